@@ -1,0 +1,110 @@
+#include "app/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace snapfit {
+namespace {
+
+bool ParseInteger(const std::string& text, long long min, long long max, long long& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+std::string HelpText() {
+    return "usage: snapfit [options]\n"
+           "  --headless        run without a window (fixed 1/60 s frames)\n"
+           "  --frames N        quit in order after N frames\n"
+           "  --prefs FILE      preference file (default: $XDG_DATA_HOME/snapfit/prefs.json)\n"
+           "  --assets DIR      asset folder (default: the build's assets)\n"
+           "  --size WxH        screen size in pixels (headless default 1080x1920)\n"
+           "  --dpi N           screen density in dots per inch (headless default 420)\n"
+           "  --seed N          random seed (default 1)\n"
+           "  --log-file FILE   also append the log to FILE\n"
+           "  --version         print the version and exit\n"
+           "  --help            print this help and exit\n";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                r.error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--frames") {
+            long long n = 0;
+            if (!value(v)) return r;
+            if (!ParseInteger(v, 0, 1LL << 40, n)) {
+                r.error = "option --frames needs a whole number of frames, got '" + v + "'";
+                return r;
+            }
+            o.frames = n;
+        } else if (a == "--prefs") {
+            if (!value(o.prefsPath)) return r;
+            if (o.prefsPath.empty()) {
+                r.error = "option --prefs needs a file name";
+                return r;
+            }
+        } else if (a == "--assets") {
+            if (!value(o.assetsDir)) return r;
+        } else if (a == "--log-file") {
+            if (!value(o.logFile)) return r;
+        } else if (a == "--size") {
+            if (!value(v)) return r;
+            const auto x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !ParseInteger(v.substr(0, x), 1, 16384, w) ||
+                !ParseInteger(v.substr(x + 1), 1, 16384, h)) {
+                r.error = "option --size needs WIDTHxHEIGHT in pixels, got '" + v + "'";
+                return r;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else if (a == "--dpi") {
+            if (!value(v)) return r;
+            char* end = nullptr;
+            const float d = std::strtof(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !std::isfinite(d) || d <= 0 || d > 10000) {
+                r.error = "option --dpi needs a positive number, got '" + v + "'";
+                return r;
+            }
+            o.dpi = d;
+        } else if (a == "--seed") {
+            long long s = 0;
+            if (!value(v)) return r;
+            if (!ParseInteger(v, 0, (1LL << 62), s)) {
+                r.error = "option --seed needs a whole number, got '" + v + "'";
+                return r;
+            }
+            o.seed = static_cast<unsigned long long>(s);
+        } else {
+            r.error = "unknown option '" + a + "' (see --help)";
+            return r;
+        }
+    }
+    return r;
+}
+
+} // namespace snapfit

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace snapfit {
+
+/// The program's command line.
+struct Options {
+    bool headless = false;
+    std::optional<long long> frames; ///< Quit in order after this many frames.
+    std::string prefsPath;           ///< Empty: the default preference file.
+    std::string assetsDir;           ///< Empty: the assets beside the program.
+    int width = 0;                   ///< 0: the platform's (1080 x 1920 headless).
+    int height = 0;
+    float dpi = 0;
+    unsigned long long seed = 1;
+    std::string logFile;
+    bool version = false;
+    bool help = false;
+};
+
+struct ParseResult {
+    Options options;
+    /// One line naming the bad option or value; empty when the command line is good.
+    std::string error;
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string HelpText();
+
+} // namespace snapfit

@@ -1,0 +1,180 @@
+// Query cost against a small scene of 32 mixed colliders, plus a long run of
+// the brute-force cross-check over random single-shape casts.
+
+#include "platform/physics/geometry.h"
+#include "platform/physics/sweep_check.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace engine::physics;
+using sweep_check::Random;
+
+constexpr std::size_t COLLIDER_COUNT = 32;
+constexpr std::size_t QUERY_COUNT = 1024;
+constexpr float SCENE_HALF_SIZE = 10.0f;
+constexpr float CAST_DISTANCE = 10.0f;
+
+std::vector<Collider> makeScene() {
+    Random rng(2024);
+    std::vector<Collider> scene;
+    for (std::size_t i = 0; i < COLLIDER_COUNT; ++i) {
+        const glm::vec3 centre = rng.inBox(SCENE_HALF_SIZE);
+        const auto layer = static_cast<std::uint32_t>(rng.below(4));
+        if (i % 2 == 0) {
+            const glm::vec3 half(rng.range(0.25f, 1.5f), rng.range(0.25f, 1.5f), rng.range(0.25f, 1.5f));
+            scene.push_back(Collider::makeBox({centre, rng.rotation(), half}, layer));
+        } else {
+            scene.push_back(Collider::makeSphere({centre, rng.range(0.25f, 1.5f)}, layer));
+        }
+    }
+    return scene;
+}
+
+struct Queries {
+    std::vector<glm::vec3> from;
+    std::vector<glm::vec3> to;
+    std::vector<Obb> boxes;
+    std::vector<Sphere> spheres;
+    std::vector<glm::vec3> directions;
+};
+
+const Queries& queries() {
+    static const Queries q = [] {
+        Random rng(99);
+        Queries out;
+        for (std::size_t i = 0; i < QUERY_COUNT; ++i) {
+            out.from.push_back(rng.inBox(SCENE_HALF_SIZE));
+            out.to.push_back(out.from.back() + rng.onSphere() * CAST_DISTANCE);
+            const glm::vec3 half(rng.range(0.2f, 1.0f), rng.range(0.2f, 1.0f), rng.range(0.2f, 1.0f));
+            out.boxes.push_back({rng.inBox(SCENE_HALF_SIZE), rng.rotation(), half});
+            out.spheres.push_back({rng.inBox(SCENE_HALF_SIZE), rng.range(0.2f, 1.0f)});
+            out.directions.push_back(rng.onSphere());
+        }
+        return out;
+    }();
+    return q;
+}
+
+void BM_LineCast(benchmark::State& state) {
+    const std::vector<Collider> scene = makeScene();
+    const Queries& q = queries();
+    std::size_t i = 0;
+    std::int64_t hits = 0;
+    for (auto _ : state) {
+        const auto hit = lineCast(scene, q.from[i], q.to[i]);
+        hits += hit ? 1 : 0;
+        benchmark::DoNotOptimize(hit);
+        i = (i + 1) % QUERY_COUNT;
+    }
+    state.counters["hitRate"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+}
+
+void BM_BoxCast(benchmark::State& state) {
+    const std::vector<Collider> scene = makeScene();
+    const Queries& q = queries();
+    std::size_t i = 0;
+    std::int64_t hits = 0;
+    for (auto _ : state) {
+        const auto hit = boxCast(scene, q.boxes[i], q.directions[i], CAST_DISTANCE);
+        hits += hit ? 1 : 0;
+        benchmark::DoNotOptimize(hit);
+        i = (i + 1) % QUERY_COUNT;
+    }
+    state.counters["hitRate"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+}
+
+void BM_BoxCastAll(benchmark::State& state) {
+    const std::vector<Collider> scene = makeScene();
+    const Queries& q = queries();
+    std::vector<Hit> hits;
+    hits.reserve(COLLIDER_COUNT);
+    std::size_t i = 0;
+    std::int64_t total = 0;
+    for (auto _ : state) {
+        total += static_cast<std::int64_t>(boxCastAll(scene, q.boxes[i], q.directions[i], CAST_DISTANCE, hits));
+        benchmark::DoNotOptimize(hits.data());
+        i = (i + 1) % QUERY_COUNT;
+    }
+    state.counters["hitsPerQuery"] =
+        benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+
+void BM_SphereCast(benchmark::State& state) {
+    const std::vector<Collider> scene = makeScene();
+    const Queries& q = queries();
+    std::size_t i = 0;
+    std::int64_t hits = 0;
+    for (auto _ : state) {
+        const auto hit = sphereCast(scene, q.spheres[i], q.directions[i], CAST_DISTANCE);
+        hits += hit ? 1 : 0;
+        benchmark::DoNotOptimize(hit);
+        i = (i + 1) % QUERY_COUNT;
+    }
+    state.counters["hitRate"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+}
+
+void BM_OverlapBox(benchmark::State& state) {
+    const std::vector<Collider> scene = makeScene();
+    const Queries& q = queries();
+    std::size_t i = 0;
+    std::int64_t hits = 0;
+    for (auto _ : state) {
+        const bool hit = overlapBox(scene, q.boxes[i]);
+        hits += hit ? 1 : 0;
+        benchmark::DoNotOptimize(hit);
+        i = (i + 1) % QUERY_COUNT;
+    }
+    state.counters["hitRate"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+}
+
+// Every analytic single-shape cast (box, sphere and segment against box and
+// sphere) checked against the stepped overlap search.
+void BM_DifferentialCheck(benchmark::State& state) {
+    const auto count = static_cast<std::int64_t>(state.range(0));
+    std::int64_t agree = 0;
+    std::int64_t marginal = 0;
+    std::int64_t disagree = 0;
+    std::int64_t hits = 0;
+    for (auto _ : state) {
+        Random rng(7);
+        for (std::int64_t n = 0; n < count; ++n) {
+            const sweep_check::Case c = sweep_check::randomCase(rng);
+            const sweep_check::Outcome o =
+                sweep_check::check(c.moving, c.direction, c.maxDistance, c.target, 64, 1e-4f, 1e-5f);
+            hits += o.cast ? 1 : 0;
+            switch (o.verdict) {
+            case sweep_check::Verdict::Agree:
+                ++agree;
+                break;
+            case sweep_check::Verdict::Marginal:
+                ++marginal;
+                break;
+            case sweep_check::Verdict::Disagree:
+                ++disagree;
+                break;
+            }
+        }
+    }
+    state.counters["queries"] = static_cast<double>(count);
+    state.counters["agree"] = static_cast<double>(agree);
+    state.counters["marginal"] = static_cast<double>(marginal);
+    state.counters["disagree"] = static_cast<double>(disagree);
+    state.counters["hits"] = static_cast<double>(hits);
+}
+
+BENCHMARK(BM_LineCast)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BoxCast)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BoxCastAll)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SphereCast)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OverlapBox)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DifferentialCheck)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

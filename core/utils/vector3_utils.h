@@ -1,0 +1,53 @@
+#pragma once
+
+#include <glm/vec3.hpp>
+
+namespace Orvel::Core::Runtime::Utils {
+
+/// Named constant vectors. Many scale entries keep z at 1 while x and y take the value
+/// (ZeroP5 is (0.5, 0.5, 1)).
+class Vector3Utils {
+public:
+    Vector3Utils() = delete;
+
+    static inline const glm::vec3 Zero{0, 0, 0};
+    static inline const glm::vec3 One{1, 1, 1};
+    static inline const glm::vec3 One1{-1, 1, 1};
+    static inline const glm::vec3 OneP1{1.1f, 1.1f, 1};
+    static inline const glm::vec3 One2{1, -1, 1};
+    static inline const glm::vec3 One3{-1, -1, 1};
+    static inline const glm::vec3 OneX{1, 0, 0};
+    static inline const glm::vec3 OneY{0, 1, 0};
+    static inline const glm::vec3 OneP5Y{0, 1.5f, 0};
+    static inline const glm::vec3 ZeroYP5{0, 0.5f, 0};
+    static inline const glm::vec3 OneYP8{1, 1.8f, 1};
+    static inline const glm::vec3 ZeroYP2{0, 0.2f, 0};
+    static inline const glm::vec3 ZeroYP3{0, 0.3f, 0};
+    static inline const glm::vec3 ZeroYP4{0, 0.4f, 0};
+    static inline const glm::vec3 OneP2{1.2f, 1.2f, 1};
+    static inline const glm::vec3 OneP25{1.25f, 1.25f, 1};
+    static inline const glm::vec3 OneP3{1.3f, 1.3f, 1};
+    static inline const glm::vec3 OneP5{1.5f, 1.5f, 1};
+    static inline const glm::vec3 OneP6{1.6f, 1.6f, 1};
+    static inline const glm::vec3 OneP8{1.8f, 1.8f, 1};
+    static inline const glm::vec3 ZeroP1{0.1f, 0.1f, 1};
+    static inline const glm::vec3 ZeroP2{0.2f, 0.2f, 1};
+    static inline const glm::vec3 ZeroP3{0.3f, 0.3f, 1};
+    static inline const glm::vec3 ZeroP35{0.35f, 0.35f, 1};
+    static inline const glm::vec3 ZeroP4{0.4f, 0.4f, 1};
+    static inline const glm::vec3 ZeroP5{0.5f, 0.5f, 1};
+    static inline const glm::vec3 ZeroP6{0.6f, 0.6f, 1};
+    static inline const glm::vec3 ZeroP7{0.7f, 0.7f, 1};
+    static inline const glm::vec3 ZeroP8{0.8f, 0.8f, 1};
+    static inline const glm::vec3 ZeroP9{0.9f, 0.9f, 1};
+    static inline const glm::vec3 ZeroP30{0, 0, 30};
+    static inline const glm::vec3 P360{0, 0, 360};
+    static inline const glm::vec3 Two{2, 2, 2};
+    static inline const glm::vec3 TwoP2{2.2f, 2.2f, 1};
+    static inline const glm::vec3 TwoP5{2.5f, 2.5f, 1};
+    static inline const glm::vec3 Three{3, 3, 3};
+    static inline const glm::vec3 Other{-0.15f, 0, 0};
+    static inline const glm::vec3 Other2{-0.25f, 0, 0};
+};
+
+} // namespace Orvel::Core::Runtime::Utils

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/object/type_info.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class Template;
+class GameObject;
+
+/// Loads and keeps the game's authored data: scenes and templates (object trees), data
+/// assets and sprites, each by its path under the asset folder. Paths are checked: nothing
+/// outside the asset folder can be reached through data.
+class AssetStore {
+public:
+    static AssetStore& Get();
+
+    void SetRoot(std::string root);
+    const std::string& Root() const { return root_; }
+
+    /// A path relative to the asset folder with no "..", "." or empty parts, no absolute
+    /// start and only plain characters; empty (and the reason in error) otherwise.
+    static std::string CheckPath(const std::string& path, std::string& error);
+
+    /// The asset at this path, loaded once and kept for the run. On bad data: nullptr and
+    /// ctx.error names the file, the JSON path and what was expected.
+    std::shared_ptr<Object> Load(const std::string& path, LoadContext& ctx);
+    /// A scene file, read and fully checked, ready to be cloned into the world.
+    std::shared_ptr<Template> LoadSceneData(const std::string& path, std::string& error);
+    /// Reads a JSON file under the asset folder.
+    bool ReadJson(const std::string& path, Json& out, std::string& error) const;
+    /// Forgets every loaded asset (tests switch asset folders).
+    void Clear();
+
+private:
+    std::shared_ptr<Object> LoadUncached(const std::string& path, LoadContext& ctx);
+
+    std::string root_ = "assets";
+    std::unordered_map<std::string, std::shared_ptr<Object>> cache_;
+    std::vector<std::string> loading_;
+};
+
+/// Template resources: trees under "resources/" in the asset folder, by name.
+class Resources {
+public:
+    /// The root of the template "resources/<name>.json", or nullptr when there is none
+    /// (a file that exists but holds bad data is logged as an error).
+    static GameObject* Load(const std::string& name);
+};
+
+/// Reads the fields of a reflected object from a JSON object; unknown keys are errors.
+bool ReadFields(Object& object, const Json& fields, LoadContext& ctx, const std::vector<std::string>& skipKeys);
+/// Writes every field of a reflected object.
+Json WriteFields(const Object& object);
+
+} // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/object/data_asset.h"
+#include "platform/object/game_object.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+/// A tree (or, for a scene, a set of trees) of inert game objects read from a file: cloned
+/// into the world, never run itself. Its objects have no world and get no hooks.
+class Template final : public Object {
+    SNAPFIT_OBJECT(Template)
+public:
+    GameObject* NewObject(std::string name);
+    GameObject* Root() const { return roots.empty() ? nullptr : roots.front(); }
+
+    std::string assetPath;
+    std::vector<std::shared_ptr<GameObject>> objects;
+    std::vector<GameObject*> roots;
+};
+
+/// A picture: a PNG under the asset folder. Its size is read on load; the pixels when asked.
+class Sprite final : public Object {
+    SNAPFIT_OBJECT(Sprite)
+public:
+    std::string assetPath;
+    int width = 0;
+    int height = 0;
+    /// RGBA8 rows, top row first; loaded on first use, empty if the file cannot be read.
+    const std::vector<unsigned char>& Pixels() const;
+
+private:
+    mutable std::vector<unsigned char> pixels_;
+    mutable bool loaded_ = false;
+};
+
+} // namespace engine

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/object/object.h"
+#include "platform/object/ref.h"
+#include "platform/object/type_info.h"
+#include "platform/routine/routine.h"
+
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+
+/// Base of every component: a piece of behaviour or data on a game object.
+///
+/// Lifecycle, in the order the engine calls the hooks (each only if overridden, and only on
+/// objects that live in the world; templates get none):
+///  1. Awake: once, when the component is created on an active object, or when its object
+///     first becomes active. During a scene load or an instantiation every component of the
+///     new objects exists (and can be found) before the first Awake runs. Scene loads call
+///     Awake in execution order; an instantiation calls it in tree order.
+///  2. OnEnable: right after Awake, and each time the component or its object is enabled.
+///  3. Start: once, before the component's first Update, at the start of the next frame's
+///     update step.
+///  4. Update, then LateUpdate: every frame while enabled, in execution order (smaller first).
+///  5. OnDisable: when the component or its object is disabled, and before OnDestroy.
+///     Deactivating an object also stops the routines running on its components.
+///  6. OnDestroy: once, when the destroy is carried out (at the end of the frame for a
+///     deferred destroy), children before parents, after which references read as nothing.
+/// OnApplicationPause and OnApplicationQuit go to every enabled component of an active object;
+/// OnTriggerEnter comes from the physics step of the frame.
+///
+/// Destroying an object during Update or while the event bus dispatches is safe: a deferred
+/// destroy only marks it, and the update lists skip entries removed mid-walk.
+class Component : public Object {
+public:
+    GameObject* GetGameObject() const { return gameObject_; }
+    Transform* GetTransform() const;
+
+    bool IsEnabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    /// Enabled, on an object active in the hierarchy, and live.
+    bool IsActiveAndEnabled() const;
+
+    template <class T>
+    T* GetComponent() const;
+
+    /// Runs the routine's first step now, then resumes it as it asks. It stops when this
+    /// component's object is destroyed or deactivated.
+    RoutineHandle StartCoroutine(Routine routine);
+    void StopCoroutine(const RoutineHandle& handle);
+    void StopAllCoroutines();
+
+    /// Calls a method registered by name on this component; false if there is none.
+    bool Invoke(std::string_view method);
+
+    // Lifecycle hooks (see above). Public so the engine can tell which ones a type overrides.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*pause*/) {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnTriggerEnter(Collider* /*other*/) {}
+
+protected:
+    Component() = default;
+
+private:
+    friend class GameObject;
+    friend class World;
+    friend struct ObjectAccess;
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false; ///< OnEnable ran and OnDisable has not since.
+    bool destroyPending_ = false;
+};
+
+/// Base of components whose fields need the serialisation layer's richer kinds
+/// (dictionaries and the like). Every component here reads those; the base marks intent.
+class SerializedComponent : public Component {
+protected:
+    SerializedComponent() = default;
+};
+
+} // namespace engine
+
+#include "platform/object/type_of.h"

@@ -1,0 +1,60 @@
+#include "platform/object/game_object.h"
+
+#include "platform/object/world.h"
+
+namespace engine {
+
+GameObject::GameObject() {
+    auto t = std::make_shared<Transform>();
+    transform_ = t.get();
+    AttachComponent(std::move(t));
+}
+
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(std::string name, Transform* parent) {
+    return World::Current().CreateGameObject(std::move(name), parent);
+}
+
+bool GameObject::ActiveInHierarchy() const {
+    for (const Transform* t = transform_; t != nullptr; t = t->Parent())
+        if (!t->GetGameObject()->activeSelf_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (IsDestroyed() || activeSelf_ == active) return;
+    const bool wasActive = ActiveInHierarchy();
+    activeSelf_ = active;
+    if (world_ == nullptr) return;
+    const bool isActive = ActiveInHierarchy();
+    if (!wasActive && isActive)
+        world_->OnActivated(*this);
+    else if (wasActive && !isActive)
+        world_->OnDeactivated(*this);
+}
+
+void GameObject::AttachComponent(std::shared_ptr<Component> component) {
+    component->gameObject_ = this;
+    components_.push_back(std::move(component));
+}
+
+Component* GameObject::AddComponent(const TypeInfo& type) {
+    if (IsDestroyed() || !type.create || type.kind != TypeKind::Component) return nullptr;
+    auto c = std::static_pointer_cast<Component>(type.create());
+    Component* raw = c.get();
+    AttachComponent(std::move(c));
+    if (world_ != nullptr && ActiveInHierarchy()) world_->RunCreation(*raw);
+    return raw;
+}
+
+int GameObject::SendMessage(std::string_view method) {
+    int called = 0;
+    // Copy: a receiver may add or remove components.
+    auto components = components_;
+    for (auto& c : components)
+        if (!c->IsDestroyed() && c->Invoke(method)) ++called;
+    return called;
+}
+
+} // namespace engine

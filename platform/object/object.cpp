@@ -1,0 +1,11 @@
+#include "platform/object/object.h"
+
+namespace engine {
+namespace {
+int nextInstanceId = 1;
+}
+
+Object::Object() : instanceId_(nextInstanceId++) {}
+Object::~Object() = default;
+
+} // namespace engine

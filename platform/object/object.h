@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class TypeInfo;
+
+/// Base of everything the scene or the asset store owns: a name, an instance id and a
+/// destroyed state. Objects live in shared ownership (the scene, a template or the asset
+/// store holds them; a running job may keep one's memory alive), and every handle to one
+/// (Ref<T>) reads as nothing once it is destroyed.
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::string& GetName() const { return name_; }
+    virtual void SetName(std::string name) { name_ = std::move(name); }
+    /// Unique for the whole run; never reused.
+    int GetInstanceID() const { return instanceId_; }
+    /// True once the object has actually been destroyed (a deferred destroy is carried out
+    /// at the end of the frame; until then the object is still live).
+    bool IsDestroyed() const { return destroyed_; }
+    /// The reflection description of the object's concrete type.
+    virtual const TypeInfo& GetType() const = 0;
+
+protected:
+    Object();
+    void MarkDestroyed() { destroyed_ = true; }
+    friend class World;
+    friend class GameObject;
+    /// Set while the destroy is being carried out, so a hook cannot start it twice.
+    bool dying_ = false;
+
+private:
+    std::string name_;
+    int instanceId_;
+    bool destroyed_ = false;
+};
+
+} // namespace engine

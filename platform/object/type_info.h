@@ -1,0 +1,137 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+using Json = nlohmann::ordered_json;
+class Object;
+
+/// Where a data load stands, for its one error: the file, the JSON path of the value
+/// being read and what was expected there.
+class LoadContext {
+public:
+    std::string file;
+    /// JSON pointer of the value being read ("/objects/2/components/0/speed").
+    std::string path;
+    /// The first error; once set, reading stops.
+    std::string error;
+    /// Finds an object of the file being read by its local id.
+    std::function<Object*(const std::string& id)> resolveLocal;
+    /// Loads an asset by its path under the asset folder; sets the error itself on failure.
+    std::function<std::shared_ptr<Object>(const std::string& assetPath, LoadContext& ctx)> loadAsset;
+
+    bool Failed() const { return !error.empty(); }
+    /// Records "<file>: at <path>: expected <what>, got <what the value is>" and returns false.
+    bool Expected(std::string_view what, const Json& got);
+    /// Records "<file>: at <path>: <message>" and returns false.
+    bool Fail(std::string_view message);
+
+    /// Appends a key or index to the JSON path for the life of the scope.
+    class Scope {
+    public:
+        Scope(LoadContext& ctx, std::string_view key);
+        Scope(LoadContext& ctx, size_t index);
+        ~Scope() { ctx_.path.resize(size_); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        LoadContext& ctx_;
+        size_t size_;
+    };
+};
+
+/// Maps the objects and components of a template to those of its clone while cloning.
+class CloneContext {
+public:
+    std::unordered_map<const Object*, Object*> map;
+    /// The clone's counterpart of an object inside the template, or the object itself.
+    Object* Remap(Object* original) const {
+        auto it = map.find(original);
+        return it == map.end() ? original : it->second;
+    }
+};
+
+/// One serialised field of a reflected type.
+struct FieldInfo {
+    std::string name;
+    std::function<bool(Object&, const Json&, LoadContext&)> read;
+    std::function<Json(const Object&)> write;
+    std::function<void(const Object& source, Object& target, const CloneContext&)> clone;
+    std::function<Json()> schema;
+};
+
+/// A method callable by name: from messages, UI bindings, touch notifications and
+/// animation events.
+struct MethodInfo {
+    std::string name;
+    std::function<void(Object&)> call;
+};
+
+enum class TypeKind { Component, DataAsset, Asset, Other };
+
+/// The reflection description of one type: fields (read, written, cloned and described
+/// as a schema through the same entries), methods by name, and lifecycle facts.
+class TypeInfo {
+public:
+    std::string name;     ///< The name data files use.
+    std::string fullName; ///< Namespace-qualified with dots, for messages.
+    const TypeInfo* base = nullptr;
+    TypeKind kind = TypeKind::Other;
+    std::function<std::shared_ptr<Object>()> create; ///< Empty for abstract types.
+    std::vector<FieldInfo> fields;                   ///< This type's own fields, declared order.
+    std::vector<MethodInfo> methods;
+    int executionOrder = 0;
+    bool hasUpdate = false;
+    bool hasLateUpdate = false;
+    bool registered = false; ///< Listed in the registry under its name.
+    /// Checks a freshly read object as a whole (required entries, matching keys); sets the
+    /// context's error and returns false when the data cannot be played.
+    std::function<bool(const Object&, LoadContext&)> validate;
+
+    // Data assets: the creation menu.
+    std::string menuPath;
+    std::string defaultFileName;
+    int menuOrder = 0;
+
+    bool IsA(const TypeInfo& other) const;
+    const MethodInfo* FindMethod(std::string_view methodName) const;
+    const FieldInfo* FindField(std::string_view fieldName) const;
+    /// Base fields first, then this type's, each in declared order.
+    void ForEachField(const std::function<void(const FieldInfo&)>& fn) const;
+};
+
+/// Every registered type by its data-file name.
+class TypeRegistry {
+public:
+    static TypeRegistry& Get();
+    void Add(TypeInfo& info);
+    const TypeInfo* Find(std::string_view name) const;
+    /// In registration order.
+    const std::vector<TypeInfo*>& All() const { return all_; }
+
+private:
+    std::vector<TypeInfo*> all_;
+    std::unordered_map<std::string, TypeInfo*> byName_;
+};
+
+template <class T>
+TypeInfo& TypeOf();
+
+} // namespace engine
+
+/// Declares an object type's reflection hook; place it first in the class body.
+#define SNAPFIT_OBJECT(Class)                                                                            \
+public:                                                                                                  \
+    static constexpr const char* TYPE_NAME = #Class;                                                     \
+    const ::engine::TypeInfo& GetType() const override { return ::engine::TypeOf<Class>(); }            \
+                                                                                                         \
+private:

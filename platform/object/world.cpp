@@ -1,0 +1,393 @@
+#include "platform/object/world.h"
+
+#include "platform/assets/asset_store.h"
+#include "platform/assets/scene_loader.h"
+#include "platform/log/log.h"
+#include "platform/time/time.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+World* current = nullptr;
+int generation = 0;
+
+void InsertSorted(std::vector<Component*>& list, Component* c) {
+    // Stable: after every entry of the same order.
+    const int order = c->GetType().executionOrder;
+    auto it = std::upper_bound(list.begin(), list.end(), order, [](int o, Component* other) {
+        return other != nullptr && o < other->GetType().executionOrder;
+    });
+    list.insert(it, c);
+}
+
+void CollectPreOrder(GameObject& root, std::vector<GameObject*>& out) {
+    out.push_back(&root);
+    for (Transform* child : root.GetTransform()->Children()) CollectPreOrder(*child->GetGameObject(), out);
+}
+
+} // namespace
+
+World::World() {
+    SNAPFIT_ASSERT(current == nullptr, "only one world may exist at a time");
+    current = this;
+    ++generation;
+    Time::Reset();
+}
+
+World::~World() {
+    // Free everything without hooks: an orderly end is Quit's job.
+    routines_.Clear();
+    tweens_.Clear();
+    for (auto& go : objects_) {
+        go->MarkDestroyed();
+        for (auto& c : go->components_) c->MarkDestroyed();
+    }
+    objects_.clear();
+    current = nullptr;
+}
+
+World& World::Current() {
+    SNAPFIT_ASSERT(current != nullptr, "no world exists");
+    return *current;
+}
+
+World* World::CurrentOrNull() { return current; }
+int World::Generation() { return generation; }
+
+void World::Adopt(std::shared_ptr<GameObject> object) {
+    object->world_ = this;
+    objects_.push_back(std::move(object));
+}
+
+GameObject* World::CreateInert(std::string name) {
+    auto go = std::make_shared<GameObject>();
+    go->SetName(std::move(name));
+    go->world_ = this;
+    GameObject* raw = go.get();
+    Adopt(std::move(go));
+    return raw;
+}
+
+GameObject* World::CreateGameObject(std::string name, Transform* parent) {
+    GameObject* go = CreateInert(std::move(name));
+    if (parent) go->GetTransform()->SetParent(parent, false);
+    Activate({go}, false);
+    return go;
+}
+
+void World::RunCreation(Component& c) {
+    if (c.IsDestroyed() || c.destroyPending_) return;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        c.Awake();
+    }
+    if (c.enabled_ && !c.enabledCalled_ && c.gameObject_->ActiveInHierarchy() && !c.IsDestroyed())
+        EnableComponent(c);
+}
+
+void World::EnableComponent(Component& c) {
+    c.enabledCalled_ = true;
+    const TypeInfo& type = c.GetType();
+    if (!c.started_) pendingStarts_.push_back(&c);
+    if (type.hasUpdate || type.hasLateUpdate) pendingUpdates_.push_back(&c);
+    c.OnEnable();
+}
+
+void World::DisableComponent(Component& c, bool stopRoutines) {
+    if (stopRoutines) routines_.StopAll(&c);
+    if (!c.enabledCalled_) return;
+    c.enabledCalled_ = false;
+    Forget(c);
+    c.OnDisable();
+}
+
+void World::Forget(Component& c) {
+    // Entries are cleared, not erased: a list may be mid-walk.
+    for (auto* list : {&updates_, &lateUpdates_, &pendingUpdates_, &pendingStarts_})
+        for (auto& entry : *list)
+            if (entry == &c) {
+                entry = nullptr;
+                listsDirty_ = true;
+            }
+}
+
+void World::Activate(const std::vector<GameObject*>& objects, bool byExecutionOrder) {
+    // Hold every component: a hook may destroy others of the batch.
+    std::vector<std::shared_ptr<Component>> batch;
+    for (GameObject* go : objects) {
+        if (!go->ActiveInHierarchy()) continue;
+        for (auto& c : go->components_) batch.push_back(c);
+    }
+    if (byExecutionOrder)
+        std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) {
+            return a->GetType().executionOrder < b->GetType().executionOrder;
+        });
+    for (auto& c : batch)
+        if (c->gameObject_->ActiveInHierarchy()) RunCreation(*c);
+}
+
+void World::OnActivated(GameObject& root) {
+    std::vector<GameObject*> tree;
+    CollectPreOrder(root, tree);
+    Activate(tree, false);
+}
+
+void World::OnDeactivated(GameObject& root) {
+    std::vector<GameObject*> tree;
+    CollectPreOrder(root, tree);
+    std::vector<std::shared_ptr<Component>> batch;
+    for (GameObject* go : tree)
+        for (auto& c : go->components_) batch.push_back(c);
+    for (auto& c : batch) DisableComponent(*c, true);
+}
+
+GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
+    const Transform* t = original.GetTransform();
+    return Instantiate(original, t->Position(), t->Rotation(), parent);
+}
+
+GameObject* World::Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                               Transform* parent) {
+    if (!IsLive(&original)) return nullptr;
+    CloneContext map;
+    auto clones = CloneTrees({&original}, [this](const std::string& n) { return CreateInert(n); }, map);
+    GameObject* root = clones.front();
+    root->SetName(original.GetName() + "(Clone)");
+    Transform* rt = root->GetTransform();
+    if (parent) rt->SetParent(parent, false);
+    rt->SetPosition(position);
+    rt->SetRotation(rotation);
+    // Creation hooks run in tree order, once the whole clone exists.
+    Activate(clones, false);
+    return root;
+}
+
+void World::Destroy(Object* object, float delay) {
+    if (!IsLive(object)) return;
+    if (delay > 0) {
+        delayedDestroys_.push_back({Time::Now() + delay, object->weak_from_this()});
+        return;
+    }
+    if (auto* go = dynamic_cast<GameObject*>(object)) {
+        if (go->destroyPending_) return;
+        go->destroyPending_ = true;
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+        if (c->destroyPending_ || c == c->gameObject_->transform_) return;
+        c->destroyPending_ = true;
+    }
+    // Carried out at the end of this frame, or of the next one when called between frames.
+    pendingDestroys_.push_back(object->shared_from_this());
+}
+
+void World::DestroyImmediate(Object* object) {
+    if (!IsLive(object)) return;
+    DestroyNow(*object);
+    std::erase_if(objects_, [](const std::shared_ptr<GameObject>& go) { return go->IsDestroyed(); });
+}
+
+void World::DestroyNow(Object& object) {
+    if (object.IsDestroyed()) return;
+    if (auto* go = dynamic_cast<GameObject*>(&object))
+        DestroyGameObjectNow(*go);
+    else if (auto* c = dynamic_cast<Component*>(&object))
+        DestroyComponentNow(*c);
+}
+
+void World::DestroyGameObjectNow(GameObject& root) {
+    if (root.dying_) return;
+    auto keep = root.shared_from_this();
+    std::vector<GameObject*> tree;
+    CollectPreOrder(root, tree);
+    std::vector<std::shared_ptr<Component>> batch;
+    for (GameObject* go : tree) {
+        go->dying_ = true;
+        for (auto& c : go->components_) {
+            c->dying_ = true;
+            batch.push_back(c);
+        }
+    }
+    for (auto& c : batch) DisableComponent(*c, true);
+    // Children before parents; each object still reads as live inside its own OnDestroy.
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        auto components = (*it)->components_;
+        for (auto& c : components)
+            if (c->awoken_ && !c->IsDestroyed()) c->OnDestroy();
+    }
+    root.GetTransform()->DetachFromParent();
+    for (GameObject* go : tree) {
+        for (auto& c : go->components_) c->MarkDestroyed();
+        go->MarkDestroyed();
+    }
+}
+
+void World::DestroyComponentNow(Component& c) {
+    if (c.dying_) return;
+    c.dying_ = true;
+    auto keep = c.shared_from_this();
+    DisableComponent(c, true);
+    if (c.awoken_) c.OnDestroy();
+    c.MarkDestroyed();
+    auto& list = c.gameObject_->components_;
+    std::erase_if(list, [&](const std::shared_ptr<Component>& x) { return x.get() == &c; });
+}
+
+void World::DontDestroyOnLoad(GameObject* object) {
+    if (!IsLive(object)) return;
+    object->GetTransform()->Root()->GetGameObject()->persistent_ = true;
+}
+
+void World::ProcessDestroys() {
+    // A destroy hook may destroy more: keep going until the queue is empty.
+    while (!pendingDestroys_.empty()) {
+        auto batch = std::move(pendingDestroys_);
+        pendingDestroys_.clear();
+        for (auto& o : batch) DestroyNow(*o);
+    }
+    std::erase_if(objects_, [](const std::shared_ptr<GameObject>& go) { return go->IsDestroyed(); });
+}
+
+void World::RunStarts() {
+    // Starts queued by this pass (objects made in a Start) run next frame.
+    auto starts = std::move(pendingStarts_);
+    pendingStarts_.clear();
+    std::stable_sort(starts.begin(), starts.end(), [](Component* a, Component* b) {
+        if (!a || !b) return a != nullptr && b == nullptr;
+        return a->GetType().executionOrder < b->GetType().executionOrder;
+    });
+    for (size_t i = 0; i < starts.size(); ++i) {
+        Component* c = starts[i];
+        if (!c || c->started_ || !c->enabledCalled_ || c->IsDestroyed()) continue;
+        c->started_ = true;
+        auto keep = c->shared_from_this();
+        c->Start();
+    }
+}
+
+void World::MergePending() {
+    auto pending = std::move(pendingUpdates_);
+    pendingUpdates_.clear();
+    for (Component* c : pending) {
+        if (!c || !c->enabledCalled_) continue;
+        if (c->GetType().hasUpdate) InsertSorted(updates_, c);
+        if (c->GetType().hasLateUpdate) InsertSorted(lateUpdates_, c);
+    }
+}
+
+void World::RunList(std::vector<Component*>& list, bool late) {
+    // Walk by index: hooks can disable components (entries become null) but never insert,
+    // since enables land in the pending list first.
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
+        if (!c || !c->started_) continue;
+        if (late)
+            c->LateUpdate();
+        else
+            c->Update();
+    }
+}
+
+void World::Step(float dt) {
+    Time::BeginFrame(dt);
+    inFrame_ = true;
+    for (auto* s : systems_) s->OnInput();
+    RunStarts();
+    MergePending();
+    RunList(updates_, false);
+    routines_.StepFrame();
+    tweens_.Step(Time::DeltaTime());
+    for (auto* s : systems_) s->OnAnimate(Time::DeltaTime());
+    RunList(lateUpdates_, true);
+    for (auto* s : systems_) s->OnPhysics();
+    for (auto* s : systems_) s->OnRender();
+    routines_.StepEndOfFrame();
+
+    if (!delayedDestroys_.empty()) {
+        const double now = Time::Now();
+        for (auto& d : delayedDestroys_)
+            if (d.at <= now + 1e-6)
+                if (auto o = d.object.lock()) {
+                    d.object.reset();
+                    Destroy(o.get());
+                }
+        std::erase_if(delayedDestroys_, [](const Delayed& d) { return d.object.expired(); });
+    }
+    ProcessDestroys();
+    if (listsDirty_) {
+        for (auto* list : {&updates_, &lateUpdates_})
+            std::erase(*list, nullptr);
+        listsDirty_ = false;
+    }
+    inFrame_ = false;
+    if (!pendingScene_.empty()) {
+        std::string path = std::move(pendingScene_);
+        pendingScene_.clear();
+        LoadSceneNow(path, true);
+    }
+}
+
+void World::Pause(bool pause) {
+    std::vector<std::shared_ptr<Component>> batch;
+    for (auto& go : objects_)
+        if (!go->IsDestroyed() && go->ActiveInHierarchy())
+            for (auto& c : go->components_)
+                if (c->enabled_) batch.push_back(c);
+    for (auto& c : batch)
+        if (!c->IsDestroyed()) c->OnApplicationPause(pause);
+}
+
+void World::Quit() {
+    if (quitting_) return;
+    quitting_ = true;
+    std::vector<std::shared_ptr<Component>> batch;
+    for (auto& go : objects_)
+        if (!go->IsDestroyed() && go->ActiveInHierarchy())
+            for (auto& c : go->components_)
+                if (c->enabled_) batch.push_back(c);
+    for (auto& c : batch)
+        if (!c->IsDestroyed()) c->OnApplicationQuit();
+    // Then the orderly end: every object goes, with its disable and destroy hooks.
+    auto all = objects_;
+    for (auto& go : all)
+        if (!go->IsDestroyed() && go->GetTransform()->Parent() == nullptr) DestroyGameObjectNow(*go);
+    objects_.clear();
+    routines_.Clear();
+    tweens_.Clear();
+}
+
+void World::UnloadSceneObjects() {
+    auto all = objects_;
+    for (auto& go : all)
+        if (!go->IsDestroyed() && !go->persistent_ && go->GetTransform()->Parent() == nullptr)
+            DestroyGameObjectNow(*go);
+    std::erase_if(objects_, [](const std::shared_ptr<GameObject>& go) { return go->IsDestroyed(); });
+}
+
+bool World::LoadScene(const std::string& assetPath) {
+    if (inFrame_) {
+        pendingScene_ = assetPath;
+        return true;
+    }
+    return LoadSceneNow(assetPath, false);
+}
+
+bool World::LoadSceneNow(const std::string& assetPath, bool logErrors) {
+    // Read and check the whole file before anything of the old scene goes.
+    auto scene = AssetStore::Get().LoadSceneData(assetPath, lastLoadError_);
+    if (!scene) {
+        if (logErrors) Log::Error(lastLoadError_);
+        return false;
+    }
+    UnloadSceneObjects();
+    InstantiateScene(*this, *scene);
+    lastLoadError_.clear();
+    return true;
+}
+
+void World::AddSystem(WorldSystem* system) {
+    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+}
+
+void World::RemoveSystem(WorldSystem* system) { std::erase(systems_, system); }
+
+} // namespace engine

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "platform/object/game_object.h"
+#include "platform/routine/scheduler.h"
+#include "platform/tween/tween.h"
+
+#include <functional>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+/// A facility that takes part in the frame at fixed points (input, animation, physics,
+/// drawing). Systems are owned by whoever adds them and must be removed before they go.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void OnInput() {}
+    virtual void OnAnimate(float /*dt*/) {}
+    virtual void OnPhysics() {}
+    virtual void OnRender() {}
+};
+
+/// The running game: every scene object, the frame loop and the routine, tween and destroy
+/// queues. One world exists at a time; engine helpers reach it through Current().
+///
+/// A frame (Step) runs:
+///  1. input systems;
+///  2. pending Start hooks, then Update in execution order;
+///  3. routines waiting for the next frame, for seconds or for another routine; tweens;
+///  4. animation and particle systems;
+///  5. LateUpdate in execution order; the physics step (trigger contacts);
+///  6. drawing (no system draws in a headless run);
+///  7. routines waiting for the end of the frame;
+///  8. destroys that fall due (deferred and delayed), then a requested scene load.
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& Current();
+    static World* CurrentOrNull();
+    /// Counts worlds made in this process: run-wide caches key themselves on it.
+    static int Generation();
+
+    // Objects.
+    GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
+    /// Clones an object tree (a template or a scene object) into the world, with every
+    /// reference inside the tree pointing at the clone, then runs the clone's creation hooks.
+    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+    GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                            Transform* parent = nullptr);
+    /// Deferred to the end of the frame, or after a delay in seconds of game time.
+    void Destroy(Object* object, float delay = 0);
+    void DestroyImmediate(Object* object);
+    /// Keeps the object's root, and so the object, across scene loads.
+    void DontDestroyOnLoad(GameObject* object);
+
+    const std::vector<std::shared_ptr<GameObject>>& Objects() const { return objects_; }
+    /// Components of T on objects active in the hierarchy, in object creation order.
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const;
+    template <class T>
+    T* FindObjectOfType() const;
+
+    // Scenes.
+    /// Loads a scene file (a path under the asset folder) in place of the current scene.
+    /// Inside a frame the load happens at the frame's end (and a failure is logged); outside
+    /// one it happens at once and a failure is returned, with LastLoadError, and not logged.
+    /// Bad data leaves the current scene as it was.
+    bool LoadScene(const std::string& assetPath);
+    /// The error of the last failed scene load.
+    const std::string& LastLoadError() const { return lastLoadError_; }
+
+    /// Builds objects without running hooks; Activate runs their creation hooks afterwards.
+    GameObject* CreateInert(std::string name);
+    /// Runs Awake and OnEnable on the active components of these objects: sorted by
+    /// execution order for a scene load, in the given order otherwise.
+    void Activate(const std::vector<GameObject*>& objects, bool byExecutionOrder);
+
+    // The frame.
+    void Step(float dt);
+    bool InFrame() const { return inFrame_; }
+    void Pause(bool pause);
+    /// Tells every component that the application quits, then destroys every object.
+    void Quit();
+    bool IsQuitting() const { return quitting_; }
+
+    RoutineScheduler& GetRoutines() { return routines_; }
+    TweenRunner& GetTweens() { return tweens_; }
+
+    void AddSystem(WorldSystem* system);
+    void RemoveSystem(WorldSystem* system);
+    template <class S>
+    S* GetSystem() const {
+        for (auto* s : systems_)
+            if (auto* t = dynamic_cast<S*>(s)) return t;
+        return nullptr;
+    }
+
+private:
+    friend class GameObject;
+    friend class Component;
+
+    void Adopt(std::shared_ptr<GameObject> object);
+    void RunCreation(Component& c);
+    void EnableComponent(Component& c);
+    void DisableComponent(Component& c, bool stopRoutines);
+    void OnActivated(GameObject& root);
+    void OnDeactivated(GameObject& root);
+    void DestroyNow(Object& object);
+    void DestroyGameObjectNow(GameObject& object);
+    void DestroyComponentNow(Component& component);
+    void RunStarts();
+    void RunList(std::vector<Component*>& list, bool late);
+    void MergePending();
+    void ProcessDestroys();
+    void UnloadSceneObjects();
+    bool LoadSceneNow(const std::string& assetPath, bool logErrors);
+    void Forget(Component& c);
+
+    std::vector<std::shared_ptr<GameObject>> objects_;
+    std::vector<Component*> updates_;
+    std::vector<Component*> lateUpdates_;
+    std::vector<Component*> pendingUpdates_;
+    std::vector<Component*> pendingStarts_;
+    std::vector<std::shared_ptr<Object>> pendingDestroys_;
+    struct Delayed {
+        double at;
+        std::weak_ptr<Object> object;
+    };
+    std::vector<Delayed> delayedDestroys_;
+    std::vector<WorldSystem*> systems_;
+    RoutineScheduler routines_;
+    TweenRunner tweens_;
+    std::string pendingScene_;
+    std::string lastLoadError_;
+    bool inFrame_ = false;
+    bool quitting_ = false;
+    bool listsDirty_ = false;
+};
+
+template <class T>
+std::vector<T*> World::FindObjectsOfType() const {
+    std::vector<T*> out;
+    for (const auto& go : objects_) {
+        if (go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
+        for (const auto& c : go->Components())
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+    }
+    return out;
+}
+
+template <class T>
+T* World::FindObjectOfType() const {
+    for (const auto& go : objects_) {
+        if (go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
+        if (T* t = go->GetComponent<T>()) return t;
+    }
+    return nullptr;
+}
+
+// Engine helpers on the current world.
+inline void Destroy(Object* object, float delay = 0) { World::Current().Destroy(object, delay); }
+inline void DestroyImmediate(Object* object) { World::Current().DestroyImmediate(object); }
+inline GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr) {
+    return World::Current().Instantiate(original, parent);
+}
+inline GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                               Transform* parent = nullptr) {
+    return World::Current().Instantiate(original, position, rotation, parent);
+}
+template <class T>
+std::vector<T*> FindObjectsOfType() {
+    return World::Current().FindObjectsOfType<T>();
+}
+template <class T>
+T* FindObjectOfType() {
+    return World::Current().FindObjectOfType<T>();
+}
+
+} // namespace engine

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, only when some are missing.
+# Quiet and quick when everything is present.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ clang-14 libc++-14-dev libc++abi-14-dev libclang-rt-14-dev
+  libgtest-dev googletest libbenchmark-dev
+  libsdl2-dev libgles-dev libegl-dev
+  nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core
+)
+# ccache only speeds rebuilds; take it when it can be had.
+optional=(ccache)
+
+missing=()
+for p in "${packages[@]}" "${optional[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "installing: ${missing[*]}" >&2
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

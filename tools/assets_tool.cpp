@@ -1,0 +1,2 @@
+// Asset tools: new, validate, schema. Filled in below.
+int main() { return 0; }

@@ -77,6 +77,9 @@ private:
     friend class World;
     friend struct ObjectAccess;
     GameObject* gameObject_ = nullptr;
+    /// Set when the component or its object is destroyed: a routine or job that keeps the
+    /// component alive keeps its object's memory too, so engine calls stay safe no-ops.
+    std::shared_ptr<Object> ownerKeepAlive_;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

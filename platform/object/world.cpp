@@ -124,7 +124,7 @@ void World::Activate(const std::vector<GameObject*>& objects, bool byExecutionOr
             return a->GetType().executionOrder < b->GetType().executionOrder;
         });
     for (auto& c : batch)
-        if (c->gameObject_->ActiveInHierarchy()) RunCreation(*c);
+        if (!c->IsDestroyed() && c->gameObject_->ActiveInHierarchy()) RunCreation(*c);
 }
 
 void World::OnActivated(GameObject& root) {
@@ -215,8 +215,17 @@ void World::DestroyGameObjectNow(GameObject& root) {
             if (c->awoken_ && !c->IsDestroyed()) c->OnDestroy();
     }
     root.GetTransform()->DetachFromParent();
+    // Ownership turns around: each component now holds its object, which keeps only its
+    // transform, so a component a job still holds keeps a valid (destroyed) object.
     for (GameObject* go : tree) {
-        for (auto& c : go->components_) c->MarkDestroyed();
+        auto self = go->shared_from_this();
+        for (auto& c : go->components_) {
+            c->MarkDestroyed();
+            if (c.get() != go->transform_) c->ownerKeepAlive_ = self;
+        }
+        std::erase_if(go->components_, [go](const std::shared_ptr<Component>& c) { return c.get() != go->transform_; });
+        go->transform_->children_.clear();
+        go->transform_->parent_ = nullptr;
         go->MarkDestroyed();
     }
 }
@@ -228,6 +237,7 @@ void World::DestroyComponentNow(Component& c) {
     DisableComponent(c, true);
     if (c.awoken_) c.OnDestroy();
     c.MarkDestroyed();
+    c.ownerKeepAlive_ = c.gameObject_->shared_from_this();
     auto& list = c.gameObject_->components_;
     std::erase_if(list, [&](const std::shared_ptr<Component>& x) { return x.get() == &c; });
 }

@@ -61,7 +61,7 @@ public:
     void DontDestroyOnLoad(GameObject* object);
 
     const std::vector<std::shared_ptr<GameObject>>& Objects() const { return objects_; }
-    /// Components of T on objects active in the hierarchy, in object creation order.
+    /// Enabled components of T on objects active in the hierarchy, in object creation order.
     template <class T>
     std::vector<T*> FindObjectsOfType() const;
     template <class T>
@@ -150,7 +150,7 @@ std::vector<T*> World::FindObjectsOfType() const {
     for (const auto& go : objects_) {
         if (go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
         for (const auto& c : go->Components())
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed() && c->IsEnabled()) out.push_back(t);
     }
     return out;
 }
@@ -159,7 +159,8 @@ template <class T>
 T* World::FindObjectOfType() const {
     for (const auto& go : objects_) {
         if (go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
-        if (T* t = go->GetComponent<T>()) return t;
+        for (const auto& c : go->Components())
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed() && c->IsEnabled()) return t;
     }
     return nullptr;
 }

@@ -1,0 +1,49 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+using snapfit::ParseOptions;
+
+namespace {
+
+TEST(Options, ReadsEveryOption) {
+    auto r = ParseOptions({"--headless", "--frames", "3", "--prefs", "p.json", "--assets", "a", "--size", "2048x1536",
+                           "--dpi", "264", "--seed", "7", "--log-file", "l.txt"});
+    ASSERT_EQ(r.error, "");
+    const auto& o = r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 3);
+    EXPECT_EQ(o.prefsPath, "p.json");
+    EXPECT_EQ(o.assetsDir, "a");
+    EXPECT_EQ(o.width, 2048);
+    EXPECT_EQ(o.height, 1536);
+    EXPECT_EQ(o.dpi, 264.0f);
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.logFile, "l.txt");
+}
+
+TEST(Options, BadInputNamesTheOptionOrValue) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Row rows[] = {
+        {{"--fly"}, "'--fly'"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "ten"}, "'ten'"},
+        {{"--frames", "-1"}, "'-1'"},
+        {{"--size", "1080"}, "'1080'"},
+        {{"--size", "0x10"}, "'0x10'"},
+        {{"--dpi", "wide"}, "'wide'"},
+        {{"--dpi", "0"}, "'0'"},
+        {{"--seed", "1.5"}, "'1.5'"},
+        {{"--prefs", ""}, "--prefs needs a file name"},
+    };
+    for (const Row& row : rows) {
+        auto r = ParseOptions(row.args);
+        EXPECT_NE(r.error.find(row.mentions), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line";
+    }
+}
+
+} // namespace

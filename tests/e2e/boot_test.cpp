@@ -1,0 +1,103 @@
+// Whole-program runs of the real binary on the real assets.
+#include "testkit/headless.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output; // standard error and standard output together
+};
+
+RunResult RunGame(const std::string& args) {
+    RunResult r;
+    const std::string cmd = std::string(SNAPFIT_EXE) + " " + args + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Boot : public ::testing::Test {
+protected:
+    Boot() {
+        dir = std::filesystem::temp_directory_path() /
+              ("snapfit-e2e-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        prefs = (dir / "prefs.json").string();
+    }
+    ~Boot() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+    std::string prefs;
+};
+
+TEST_F(Boot, AStoredLevelSurvivesARunAndTheQuitIsLogged) {
+    std::ofstream(prefs) << R"({"g_l": 5})";
+    RunResult r = RunGame("--headless --frames 3 --prefs " + prefs);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("---------------OnApplicationQuit"), std::string::npos) << r.output;
+    EXPECT_NE(Slurp(prefs).find("\"g_l\": 5"), std::string::npos) << Slurp(prefs);
+}
+
+TEST_F(Boot, WithNoFileTheRunStartsAtZeroAndLeavesAFile) {
+    RunResult r = RunGame("--headless --frames 3 --prefs " + prefs);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(Slurp(prefs).find("\"g_l\": 0"), std::string::npos) << Slurp(prefs);
+}
+
+TEST_F(Boot, AGarbageFileIsKeptAsideWithAWarning) {
+    std::ofstream(prefs) << "not json at all";
+    RunResult r = RunGame("--headless --frames 3 --prefs " + prefs);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("warning: preference file " + prefs), std::string::npos) << r.output;
+    EXPECT_EQ(Slurp(prefs + ".corrupt"), "not json at all");
+    EXPECT_NE(Slurp(prefs).find("\"g_l\": 0"), std::string::npos);
+}
+
+TEST_F(Boot, AWrongFieldTypeFailsWithOneLineNamingFilePathAndExpectation) {
+    const auto assets = dir / "assets";
+    std::filesystem::copy(testkit::SourceDir() + "/assets", assets, std::filesystem::copy_options::recursive);
+    std::ofstream(assets / "data/GameConfig.json") << R"({ "type": "GameConfig", "goldBonus": "lots" })";
+    RunResult r = RunGame("--headless --frames 3 --prefs " + prefs + " --assets " + assets.string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output, "snapfit: " + (assets / "data/GameConfig.json").string() +
+                            ": at /goldBonus: expected an integer, got the string \"lots\"\n");
+}
+
+TEST_F(Boot, BadOptionsExitWithTwoAndOneLine) {
+    for (const char* args : {"--teleport", "--frames", "--size 12", "--dpi -3"}) {
+        RunResult r = RunGame(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    }
+}
+
+TEST_F(Boot, VersionAndHelp) {
+    EXPECT_EQ(RunGame("--version").output.rfind("snapfit ", 0), 0u);
+    RunResult help = RunGame("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--headless"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+#include "game/data/game_data.h"
+#include "game/flow/game_manager.h"
+#include "platform/assets/asset_store.h"
+#include "platform/prefs/prefs.h"
+#include "testkit/headless.h"
+
+#include <fstream>
+
+using namespace engine;
+
+namespace {
+
+class GameManagerTest : public testkit::Headless {
+protected:
+    std::string prefs;
+    void OpenPrefs(const std::string& content) {
+        prefs = WriteFile("prefs.json", content);
+        PlayerPrefs::Open(prefs);
+    }
+    /// Boots a scene holding only the manager with the project's test levels.
+    GameManager* Boot() {
+        UseTempAssets();
+        AssetStore::Get().SetRoot(testkit::SourceDir() + "/assets");
+        EXPECT_TRUE(world->LoadScene("scenes/main.json")) << world->LastLoadError();
+        return GameManager::Instance();
+    }
+    int Stored() {
+        PlayerPrefs::Open(prefs); // read back from the file
+        return PlayerPrefs::GetInt("g_l", -1);
+    }
+};
+
+TEST_F(GameManagerTest, AFirstRunStartsAtLevelZero) {
+    OpenPrefs("{}");
+    GameManager* gm = Boot();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->PlayerProfile->GameLevel, 0);
+}
+
+TEST_F(GameManagerTest, TheStoredLevelIsInMemoryBeforeAnyFirstFrame) {
+    OpenPrefs(R"({"g_l": 5})");
+    GameManager* gm = Boot();
+    EXPECT_EQ(gm->PlayerProfile->GameLevel, 5);
+    EXPECT_EQ(gm->PlayerProfile->Gold, 0);
+}
+
+TEST_F(GameManagerTest, PauseSavesAndResumeDoesNot) {
+    OpenPrefs(R"({"g_l": 2})");
+    GameManager* gm = Boot();
+    gm->PlayerProfile->GameLevel = 4;
+    world->Pause(false);
+    EXPECT_EQ(Stored(), 2) << "resuming writes nothing";
+    world->Pause(true);
+    EXPECT_EQ(Stored(), 4);
+    EXPECT_EQ(log.Count(LogLevel::Info, "---------------OnApplicationPause = False"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Info, "---------------OnApplicationPause = True"), 1);
+}
+
+TEST_F(GameManagerTest, QuitLogsAndSaves) {
+    OpenPrefs(R"({"g_l": 1})");
+    GameManager* gm = Boot();
+    gm->PlayerProfile->AddLevel(3); // three levels won
+    world->Quit();
+    EXPECT_EQ(log.Count(LogLevel::Info, "---------------OnApplicationQuit"), 1);
+    EXPECT_EQ(Stored(), 4);
+}
+
+TEST_F(GameManagerTest, SaveWritesOnlyTheLevel) {
+    OpenPrefs(R"({"other": 9})");
+    GameManager* gm = Boot();
+    gm->PlayerProfile->Gold = 50;
+    gm->PlayerProfile->Save();
+    PlayerPrefs::Open(prefs);
+    EXPECT_EQ(PlayerPrefs::GetInt("g_l", -1), 0);
+    EXPECT_FALSE(PlayerPrefs::HasKey("gold"));
+    EXPECT_EQ(PlayerPrefs::GetInt("other", -1), 9) << "other keys are left as they were";
+}
+
+TEST_F(GameManagerTest, TheLevelIndexIsTheLevelNumberModuloTheLevelCount) {
+    OpenPrefs("{}");
+    GameManager* gm = Boot();
+    GameData& data = *gm->gameData;
+    ASSERT_EQ(data.levelDatas.size(), 3u);
+    struct Row {
+        int level, index;
+    };
+    // Negative numbers only come from a hand-edited save; they still name a level.
+    for (Row r : {Row{0, 0}, Row{2, 2}, Row{3, 0}, Row{7, 1}, Row{-1, 2}}) {
+        gm->PlayerProfile->SetLevel(r.level);
+        EXPECT_EQ(data.GetCurrentLevel(), r.index) << "level " << r.level;
+        EXPECT_EQ(data.GetCurrentLevelData(), data.levelDatas[static_cast<size_t>(r.index)].Get());
+        EXPECT_EQ(data.levelData.Get(), data.levelDatas[static_cast<size_t>(r.index)].Get());
+    }
+}
+
+TEST_F(GameManagerTest, ASingleLevelPlaysForEveryNumber) {
+    OpenPrefs("{}");
+    GameManager* gm = Boot();
+    GameData& data = *gm->gameData;
+    data.levelDatas.resize(1);
+    for (int level : {0, 1, 9}) {
+        gm->PlayerProfile->SetLevel(level);
+        EXPECT_EQ(data.GetCurrentLevel(), 0);
+    }
+}
+
+TEST_F(GameManagerTest, ANewGameConfigHasGoldBonusOne) { EXPECT_EQ(GameConfig().goldBonus, 1); }
+
+TEST_F(GameManagerTest, DataAssetsAreOfferedUnderTheirMenuPaths) {
+    struct Row {
+        const char* type;
+        const char* menu;
+        const char* file;
+        int order;
+    };
+    for (Row r : {Row{"GameConfig", "Game Data/GameConfig", "GameConfig", 0},
+                  Row{"GameData", "Game Data/GameData", "GameData", 0},
+                  Row{"LevelData", "Game Data/Level Data", "LevelData", 0},
+                  Row{"ObjectData", "Game Data/ObjectData", "ObjectData", 0},
+                  Row{"ObjectPooler", "Game Data/Object Pooler", "Object Pooler", 1}}) {
+        const TypeInfo* t = TypeRegistry::Get().Find(r.type);
+        ASSERT_NE(t, nullptr) << r.type;
+        EXPECT_EQ(t->kind, TypeKind::DataAsset);
+        EXPECT_EQ(t->menuPath, r.menu);
+        EXPECT_EQ(t->defaultFileName, r.file);
+        EXPECT_EQ(t->menuOrder, r.order);
+    }
+}
+
+TEST_F(GameManagerTest, UnplayableLevelDataIsALoadError) {
+    UseTempAssets();
+    struct Row {
+        const char* file;
+        const char* text;
+        const char* message;
+    };
+    WriteFile("p.png", ""); // not a picture
+    for (Row r : {Row{"empty.json", R"({"type": "GameData", "levelDatas": []})", "levelDatas needs at least one level"},
+                  Row{"gap.json", R"({"type": "ObjectData", "spriteDict": {"Insert2": null}})", "spriteDict keys must run"},
+                  Row{"nolevel.json", R"({"type": "LevelData"})", "a level needs item, itemAnimtion and objectData"},
+                  Row{"badkey.json", R"({"type": "ObjectData", "spriteDict": {"Insert9": null}})", "expected one of"}}) {
+        WriteFile(r.file, r.text);
+        LoadContext ctx;
+        EXPECT_EQ(AssetStore::Get().Load(r.file, ctx), nullptr) << r.file;
+        EXPECT_NE(ctx.error.find(r.message), std::string::npos) << ctx.error;
+        EXPECT_NE(ctx.error.find(r.file), std::string::npos) << ctx.error;
+    }
+}
+
+} // namespace

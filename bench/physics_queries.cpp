@@ -1,5 +1,9 @@
 // Query cost against a small scene of 32 mixed colliders, plus a long run of
 // the brute-force cross-check over random single-shape casts.
+//
+// The argument of the query benchmarks is the half size of the cube the scene
+// is scattered in: 10 spreads the colliders out (most are culled by bounds),
+// 4 packs them so that most casts run several exact tests.
 
 #include "platform/physics/geometry.h"
 #include "platform/physics/sweep_check.h"
@@ -17,14 +21,17 @@ using sweep_check::Random;
 
 constexpr std::size_t COLLIDER_COUNT = 32;
 constexpr std::size_t QUERY_COUNT = 1024;
-constexpr float SCENE_HALF_SIZE = 10.0f;
 constexpr float CAST_DISTANCE = 10.0f;
 
-std::vector<Collider> makeScene() {
+float sceneHalfSize(const benchmark::State& state) {
+    return static_cast<float>(state.range(0));
+}
+
+std::vector<Collider> makeScene(float halfSize) {
     Random rng(2024);
     std::vector<Collider> scene;
     for (std::size_t i = 0; i < COLLIDER_COUNT; ++i) {
-        const glm::vec3 centre = rng.inBox(SCENE_HALF_SIZE);
+        const glm::vec3 centre = rng.inBox(halfSize);
         const auto layer = static_cast<std::uint32_t>(rng.below(4));
         if (i % 2 == 0) {
             const glm::vec3 half(rng.range(0.25f, 1.5f), rng.range(0.25f, 1.5f), rng.range(0.25f, 1.5f));
@@ -44,26 +51,23 @@ struct Queries {
     std::vector<glm::vec3> directions;
 };
 
-const Queries& queries() {
-    static const Queries q = [] {
-        Random rng(99);
-        Queries out;
-        for (std::size_t i = 0; i < QUERY_COUNT; ++i) {
-            out.from.push_back(rng.inBox(SCENE_HALF_SIZE));
-            out.to.push_back(out.from.back() + rng.onSphere() * CAST_DISTANCE);
-            const glm::vec3 half(rng.range(0.2f, 1.0f), rng.range(0.2f, 1.0f), rng.range(0.2f, 1.0f));
-            out.boxes.push_back({rng.inBox(SCENE_HALF_SIZE), rng.rotation(), half});
-            out.spheres.push_back({rng.inBox(SCENE_HALF_SIZE), rng.range(0.2f, 1.0f)});
-            out.directions.push_back(rng.onSphere());
-        }
-        return out;
-    }();
-    return q;
+Queries makeQueries(float halfSize) {
+    Random rng(99);
+    Queries out;
+    for (std::size_t i = 0; i < QUERY_COUNT; ++i) {
+        out.from.push_back(rng.inBox(halfSize));
+        out.to.push_back(out.from.back() + rng.onSphere() * CAST_DISTANCE);
+        const glm::vec3 half(rng.range(0.2f, 1.0f), rng.range(0.2f, 1.0f), rng.range(0.2f, 1.0f));
+        out.boxes.push_back({rng.inBox(halfSize), rng.rotation(), half});
+        out.spheres.push_back({rng.inBox(halfSize), rng.range(0.2f, 1.0f)});
+        out.directions.push_back(rng.onSphere());
+    }
+    return out;
 }
 
 void BM_LineCast(benchmark::State& state) {
-    const std::vector<Collider> scene = makeScene();
-    const Queries& q = queries();
+    const std::vector<Collider> scene = makeScene(sceneHalfSize(state));
+    const Queries q = makeQueries(sceneHalfSize(state));
     std::size_t i = 0;
     std::int64_t hits = 0;
     for (auto _ : state) {
@@ -72,12 +76,13 @@ void BM_LineCast(benchmark::State& state) {
         benchmark::DoNotOptimize(hit);
         i = (i + 1) % QUERY_COUNT;
     }
-    state.counters["hitRate"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+    state.counters["hitRate"] =
+        benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
 
 void BM_BoxCast(benchmark::State& state) {
-    const std::vector<Collider> scene = makeScene();
-    const Queries& q = queries();
+    const std::vector<Collider> scene = makeScene(sceneHalfSize(state));
+    const Queries q = makeQueries(sceneHalfSize(state));
     std::size_t i = 0;
     std::int64_t hits = 0;
     for (auto _ : state) {
@@ -86,18 +91,20 @@ void BM_BoxCast(benchmark::State& state) {
         benchmark::DoNotOptimize(hit);
         i = (i + 1) % QUERY_COUNT;
     }
-    state.counters["hitRate"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+    state.counters["hitRate"] =
+        benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
 
 void BM_BoxCastAll(benchmark::State& state) {
-    const std::vector<Collider> scene = makeScene();
-    const Queries& q = queries();
+    const std::vector<Collider> scene = makeScene(sceneHalfSize(state));
+    const Queries q = makeQueries(sceneHalfSize(state));
     std::vector<Hit> hits;
     hits.reserve(COLLIDER_COUNT);
     std::size_t i = 0;
     std::int64_t total = 0;
     for (auto _ : state) {
-        total += static_cast<std::int64_t>(boxCastAll(scene, q.boxes[i], q.directions[i], CAST_DISTANCE, hits));
+        total +=
+            static_cast<std::int64_t>(boxCastAll(scene, q.boxes[i], q.directions[i], CAST_DISTANCE, hits));
         benchmark::DoNotOptimize(hits.data());
         i = (i + 1) % QUERY_COUNT;
     }
@@ -106,8 +113,8 @@ void BM_BoxCastAll(benchmark::State& state) {
 }
 
 void BM_SphereCast(benchmark::State& state) {
-    const std::vector<Collider> scene = makeScene();
-    const Queries& q = queries();
+    const std::vector<Collider> scene = makeScene(sceneHalfSize(state));
+    const Queries q = makeQueries(sceneHalfSize(state));
     std::size_t i = 0;
     std::int64_t hits = 0;
     for (auto _ : state) {
@@ -116,12 +123,13 @@ void BM_SphereCast(benchmark::State& state) {
         benchmark::DoNotOptimize(hit);
         i = (i + 1) % QUERY_COUNT;
     }
-    state.counters["hitRate"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+    state.counters["hitRate"] =
+        benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
 
 void BM_OverlapBox(benchmark::State& state) {
-    const std::vector<Collider> scene = makeScene();
-    const Queries& q = queries();
+    const std::vector<Collider> scene = makeScene(sceneHalfSize(state));
+    const Queries q = makeQueries(sceneHalfSize(state));
     std::size_t i = 0;
     std::int64_t hits = 0;
     for (auto _ : state) {
@@ -130,7 +138,8 @@ void BM_OverlapBox(benchmark::State& state) {
         benchmark::DoNotOptimize(hit);
         i = (i + 1) % QUERY_COUNT;
     }
-    state.counters["hitRate"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+    state.counters["hitRate"] =
+        benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
 
 // Every analytic single-shape cast (box, sphere and segment against box and
@@ -168,11 +177,11 @@ void BM_DifferentialCheck(benchmark::State& state) {
     state.counters["hits"] = static_cast<double>(hits);
 }
 
-BENCHMARK(BM_LineCast)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BoxCast)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BoxCastAll)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SphereCast)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OverlapBox)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LineCast)->Arg(10)->Arg(4)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BoxCast)->Arg(10)->Arg(4)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BoxCastAll)->Arg(10)->Arg(4)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SphereCast)->Arg(10)->Arg(4)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OverlapBox)->Arg(10)->Arg(4)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DifferentialCheck)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -41,6 +41,7 @@ public:
     operator T*() const { return Get(); }
 
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
+    friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
     template <class U>
     friend bool operator==(const Ref& a, const Ref<U>& b) {
         return a.Get() == b.Get();

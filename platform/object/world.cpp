@@ -26,6 +26,36 @@ void CollectPreOrder(GameObject& root, std::vector<GameObject*>& out) {
     for (Transform* child : root.GetTransform()->Children()) CollectPreOrder(*child->GetGameObject(), out);
 }
 
+// A list for one activation walk. Hooks run by a walk may activate or deactivate other
+// objects, so each walk takes a list of its own from a free list; lists go back with their
+// capacity kept, so (de)activating a warm object, a pooled one say, allocates nothing.
+template <class T>
+class ScratchList {
+public:
+    ScratchList() {
+        auto& spare = Spare();
+        if (!spare.empty()) {
+            items_ = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
+    ~ScratchList() {
+        items_.clear();
+        Spare().push_back(std::move(items_));
+    }
+    ScratchList(const ScratchList&) = delete;
+    ScratchList& operator=(const ScratchList&) = delete;
+    std::vector<T>& operator*() { return items_; }
+    std::vector<T>* operator->() { return &items_; }
+
+private:
+    static std::vector<std::vector<T>>& Spare() {
+        static auto* spare = new std::vector<std::vector<T>>(); // Never freed: walks may run at exit.
+        return *spare;
+    }
+    std::vector<T> items_;
+};
+
 } // namespace
 
 World::World() {
@@ -44,6 +74,8 @@ World::~World() {
         for (auto& c : go->components_) c->MarkDestroyed();
     }
     objects_.clear();
+    systems_.clear();
+    ownedSystems_.clear();
     current = nullptr;
 }
 
@@ -114,32 +146,32 @@ void World::Forget(Component& c) {
 
 void World::Activate(const std::vector<GameObject*>& objects, bool byExecutionOrder) {
     // Hold every component: a hook may destroy others of the batch.
-    std::vector<std::shared_ptr<Component>> batch;
+    ScratchList<std::shared_ptr<Component>> batch;
     for (GameObject* go : objects) {
         if (!go->ActiveInHierarchy()) continue;
-        for (auto& c : go->components_) batch.push_back(c);
+        for (auto& c : go->components_) batch->push_back(c);
     }
     if (byExecutionOrder)
-        std::stable_sort(batch.begin(), batch.end(), [](const auto& a, const auto& b) {
+        std::stable_sort(batch->begin(), batch->end(), [](const auto& a, const auto& b) {
             return a->GetType().executionOrder < b->GetType().executionOrder;
         });
-    for (auto& c : batch)
+    for (auto& c : *batch)
         if (!c->IsDestroyed() && c->gameObject_->ActiveInHierarchy()) RunCreation(*c);
 }
 
 void World::OnActivated(GameObject& root) {
-    std::vector<GameObject*> tree;
-    CollectPreOrder(root, tree);
-    Activate(tree, false);
+    ScratchList<GameObject*> tree;
+    CollectPreOrder(root, *tree);
+    Activate(*tree, false);
 }
 
 void World::OnDeactivated(GameObject& root) {
-    std::vector<GameObject*> tree;
-    CollectPreOrder(root, tree);
-    std::vector<std::shared_ptr<Component>> batch;
-    for (GameObject* go : tree)
-        for (auto& c : go->components_) batch.push_back(c);
-    for (auto& c : batch) DisableComponent(*c, true);
+    ScratchList<GameObject*> tree;
+    CollectPreOrder(root, *tree);
+    ScratchList<std::shared_ptr<Component>> batch;
+    for (GameObject* go : *tree)
+        for (auto& c : go->components_) batch->push_back(c);
+    for (auto& c : *batch) DisableComponent(*c, true);
 }
 
 GameObject* World::Instantiate(const GameObject& original, Transform* parent) {

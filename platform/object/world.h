@@ -101,6 +101,18 @@ public:
             if (auto* t = dynamic_cast<S*>(s)) return t;
         return nullptr;
     }
+    /// The world's own system of type S, made (default-constructed) and added on first use;
+    /// it lives as long as the world. Components reach shared facilities (physics, input)
+    /// through this, so no scene has to author them.
+    template <class S>
+    S& Service() {
+        if (S* s = GetSystem<S>()) return *s;
+        auto owned = std::make_unique<S>();
+        S& ref = *owned;
+        AddSystem(owned.get());
+        ownedSystems_.push_back(std::move(owned));
+        return ref;
+    }
 
 private:
     friend class GameObject;
@@ -135,6 +147,7 @@ private:
     };
     std::vector<Delayed> delayedDestroys_;
     std::vector<WorldSystem*> systems_;
+    std::vector<std::unique_ptr<WorldSystem>> ownedSystems_;
     RoutineScheduler routines_;
     TweenRunner tweens_;
     std::string pendingScene_;

@@ -40,7 +40,9 @@ struct BoxD {
         const dvec3 d = p - centre;
         return {glm::dot(d, axis[0]), glm::dot(d, axis[1]), glm::dot(d, axis[2])};
     }
-    dvec3 toLocalDir(dvec3 v) const { return {glm::dot(v, axis[0]), glm::dot(v, axis[1]), glm::dot(v, axis[2])}; }
+    dvec3 toLocalDir(dvec3 v) const {
+        return {glm::dot(v, axis[0]), glm::dot(v, axis[1]), glm::dot(v, axis[2])};
+    }
     dvec3 toWorldDir(dvec3 v) const { return axis[0] * v.x + axis[1] * v.y + axis[2] * v.z; }
     dvec3 toWorld(dvec3 p) const { return centre + toWorldDir(p); }
 };
@@ -55,6 +57,9 @@ struct ContactD {
     double distance = 0.0;
     dvec3 point{0.0};
     dvec3 normal{0.0, 1.0, 0.0};
+    // Box-box point not worked out yet: first-hit queries only need it for
+    // the winner (see finishBoxBox).
+    bool pointPending = false;
 };
 
 glm::dmat3 axesOf(glm::quat rotation) {
@@ -71,13 +76,19 @@ BoxD toBoxD(const Obb& b, const glm::dmat3& axes) {
     return out;
 }
 
-BoxD toBoxD(const Obb& b) { return toBoxD(b, axesOf(b.rotation)); }
+BoxD toBoxD(const Obb& b) {
+    return toBoxD(b, axesOf(b.rotation));
+}
 
 // Colliders keep their axes, so the world queries skip the quaternion
-// conversion; the numbers are the same as for the equivalent Obb.
-BoxD toBoxD(const Collider& c) { return toBoxD(c.box(), c.boxAxes()); }
+// conversion; the numbers are the same as for toBoxD(c.box()).
+BoxD toBoxD(const Collider& c) {
+    return toBoxD(c.box(), c.boxAxes());
+}
 
-BallD toBallD(const Sphere& s) { return {dvec3(s.centre), std::abs(static_cast<double>(s.radius))}; }
+BallD toBallD(const Sphere& s) {
+    return {dvec3(s.centre), std::abs(static_cast<double>(s.radius))};
+}
 
 // Unit direction, or zero for a zero input (the cast then only reports a
 // start overlap).
@@ -87,11 +98,13 @@ dvec3 unitOrZero(glm::vec3 v) {
     return len > 0.0 ? d / len : dvec3(0.0);
 }
 
+// A zero direction goes nowhere, whatever the limit; a negative or NaN limit
+// stays invalid so the cast reports nothing at all.
 double maxDistanceFor(dvec3 dir, float maxDistance) {
-    if (dir == dvec3(0.0)) {
-        return 0.0;
+    if (!(maxDistance >= 0.0f)) {
+        return -1.0;
     }
-    return static_cast<double>(maxDistance);
+    return dir == dvec3(0.0) ? 0.0 : static_cast<double>(maxDistance);
 }
 
 ContactD startOverlap(dvec3 origin, dvec3 dir) {
@@ -160,7 +173,9 @@ bool overlapBoxBox(const BoxD& a, const BoxD& b) {
     return true;
 }
 
-dvec3 closestLocal(dvec3 localPoint, dvec3 half) { return glm::clamp(localPoint, -half, half); }
+dvec3 closestLocal(dvec3 localPoint, dvec3 half) {
+    return glm::clamp(localPoint, -half, half);
+}
 
 bool overlapBallBox(const BallD& s, const BoxD& b) {
     const dvec3 p = b.toLocal(s.centre);
@@ -245,8 +260,9 @@ double rayRoundedBox(dvec3 p, dvec3 d, dvec3 half, double radius, double tMax) {
             }
             continue;
         }
-        double ta = (-grown[i] - p[i]) / d[i];
-        double tb = (grown[i] - p[i]) / d[i];
+        const double inv = 1.0 / d[i];
+        double ta = (-grown[i] - p[i]) * inv;
+        double tb = (grown[i] - p[i]) * inv;
         if (ta > tb) {
             std::swap(ta, tb);
         }
@@ -291,7 +307,10 @@ double rayRoundedBox(dvec3 p, dvec3 d, dvec3 half, double radius, double tMax) {
             t = std::min(t, rayCapsule(p, d, corner, other, radius));
         }
     }
-    return t <= tMax ? t : INF;
+    if (t > tMax) {
+        return INF;
+    }
+    return t;
 }
 
 // ---------------------------------------------------------------------------
@@ -547,7 +566,15 @@ dvec3 closestOnSecondSegment(dvec3 p1, dvec3 q1, dvec3 p2, dvec3 q2) {
     return p2 + d2 * std::clamp((b * s + f) / e, 0.0, 1.0);
 }
 
-dvec3 closestOnBox(const BoxD& b, dvec3 p) { return b.toWorld(closestLocal(b.toLocal(p), b.half)); }
+dvec3 closestOnSegment(dvec3 p, dvec3 a, dvec3 b) {
+    const dvec3 ab = b - a;
+    const double e = glm::dot(ab, ab);
+    return e > 0.0 ? a + ab * std::clamp(glm::dot(p - a, ab) / e, 0.0, 1.0) : a;
+}
+
+dvec3 closestOnBox(const BoxD& b, dvec3 p) {
+    return b.toWorld(closestLocal(b.toLocal(p), b.half));
+}
 
 // Moves a point that rounding left just inside the box onto its nearest face.
 dvec3 onSurface(const BoxD& b, dvec3 p) {
@@ -586,8 +613,7 @@ dvec3 boxBoxContactPoint(const BoxD& a, const BoxD& b, dvec3 n) {
         }
     } else if (fa.count == 4) {
         if (!clipToSlabs(fb.points, fb.count, a, fa.spanAxes, 2, p)) {
-            p = closestOnSecondSegment(average(fa.points, 4), average(fa.points, 4), fb.points[0],
-                                       fb.points[1]);
+            p = closestOnSegment(average(fa.points, 4), fb.points[0], fb.points[1]);
         }
     } else {
         p = closestOnSecondSegment(fa.points[0], fa.points[1], fb.points[0], fb.points[1]);
@@ -598,56 +624,80 @@ dvec3 boxBoxContactPoint(const BoxD& a, const BoxD& b, dvec3 n) {
 // Box a moving along unit `dir` against box b. On every separating-axis
 // candidate the projected gap closes at a constant rate, so each axis gives an
 // interval of times with overlapping projections; the boxes touch during the
-// intersection of all fifteen, and the first contact is its start.
-std::optional<ContactD> sweepBoxBox(const BoxD& a, dvec3 dir, double tMax, const BoxD& b) {
+// intersection of all fifteen, and the first contact is its start. The
+// projections are written in a's frame, where b's axes are the columns of
+// R = A^T B and a cross axis A_i x B_j needs only entries of R. The contact
+// point is left to finishBoxBox.
+std::optional<ContactD> boxBoxImpact(const BoxD& a, dvec3 dir, double tMax, const BoxD& b) {
     if (!(tMax >= 0.0)) {
         return std::nullopt;
     }
-    const dvec3 d = b.centre - a.centre;
+    double r[3][3];
+    double ar[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = glm::dot(a.axis[i], b.axis[j]);
+            ar[i][j] = std::abs(r[i][j]);
+        }
+    }
+    const dvec3 t = a.toLocalDir(b.centre - a.centre);
+    const dvec3 v = a.toLocalDir(dir);
+    const dvec3& ea = a.half;
+    const dvec3& eb = b.half;
+
     double tEnter = -INF;
     double tExit = INF;
-    dvec3 enterAxis(0.0);
+    int enterAxis = -1; // 0-2: a's faces, 3-5: b's faces, 6 + 3i + j: A_i x B_j
     double enterGap = 0.0;
-
-    auto axisAllows = [&](dvec3 axis) {
-        const double s0 = glm::dot(axis, d);
-        const double rate = glm::dot(axis, dir);
-        const double reach = a.half.x * std::abs(glm::dot(a.axis[0], axis)) +
-                             a.half.y * std::abs(glm::dot(a.axis[1], axis)) +
-                             a.half.z * std::abs(glm::dot(a.axis[2], axis)) +
-                             b.half.x * std::abs(glm::dot(b.axis[0], axis)) +
-                             b.half.y * std::abs(glm::dot(b.axis[1], axis)) +
-                             b.half.z * std::abs(glm::dot(b.axis[2], axis));
-        // Projected centre gap at time t is s0 - rate * t; overlap while |gap| <= reach.
+    // Projected centre gap at time t is gap - rate * t; overlap while |gap - rate t| <= reach.
+    auto allows = [&](int axis, double gap, double rate, double reach) {
         if (rate == 0.0) {
-            return std::abs(s0) <= reach;
+            return std::abs(gap) <= reach;
         }
-        double t0 = (s0 - reach) / rate;
-        double t1 = (s0 + reach) / rate;
+        const double inv = 1.0 / rate;
+        double t0 = (gap - reach) * inv;
+        double t1 = (gap + reach) * inv;
         if (t0 > t1) {
             std::swap(t0, t1);
         }
         if (t0 > tEnter) {
             tEnter = t0;
             enterAxis = axis;
-            enterGap = s0;
+            enterGap = gap;
         }
         tExit = std::min(tExit, t1);
         return tEnter <= tExit && tEnter <= tMax && tExit >= 0.0;
     };
 
     for (int i = 0; i < 3; ++i) {
-        if (!axisAllows(a.axis[i]) || !axisAllows(b.axis[i])) {
+        const double reach = ea[i] + eb[0] * ar[i][0] + eb[1] * ar[i][1] + eb[2] * ar[i][2];
+        if (!allows(i, t[i], v[i], reach)) {
+            return std::nullopt;
+        }
+    }
+    for (int j = 0; j < 3; ++j) {
+        const double gap = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+        const double rate = v[0] * r[0][j] + v[1] * r[1][j] + v[2] * r[2][j];
+        const double reach = ea[0] * ar[0][j] + ea[1] * ar[1][j] + ea[2] * ar[2][j] + eb[j];
+        if (!allows(3 + j, gap, rate, reach)) {
             return std::nullopt;
         }
     }
     for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3;
+        const int i2 = (i + 2) % 3;
         for (int j = 0; j < 3; ++j) {
-            const dvec3 axis = glm::cross(a.axis[i], b.axis[j]);
-            if (glm::dot(axis, axis) < MIN_CROSS_AXIS_LENGTH_SQ) {
+            // In a's frame A_i x B_j has components R[i1][j] and -R[i2][j] (at i2 and i1).
+            if (r[i1][j] * r[i1][j] + r[i2][j] * r[i2][j] < MIN_CROSS_AXIS_LENGTH_SQ) {
                 continue;
             }
-            if (!axisAllows(axis)) {
+            const int j1 = (j + 1) % 3;
+            const int j2 = (j + 2) % 3;
+            const double gap = t[i2] * r[i1][j] - t[i1] * r[i2][j];
+            const double rate = v[i2] * r[i1][j] - v[i1] * r[i2][j];
+            const double reach =
+                ea[i1] * ar[i2][j] + ea[i2] * ar[i1][j] + eb[j1] * ar[i][j2] + eb[j2] * ar[i][j1];
+            if (!allows(6 + 3 * i + j, gap, rate, reach)) {
                 return std::nullopt;
             }
         }
@@ -655,54 +705,78 @@ std::optional<ContactD> sweepBoxBox(const BoxD& a, dvec3 dir, double tMax, const
     if (tEnter <= 0.0) {
         return startOverlap(a.centre, dir);
     }
-    // The last axis to close was separating at t = 0, so the sign of its gap
-    // says which side b is on.
-    const dvec3 n = glm::normalize(enterAxis) * (enterGap > 0.0 ? -1.0 : 1.0);
-    BoxD moved = a;
-    moved.centre = a.centre + dir * tEnter;
+    const dvec3 axis = enterAxis < 3   ? a.axis[enterAxis]
+                       : enterAxis < 6 ? b.axis[enterAxis - 3]
+                                       : glm::cross(a.axis[(enterAxis - 6) / 3], b.axis[(enterAxis - 6) % 3]);
     ContactD out;
     out.distance = tEnter;
-    out.normal = n;
-    out.point = boxBoxContactPoint(moved, b, n);
+    // The last axis to close was separating at t = 0, so the sign of its gap
+    // says which side b is on.
+    out.normal = glm::normalize(axis) * (enterGap > 0.0 ? -1.0 : 1.0);
+    out.pointPending = true;
     return out;
+}
+
+ContactD finishBoxBox(ContactD c, const BoxD& a, dvec3 dir, const BoxD& b) {
+    if (c.pointPending) {
+        BoxD moved = a;
+        moved.centre = a.centre + dir * c.distance;
+        c.point = boxBoxContactPoint(moved, b, c.normal);
+        c.pointPending = false;
+    }
+    return c;
+}
+
+std::optional<ContactD> sweepBoxBox(const BoxD& a, dvec3 dir, double tMax, const BoxD& b) {
+    std::optional<ContactD> c = boxBoxImpact(a, dir, tMax, b);
+    if (c) {
+        *c = finishBoxBox(*c, a, dir, b);
+    }
+    return c;
 }
 
 // ---------------------------------------------------------------------------
 // World query helpers
 
 bool considered(const Collider& c, std::uint32_t mask) {
-    return !c.isTrigger && c.layer < LAYER_COUNT && ((mask >> c.layer) & 1u) != 0;
+    // The shift amount is reduced first so that an out-of-range layer is a
+    // plain reject rather than undefined behaviour.
+    const bool inRange = c.layer < LAYER_COUNT;
+    return !c.isTrigger & inRange & (((mask >> (c.layer & (LAYER_COUNT - 1))) & 1u) != 0);
 }
 
 // Could a sphere of `radius` swept from `origin` along unit `dir` for
-// `length` touch the collider's bounding sphere? Written with non-short-circuit
-// logic: a clamp here compiles to a branch that mispredicts on about half the
-// colliders, and this runs for every collider of every query.
+// `length` touch the collider's bounding sphere?
 bool sweptBoundsTouch(glm::vec3 origin, glm::vec3 dir, float length, float radius, const Collider& c) {
     const glm::vec3 m = c.boundingCentre() - origin;
+    const float s = std::min(length, std::max(0.0f, glm::dot(m, dir)));
+    const glm::vec3 e = m - dir * s;
     const float r = (radius + c.boundingRadius()) * (1.0f + CULL_SLACK) + CULL_SLACK;
-    const float r2 = r * r;
-    const float along = glm::dot(m, dir);
-    const glm::vec3 side = m - dir * along;
-    const glm::vec3 pastEnd = m - dir * length;
-    const bool besideSegment = (along >= 0.0f) & (along <= length) & (glm::dot(side, side) <= r2);
-    const bool nearStart = glm::dot(m, m) <= r2;
-    const bool nearEnd = glm::dot(pastEnd, pastEnd) <= r2;
-    return besideSegment | nearStart | nearEnd;
+    return glm::dot(e, e) <= r * r;
 }
 
-bool aabbsTouch(const Aabb& a, const Aabb& b) {
-    for (int i = 0; i < 3; ++i) {
-        const float slack = CULL_SLACK * (1.0f + std::abs(a.min[i]) + std::abs(a.max[i]));
-        if (a.max[i] + slack < b.min[i] || b.max[i] + slack < a.min[i]) {
-            return false;
-        }
-    }
-    return true;
+// `query` must already carry the culling slack (see padded()).
+bool aabbsTouch(const Aabb& query, const Aabb& b) {
+    return b.min.x <= query.max.x && query.min.x <= b.max.x && b.min.y <= query.max.y &&
+           query.min.y <= b.max.y && b.min.z <= query.max.z && query.min.z <= b.max.z;
+}
+
+// Grows a query box by the culling slack so that the float bounds of the
+// colliders can only err towards running the exact test.
+Aabb padded(Aabb a) {
+    const glm::vec3 pad = CULL_SLACK * (glm::vec3(1.0f) + glm::abs(a.min) + glm::abs(a.max));
+    return {a.min - pad, a.max + pad};
+}
+
+// Bounds of a sphere of `radius` swept from `origin` along unit `dir`.
+Aabb sweptBounds(glm::vec3 origin, glm::vec3 dir, float length, float radius) {
+    // An infinite cast would turn zero direction components into NaN.
+    const glm::vec3 end = origin + dir * std::min(length, 1e30f);
+    return padded({glm::min(origin, end) - radius, glm::max(origin, end) + radius});
 }
 
 Aabb boxBounds(const Obb& b) {
-    const glm::mat3 m = glm::mat3_cast(b.rotation);
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(b.rotation));
     const glm::vec3 h = glm::abs(b.halfExtents);
     glm::vec3 extent(0.0f);
     for (int i = 0; i < 3; ++i) {
@@ -720,32 +794,69 @@ glm::vec3 unitOrZeroF(glm::vec3 v) {
     return len > 0.0f ? v / len : glm::vec3(0.0f);
 }
 
-// Runs `exact(collider, limit)` on every considered collider whose bounds the
-// swept query could reach before the best hit so far.
-template <class Exact>
-std::optional<Hit> firstHit(std::span<const Collider> world, std::uint32_t mask, glm::vec3 origin,
-                            glm::vec3 dir, float maxDistance, float queryRadius, Exact&& exact) {
-    std::optional<Hit> best;
-    float limit = maxDistance;
-    for (std::size_t i = 0; i < world.size(); ++i) {
+// Culling runs in two stages: a bounds-box test over the colliders with no
+// calls in the loop (so the query stays in registers; most colliders fail the
+// first compare), collecting survivors into a small buffer; then the tighter
+// swept-sphere test and the exact test on those.
+constexpr std::size_t CULL_CHUNK = 64;
+
+std::size_t cullChunk(std::span<const Collider> world, std::size_t begin, std::uint32_t mask,
+                      const Aabb& query, std::uint32_t (&survivors)[CULL_CHUNK]) {
+    const std::size_t end = std::min(world.size(), begin + CULL_CHUNK);
+    std::size_t count = 0;
+    for (std::size_t i = begin; i < end; ++i) {
         const Collider& c = world[i];
-        if (!considered(c, mask) || !sweptBoundsTouch(origin, dir, limit, queryRadius, c)) {
-            continue;
-        }
-        const std::optional<Contact> contact = exact(c, limit);
-        if (contact && (!best || contact->distance < best->distance)) {
-            best = makeHit(*contact, i, c);
-            limit = contact->distance;
-        }
+        survivors[count] = static_cast<std::uint32_t>(i);
+        count += static_cast<std::size_t>(considered(c, mask) && aabbsTouch(query, c.bounds()));
     }
-    return best;
+    return count;
 }
 
+// Runs `exact(collider, limit)` on every considered collider whose bounds the
+// swept query could reach before the best hit so far, then `finish` on the
+// winner. Index order, so ties go to the lower index.
+template <class Exact, class Finish>
+std::optional<Hit> firstHit(std::span<const Collider> world, std::uint32_t mask, glm::vec3 origin,
+                            glm::vec3 dir, float maxDistance, float queryRadius, Exact&& exact,
+                            Finish&& finish) {
+    std::optional<ContactD> best;
+    std::uint32_t bestIndex = 0;
+    double limit = maxDistance;
+    const Aabb sweep = sweptBounds(origin, dir, maxDistance, queryRadius);
+    std::uint32_t survivors[CULL_CHUNK];
+    for (std::size_t begin = 0; begin < world.size(); begin += CULL_CHUNK) {
+        const std::size_t count = cullChunk(world, begin, mask, sweep, survivors);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t i = survivors[k];
+            const Collider& c = world[i];
+            if (!sweptBoundsTouch(origin, dir, static_cast<float>(limit), queryRadius, c)) {
+                continue;
+            }
+            std::optional<ContactD> contact = exact(c, limit);
+            if (contact && (!best || contact->distance < best->distance)) {
+                best = contact;
+                bestIndex = i;
+                limit = contact->distance;
+            }
+        }
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    const Collider& c = world[bestIndex];
+    return makeHit(toContact(finish(*best, c)), bestIndex, c);
+}
+
+// May leave the point pending; see finishBoxAgainst.
 std::optional<ContactD> boxAgainst(const BoxD& box, dvec3 dir, double tMax, const Collider& target) {
     if (target.type() == ShapeType::Box) {
-        return sweepBoxBox(box, dir, tMax, toBoxD(target));
+        return boxBoxImpact(box, dir, tMax, toBoxD(target));
     }
     return sweepBoxBall(box, dir, tMax, toBallD(target.sphere()));
+}
+
+ContactD finishBoxAgainst(const ContactD& c, const BoxD& box, dvec3 dir, const Collider& target) {
+    return c.pointPending ? finishBoxBox(c, box, dir, toBoxD(target)) : c;
 }
 
 std::optional<ContactD> ballAgainst(const BallD& ball, dvec3 dir, double tMax, const Collider& target) {
@@ -817,10 +928,18 @@ void Collider::setSphere(const Sphere& sphere) {
 // ---------------------------------------------------------------------------
 // Overlap
 
-bool overlaps(const Obb& a, const Obb& b) { return overlapBoxBox(toBoxD(a), toBoxD(b)); }
-bool overlaps(const Sphere& a, const Obb& b) { return overlapBallBox(toBallD(a), toBoxD(b)); }
-bool overlaps(const Obb& a, const Sphere& b) { return overlapBallBox(toBallD(b), toBoxD(a)); }
-bool overlaps(const Sphere& a, const Sphere& b) { return overlapBallBall(toBallD(a), toBallD(b)); }
+bool overlaps(const Obb& a, const Obb& b) {
+    return overlapBoxBox(toBoxD(a), toBoxD(b));
+}
+bool overlaps(const Sphere& a, const Obb& b) {
+    return overlapBallBox(toBallD(a), toBoxD(b));
+}
+bool overlaps(const Obb& a, const Sphere& b) {
+    return overlapBallBox(toBallD(b), toBoxD(a));
+}
+bool overlaps(const Sphere& a, const Sphere& b) {
+    return overlapBallBall(toBallD(a), toBallD(b));
+}
 
 bool overlaps(const Collider& a, const Collider& b) {
     if (a.type() == ShapeType::Box) {
@@ -878,7 +997,12 @@ std::optional<Contact> castBox(const Obb& box, glm::vec3 direction, float maxDis
 std::optional<Contact> castBox(const Obb& box, glm::vec3 direction, float maxDistance,
                                const Collider& target) {
     const dvec3 dir = unitOrZero(direction);
-    return toContact(boxAgainst(toBoxD(box), dir, maxDistanceFor(dir, maxDistance), target));
+    const BoxD moving = toBoxD(box);
+    const std::optional<ContactD> c = boxAgainst(moving, dir, maxDistanceFor(dir, maxDistance), target);
+    if (!c) {
+        return std::nullopt;
+    }
+    return toContact(finishBoxAgainst(*c, moving, dir, target));
 }
 
 std::optional<Contact> castSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
@@ -912,10 +1036,10 @@ std::optional<Hit> lineCast(std::span<const Collider> world, glm::vec3 from, glm
                             std::uint32_t layerMask) {
     const Segment s = toSegment(from, to);
     const glm::vec3 dirF(s.dir);
-    return firstHit(world, layerMask, from, dirF, static_cast<float>(s.length), 0.0f,
-                    [&](const Collider& c, float limit) {
-                        return toContact(ballAgainst(s.start, s.dir, static_cast<double>(limit), c));
-                    });
+    return firstHit(
+        world, layerMask, from, dirF, static_cast<float>(s.length), 0.0f,
+        [&](const Collider& c, double limit) { return ballAgainst(s.start, s.dir, limit, c); },
+        [](const ContactD& c, const Collider&) { return c; });
 }
 
 std::optional<Hit> boxCast(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
@@ -926,10 +1050,10 @@ std::optional<Hit> boxCast(std::span<const Collider> world, const Obb& box, glm:
     if (!(limit >= 0.0f)) {
         return std::nullopt;
     }
-    return firstHit(world, layerMask, box.centre, unitOrZeroF(direction), limit, glm::length(box.halfExtents),
-                    [&](const Collider& c, float lim) {
-                        return toContact(boxAgainst(query, dir, static_cast<double>(lim), c));
-                    });
+    return firstHit(
+        world, layerMask, box.centre, unitOrZeroF(direction), limit, glm::length(box.halfExtents),
+        [&](const Collider& c, double lim) { return boxAgainst(query, dir, lim, c); },
+        [&](const ContactD& c, const Collider& target) { return finishBoxAgainst(c, query, dir, target); });
 }
 
 std::size_t boxCastAll(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
@@ -942,15 +1066,21 @@ std::size_t boxCastAll(std::span<const Collider> world, const Obb& box, glm::vec
         return 0;
     }
     const glm::vec3 dirF = unitOrZeroF(direction);
+    const float limitF = static_cast<float>(limit);
     const float radius = glm::length(box.halfExtents);
-    for (std::size_t i = 0; i < world.size(); ++i) {
-        const Collider& c = world[i];
-        if (!considered(c, layerMask) ||
-            !sweptBoundsTouch(box.centre, dirF, static_cast<float>(limit), radius, c)) {
-            continue;
-        }
-        if (const std::optional<ContactD> contact = boxAgainst(query, dir, limit, c)) {
-            hits.push_back(makeHit(toContact(*contact), i, c));
+    const Aabb sweep = sweptBounds(box.centre, dirF, limitF, radius);
+    std::uint32_t survivors[CULL_CHUNK];
+    for (std::size_t begin = 0; begin < world.size(); begin += CULL_CHUNK) {
+        const std::size_t count = cullChunk(world, begin, layerMask, sweep, survivors);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Collider& c = world[survivors[k]];
+            if (!sweptBoundsTouch(box.centre, dirF, limitF, radius, c)) {
+                continue;
+            }
+            if (const std::optional<ContactD> contact = boxAgainst(query, dir, limit, c)) {
+                hits.push_back(
+                    makeHit(toContact(finishBoxAgainst(*contact, query, dir, c)), survivors[k], c));
+            }
         }
     }
     return hits.size();
@@ -964,23 +1094,25 @@ std::optional<Hit> sphereCast(std::span<const Collider> world, const Sphere& sph
     if (!(limit >= 0.0f)) {
         return std::nullopt;
     }
-    return firstHit(world, layerMask, sphere.centre, unitOrZeroF(direction), limit,
-                    static_cast<float>(query.radius), [&](const Collider& c, float lim) {
-                        return toContact(ballAgainst(query, dir, static_cast<double>(lim), c));
-                    });
+    return firstHit(
+        world, layerMask, sphere.centre, unitOrZeroF(direction), limit, static_cast<float>(query.radius),
+        [&](const Collider& c, double lim) { return ballAgainst(query, dir, lim, c); },
+        [](const ContactD& c, const Collider&) { return c; });
 }
 
 bool overlapBox(std::span<const Collider> world, const Obb& box, std::uint32_t layerMask) {
     const BoxD query = toBoxD(box);
-    const Aabb bounds = boxBounds(box);
-    for (const Collider& c : world) {
-        if (!considered(c, layerMask) || !aabbsTouch(bounds, c.bounds())) {
-            continue;
-        }
-        const bool hit = c.type() == ShapeType::Box ? overlapBoxBox(query, toBoxD(c))
-                                                    : overlapBallBox(toBallD(c.sphere()), query);
-        if (hit) {
-            return true;
+    const Aabb bounds = padded(boxBounds(box));
+    std::uint32_t survivors[CULL_CHUNK];
+    for (std::size_t begin = 0; begin < world.size(); begin += CULL_CHUNK) {
+        const std::size_t count = cullChunk(world, begin, layerMask, bounds, survivors);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Collider& c = world[survivors[k]];
+            const bool hit = c.type() == ShapeType::Box ? overlapBoxBox(query, toBoxD(c))
+                                                        : overlapBallBox(toBallD(c.sphere()), query);
+            if (hit) {
+                return true;
+            }
         }
     }
     return false;

@@ -15,8 +15,9 @@
 //   distance 0, point = the query's origin (box/sphere centre, or `from`) and
 //   normal = -direction (world up when the direction is zero).
 // - box against box: the point is taken on the contact feature at the time of
-//   impact (vertex, centre of the overlapping edge or face patch, or the
-//   closest point between crossing edges) and lies on the collider's surface.
+//   impact (a touching vertex, the middle of the overlapping part of an edge
+//   or face, or where two crossing edges meet) and lies on the collider's
+//   surface.
 // - anything against a sphere collider, or a sphere against a box: the point
 //   is the single point of contact, on the collider's surface.
 
@@ -73,7 +74,8 @@ enum class ShapeType : std::uint8_t { Box, Sphere };
 // bounds used for culling always match it.
 class Collider {
 public:
-    Collider() = default;
+    // A sphere of the default size at the origin.
+    Collider() { setSphere(Sphere{}); }
 
     static Collider makeBox(const Obb& box, std::uint32_t layer = 0, bool isTrigger = false,
                             void* userData = nullptr);
@@ -103,8 +105,8 @@ public:
     void* userData = nullptr;
 
 private:
-    // Culling data first: together with the public fields it fills the first
-    // cache line, which is all a rejected collider costs a query.
+    // Culling data sits right after the public fields, so a collider that
+    // fails the bounds test costs a query only the front of the object.
     ShapeType type_ = ShapeType::Sphere;
     glm::vec3 boundingCentre_{0.0f};
     float boundingRadius_ = 0.0f;

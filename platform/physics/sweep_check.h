@@ -44,7 +44,9 @@ inline Collider grownBy(const Collider& c, float margin) {
     return out;
 }
 
-inline glm::vec3 pathOffset(glm::vec3 dir, double t) { return glm::vec3(glm::dvec3(dir) * t); }
+inline glm::vec3 pathOffset(glm::vec3 dir, double t) {
+    return glm::vec3(glm::dvec3(dir) * t);
+}
 
 // Smallest t in [0, maxDistance] at which `moving`, shifted by dir * t, overlaps
 // `target`: the first of `steps` + 1 evenly spaced samples that touches, then
@@ -97,7 +99,8 @@ inline std::optional<Contact> analyticCast(const Collider& moving, glm::vec3 dir
     return castShape(moving, dir, maxDistance, target);
 }
 
-// Compares the analytic cast with the stepped search. Where they differ, the
+// Compares the analytic cast with the stepped search (`dir` must be unit, so
+// that path length and distance agree). Where they differ, the
 // same search on both shapes grown by `margin` and shrunk by `margin` brackets
 // the true contact distance from below and above; a cast inside that bracket
 // (and touching the grown shapes at its reported distance) is a borderline
@@ -155,7 +158,8 @@ public:
         const float u3 = range(0.0f, 6.2831853f);
         const float a = std::sqrt(1.0f - u1);
         const float b = std::sqrt(u1);
-        return glm::normalize(glm::quat(b * std::cos(u3), a * std::sin(u2), a * std::cos(u2), b * std::sin(u3)));
+        return glm::normalize(
+            glm::quat(b * std::cos(u3), a * std::sin(u2), a * std::cos(u2), b * std::sin(u3)));
     }
     // Mostly arbitrary, but often axis-aligned or sharing an axis with other
     // draws, which is where parallel faces and edges (degenerate axes) occur.
@@ -188,8 +192,9 @@ struct Case {
 inline Case randomCase(Random& rng) {
     Case c;
     if (rng.below(2) == 0) {
-        c.target = Collider::makeBox(
-            {rng.inBox(1.0f), rng.mixedRotation(), {rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f)}});
+        c.target = Collider::makeBox({rng.inBox(1.0f),
+                                      rng.mixedRotation(),
+                                      {rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f)}});
     } else {
         c.target = Collider::makeSphere({rng.inBox(1.0f), rng.range(0.1f, 2.0f)});
     }
@@ -204,8 +209,10 @@ inline Case randomCase(Random& rng) {
         c.moving = Collider::makeSphere({origin, rng.range(0.05f, 1.5f)});
         break;
     default:
-        c.moving = Collider::makeBox({origin, rng.mixedRotation(),
-                                      {rng.range(0.05f, 1.5f), rng.range(0.05f, 1.5f), rng.range(0.05f, 1.5f)}});
+        c.moving =
+            Collider::makeBox({origin,
+                               rng.mixedRotation(),
+                               {rng.range(0.05f, 1.5f), rng.range(0.05f, 1.5f), rng.range(0.05f, 1.5f)}});
         break;
     }
     const int aim = rng.below(10);

@@ -124,8 +124,26 @@ void RoutineScheduler::Step(Phase phase) {
 void RoutineScheduler::StepFrame() { Step(ROUTINE_STEP); }
 void RoutineScheduler::StepEndOfFrame() { Step(END_OF_FRAME); }
 
+namespace {
+// A finished routine lets go of its frame and of what it kept alive at once: a handle to it
+// may live on (a job kept by the component it keeps alive) and must not close a cycle.
+void Release(RoutineState& s) {
+    if (s.handle) s.handle.destroy();
+    s.handle = nullptr;
+    s.owner.reset();
+    s.keepAlive.reset();
+}
+} // namespace
+
 void RoutineScheduler::Compact() {
-    std::erase_if(states_, [](const std::shared_ptr<RoutineState>& s) { return s->done || s->stopped; });
+    std::vector<std::shared_ptr<RoutineState>> finished;
+    std::erase_if(states_, [&](const std::shared_ptr<RoutineState>& s) {
+        if (!s->done && !s->stopped) return false;
+        finished.push_back(s);
+        return true;
+    });
+    // Freed after the list is settled: a frame's destructors may start or stop routines.
+    for (auto& s : finished) Release(*s);
 }
 
 void RoutineScheduler::Clear() {
@@ -133,7 +151,7 @@ void RoutineScheduler::Clear() {
     // Frames are freed outside the loop: destroying one may release the last owner.
     auto old = std::move(states_);
     states_.clear();
-    old.clear();
+    for (auto& s : old) Release(*s);
 }
 
 } // namespace engine

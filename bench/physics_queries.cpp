@@ -35,9 +35,9 @@ std::vector<Collider> makeScene(float halfSize) {
         const auto layer = static_cast<std::uint32_t>(rng.below(4));
         if (i % 2 == 0) {
             const glm::vec3 half(rng.range(0.25f, 1.5f), rng.range(0.25f, 1.5f), rng.range(0.25f, 1.5f));
-            scene.push_back(Collider::makeBox({centre, rng.rotation(), half}, layer));
+            scene.push_back(Collider::MakeBox({centre, rng.rotation(), half}, layer));
         } else {
-            scene.push_back(Collider::makeSphere({centre, rng.range(0.25f, 1.5f)}, layer));
+            scene.push_back(Collider::MakeSphere({centre, rng.range(0.25f, 1.5f)}, layer));
         }
     }
     return scene;
@@ -71,7 +71,7 @@ void BM_LineCast(benchmark::State& state) {
     std::size_t i = 0;
     std::int64_t hits = 0;
     for (auto _ : state) {
-        const auto hit = lineCast(scene, q.from[i], q.to[i]);
+        const auto hit = LineCast(scene, q.from[i], q.to[i]);
         hits += hit ? 1 : 0;
         benchmark::DoNotOptimize(hit);
         i = (i + 1) % QUERY_COUNT;
@@ -86,7 +86,7 @@ void BM_BoxCast(benchmark::State& state) {
     std::size_t i = 0;
     std::int64_t hits = 0;
     for (auto _ : state) {
-        const auto hit = boxCast(scene, q.boxes[i], q.directions[i], CAST_DISTANCE);
+        const auto hit = BoxCast(scene, q.boxes[i], q.directions[i], CAST_DISTANCE);
         hits += hit ? 1 : 0;
         benchmark::DoNotOptimize(hit);
         i = (i + 1) % QUERY_COUNT;
@@ -104,7 +104,7 @@ void BM_BoxCastAll(benchmark::State& state) {
     std::int64_t total = 0;
     for (auto _ : state) {
         total +=
-            static_cast<std::int64_t>(boxCastAll(scene, q.boxes[i], q.directions[i], CAST_DISTANCE, hits));
+            static_cast<std::int64_t>(BoxCastAll(scene, q.boxes[i], q.directions[i], CAST_DISTANCE, hits));
         benchmark::DoNotOptimize(hits.data());
         i = (i + 1) % QUERY_COUNT;
     }
@@ -118,7 +118,7 @@ void BM_SphereCast(benchmark::State& state) {
     std::size_t i = 0;
     std::int64_t hits = 0;
     for (auto _ : state) {
-        const auto hit = sphereCast(scene, q.spheres[i], q.directions[i], CAST_DISTANCE);
+        const auto hit = SphereCast(scene, q.spheres[i], q.directions[i], CAST_DISTANCE);
         hits += hit ? 1 : 0;
         benchmark::DoNotOptimize(hit);
         i = (i + 1) % QUERY_COUNT;
@@ -133,7 +133,7 @@ void BM_OverlapBox(benchmark::State& state) {
     std::size_t i = 0;
     std::int64_t hits = 0;
     for (auto _ : state) {
-        const bool hit = overlapBox(scene, q.boxes[i]);
+        const bool hit = OverlapBox(scene, q.boxes[i]);
         hits += hit ? 1 : 0;
         benchmark::DoNotOptimize(hit);
         i = (i + 1) % QUERY_COUNT;

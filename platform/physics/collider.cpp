@@ -32,14 +32,14 @@ void Collider::OnDisable() {
 }
 
 physics::Collider BoxCollider::WorldShape() const {
-    auto shape = physics::Collider::makeBox(physics::worldBox(PoseOf(*GetTransform()), center, size));
+    auto shape = physics::Collider::MakeBox(physics::WorldBox(PoseOf(*GetTransform()), center, size));
     shape.layer = static_cast<uint32_t>(GetGameObject()->layer);
     shape.isTrigger = isTrigger;
     return shape;
 }
 
 physics::Collider SphereCollider::WorldShape() const {
-    auto shape = physics::Collider::makeSphere(physics::worldSphere(PoseOf(*GetTransform()), center, radius));
+    auto shape = physics::Collider::MakeSphere(physics::WorldSphere(PoseOf(*GetTransform()), center, radius));
     shape.layer = static_cast<uint32_t>(GetGameObject()->layer);
     shape.isTrigger = isTrigger;
     return shape;
@@ -74,7 +74,7 @@ void PhysicsWorld::OnPhysics() {
             if (!a->isTrigger && !b->isTrigger) continue;
             if (a->GetGameObject() == b->GetGameObject()) continue;
             if (!a->AttachedRigidbody() && !b->AttachedRigidbody()) continue;
-            if (!physics::overlaps(shapes[i], shapes[j])) continue;
+            if (!physics::Overlaps(shapes[i], shapes[j])) continue;
             const int ia = a->GetInstanceID(), ib = b->GetInstanceID();
             nowTouching_.push_back({std::min(ia, ib), std::max(ia, ib)});
         }
@@ -104,13 +104,13 @@ void PhysicsWorld::OnPhysics() {
 
 bool Physics::Linecast(const glm::vec3& start, const glm::vec3& end, RaycastHit& hit, uint32_t layerMask) {
     auto& pw = Physics3D();
-    return ToHit(physics::lineCast(pw.Shapes(), start, end, layerMask), pw.Colliders(), hit);
+    return ToHit(physics::LineCast(pw.Shapes(), start, end, layerMask), pw.Colliders(), hit);
 }
 
 bool Physics::BoxCast(const glm::vec3& center, const glm::vec3& halfExtents, const glm::vec3& direction,
                       RaycastHit& hit, const glm::quat& orientation, float maxDistance, uint32_t layerMask) {
     auto& pw = Physics3D();
-    return ToHit(physics::boxCast(pw.Shapes(), {center, orientation, halfExtents}, direction, maxDistance, layerMask),
+    return ToHit(physics::BoxCast(pw.Shapes(), {center, orientation, halfExtents}, direction, maxDistance, layerMask),
                  pw.Colliders(), hit);
 }
 
@@ -119,7 +119,7 @@ std::vector<RaycastHit> Physics::BoxCastAll(const glm::vec3& center, const glm::
                                             float maxDistance, uint32_t layerMask) {
     auto& pw = Physics3D();
     std::vector<physics::Hit> raw;
-    physics::boxCastAll(pw.Shapes(), {center, orientation, halfExtents}, direction, maxDistance, raw, layerMask);
+    physics::BoxCastAll(pw.Shapes(), {center, orientation, halfExtents}, direction, maxDistance, raw, layerMask);
     std::vector<RaycastHit> out(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) ToHit(raw[i], pw.Colliders(), out[i]);
     return out;
@@ -128,13 +128,13 @@ std::vector<RaycastHit> Physics::BoxCastAll(const glm::vec3& center, const glm::
 bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
                          float maxDistance, uint32_t layerMask) {
     auto& pw = Physics3D();
-    return ToHit(physics::sphereCast(pw.Shapes(), {origin, radius}, direction, maxDistance, layerMask), pw.Colliders(),
+    return ToHit(physics::SphereCast(pw.Shapes(), {origin, radius}, direction, maxDistance, layerMask), pw.Colliders(),
                  hit);
 }
 
 bool Physics::CheckBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& orientation,
                        uint32_t layerMask) {
-    return physics::overlapBox(Physics3D().Shapes(), {center, orientation, halfExtents}, layerMask);
+    return physics::OverlapBox(Physics3D().Shapes(), {center, orientation, halfExtents}, layerMask);
 }
 
 SNAPFIT_REGISTER(BoxCollider, void) {

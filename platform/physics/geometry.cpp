@@ -81,9 +81,9 @@ BoxD toBoxD(const Obb& b) {
 }
 
 // Colliders keep their axes, so the world queries skip the quaternion
-// conversion; the numbers are the same as for toBoxD(c.box()).
+// conversion; the numbers are the same as for toBoxD(c.AsBox()).
 BoxD toBoxD(const Collider& c) {
-    return toBoxD(c.box(), c.boxAxes());
+    return toBoxD(c.AsBox(), c.BoxAxes());
 }
 
 BallD toBallD(const Sphere& s) {
@@ -748,10 +748,10 @@ bool considered(const Collider& c, std::uint32_t mask) {
 // Could a sphere of `radius` swept from `origin` along unit `dir` for
 // `length` touch the collider's bounding sphere?
 bool sweptBoundsTouch(glm::vec3 origin, glm::vec3 dir, float length, float radius, const Collider& c) {
-    const glm::vec3 m = c.boundingCentre() - origin;
+    const glm::vec3 m = c.BoundingCentre() - origin;
     const float s = std::min(length, std::max(0.0f, glm::dot(m, dir)));
     const glm::vec3 e = m - dir * s;
-    const float r = (radius + c.boundingRadius()) * (1.0f + CULL_SLACK) + CULL_SLACK;
+    const float r = (radius + c.BoundingRadius()) * (1.0f + CULL_SLACK) + CULL_SLACK;
     return glm::dot(e, e) <= r * r;
 }
 
@@ -807,7 +807,7 @@ std::size_t cullChunk(std::span<const Collider> world, std::size_t begin, std::u
     for (std::size_t i = begin; i < end; ++i) {
         const Collider& c = world[i];
         survivors[count] = static_cast<std::uint32_t>(i);
-        count += static_cast<std::size_t>(considered(c, mask) && aabbsTouch(query, c.bounds()));
+        count += static_cast<std::size_t>(considered(c, mask) && aabbsTouch(query, c.Bounds()));
     }
     return count;
 }
@@ -849,10 +849,10 @@ std::optional<Hit> firstHit(std::span<const Collider> world, std::uint32_t mask,
 
 // May leave the point pending; see finishBoxAgainst.
 std::optional<ContactD> boxAgainst(const BoxD& box, dvec3 dir, double tMax, const Collider& target) {
-    if (target.type() == ShapeType::Box) {
+    if (target.Shape() == ShapeType::Box) {
         return boxBoxImpact(box, dir, tMax, toBoxD(target));
     }
-    return sweepBoxBall(box, dir, tMax, toBallD(target.sphere()));
+    return sweepBoxBall(box, dir, tMax, toBallD(target.AsSphere()));
 }
 
 ContactD finishBoxAgainst(const ContactD& c, const BoxD& box, dvec3 dir, const Collider& target) {
@@ -860,10 +860,10 @@ ContactD finishBoxAgainst(const ContactD& c, const BoxD& box, dvec3 dir, const C
 }
 
 std::optional<ContactD> ballAgainst(const BallD& ball, dvec3 dir, double tMax, const Collider& target) {
-    if (target.type() == ShapeType::Box) {
+    if (target.Shape() == ShapeType::Box) {
         return sweepBallBox(ball, dir, tMax, toBoxD(target));
     }
-    return sweepBallBall(ball, dir, tMax, toBallD(target.sphere()));
+    return sweepBallBall(ball, dir, tMax, toBallD(target.AsSphere()));
 }
 
 } // namespace
@@ -871,7 +871,7 @@ std::optional<ContactD> ballAgainst(const BallD& ball, dvec3 dir, double tMax, c
 // ---------------------------------------------------------------------------
 // Shapes
 
-Obb worldBox(const Pose& owner, glm::vec3 localCentre, glm::vec3 size) {
+Obb WorldBox(const Pose& owner, glm::vec3 localCentre, glm::vec3 size) {
     Obb out;
     out.rotation = glm::normalize(owner.rotation);
     out.centre = owner.position + out.rotation * (owner.lossyScale * localCentre);
@@ -879,7 +879,7 @@ Obb worldBox(const Pose& owner, glm::vec3 localCentre, glm::vec3 size) {
     return out;
 }
 
-Sphere worldSphere(const Pose& owner, glm::vec3 localCentre, float radius) {
+Sphere WorldSphere(const Pose& owner, glm::vec3 localCentre, float radius) {
     const glm::vec3 s = glm::abs(owner.lossyScale);
     Sphere out;
     out.centre = owner.position + glm::normalize(owner.rotation) * (owner.lossyScale * localCentre);
@@ -887,25 +887,25 @@ Sphere worldSphere(const Pose& owner, glm::vec3 localCentre, float radius) {
     return out;
 }
 
-Collider Collider::makeBox(const Obb& box, std::uint32_t layer, bool isTrigger, void* userData) {
+Collider Collider::MakeBox(const Obb& box, std::uint32_t layer, bool isTrigger, void* userData) {
     Collider c;
-    c.setBox(box);
+    c.SetBox(box);
     c.layer = layer;
     c.isTrigger = isTrigger;
     c.userData = userData;
     return c;
 }
 
-Collider Collider::makeSphere(const Sphere& sphere, std::uint32_t layer, bool isTrigger, void* userData) {
+Collider Collider::MakeSphere(const Sphere& sphere, std::uint32_t layer, bool isTrigger, void* userData) {
     Collider c;
-    c.setSphere(sphere);
+    c.SetSphere(sphere);
     c.layer = layer;
     c.isTrigger = isTrigger;
     c.userData = userData;
     return c;
 }
 
-void Collider::setBox(const Obb& box) {
+void Collider::SetBox(const Obb& box) {
     type_ = ShapeType::Box;
     box_.centre = box.centre;
     box_.rotation = glm::normalize(box.rotation);
@@ -916,7 +916,7 @@ void Collider::setBox(const Obb& box) {
     boundingRadius_ = glm::length(box_.halfExtents);
 }
 
-void Collider::setSphere(const Sphere& sphere) {
+void Collider::SetSphere(const Sphere& sphere) {
     type_ = ShapeType::Sphere;
     sphere_.centre = sphere.centre;
     sphere_.radius = std::abs(sphere.radius);
@@ -928,26 +928,26 @@ void Collider::setSphere(const Sphere& sphere) {
 // ---------------------------------------------------------------------------
 // Overlap
 
-bool overlaps(const Obb& a, const Obb& b) {
+bool Overlaps(const Obb& a, const Obb& b) {
     return overlapBoxBox(toBoxD(a), toBoxD(b));
 }
-bool overlaps(const Sphere& a, const Obb& b) {
+bool Overlaps(const Sphere& a, const Obb& b) {
     return overlapBallBox(toBallD(a), toBoxD(b));
 }
-bool overlaps(const Obb& a, const Sphere& b) {
+bool Overlaps(const Obb& a, const Sphere& b) {
     return overlapBallBox(toBallD(b), toBoxD(a));
 }
-bool overlaps(const Sphere& a, const Sphere& b) {
+bool Overlaps(const Sphere& a, const Sphere& b) {
     return overlapBallBall(toBallD(a), toBallD(b));
 }
 
-bool overlaps(const Collider& a, const Collider& b) {
-    if (a.type() == ShapeType::Box) {
-        return b.type() == ShapeType::Box ? overlapBoxBox(toBoxD(a), toBoxD(b))
-                                          : overlapBallBox(toBallD(b.sphere()), toBoxD(a));
+bool Overlaps(const Collider& a, const Collider& b) {
+    if (a.Shape() == ShapeType::Box) {
+        return b.Shape() == ShapeType::Box ? overlapBoxBox(toBoxD(a), toBoxD(b))
+                                          : overlapBallBox(toBallD(b.AsSphere()), toBoxD(a));
     }
-    return b.type() == ShapeType::Box ? overlapBallBox(toBallD(a.sphere()), toBoxD(b))
-                                      : overlapBallBall(toBallD(a.sphere()), toBallD(b.sphere()));
+    return b.Shape() == ShapeType::Box ? overlapBallBox(toBallD(a.AsSphere()), toBoxD(b))
+                                      : overlapBallBall(toBallD(a.AsSphere()), toBallD(b.AsSphere()));
 }
 
 // ---------------------------------------------------------------------------
@@ -969,32 +969,32 @@ Segment toSegment(glm::vec3 from, glm::vec3 to) {
 
 } // namespace
 
-std::optional<Contact> castSegment(glm::vec3 from, glm::vec3 to, const Obb& target) {
+std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Obb& target) {
     const Segment s = toSegment(from, to);
     return toContact(sweepBallBox(s.start, s.dir, s.length, toBoxD(target)));
 }
 
-std::optional<Contact> castSegment(glm::vec3 from, glm::vec3 to, const Sphere& target) {
+std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Sphere& target) {
     const Segment s = toSegment(from, to);
     return toContact(sweepBallBall(s.start, s.dir, s.length, toBallD(target)));
 }
 
-std::optional<Contact> castSegment(glm::vec3 from, glm::vec3 to, const Collider& target) {
-    return target.type() == ShapeType::Box ? castSegment(from, to, target.box())
-                                           : castSegment(from, to, target.sphere());
+std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Collider& target) {
+    return target.Shape() == ShapeType::Box ? CastSegment(from, to, target.AsBox())
+                                           : CastSegment(from, to, target.AsSphere());
 }
 
-std::optional<Contact> castBox(const Obb& box, glm::vec3 direction, float maxDistance, const Obb& target) {
+std::optional<Contact> CastBox(const Obb& box, glm::vec3 direction, float maxDistance, const Obb& target) {
     const dvec3 dir = unitOrZero(direction);
     return toContact(sweepBoxBox(toBoxD(box), dir, maxDistanceFor(dir, maxDistance), toBoxD(target)));
 }
 
-std::optional<Contact> castBox(const Obb& box, glm::vec3 direction, float maxDistance, const Sphere& target) {
+std::optional<Contact> CastBox(const Obb& box, glm::vec3 direction, float maxDistance, const Sphere& target) {
     const dvec3 dir = unitOrZero(direction);
     return toContact(sweepBoxBall(toBoxD(box), dir, maxDistanceFor(dir, maxDistance), toBallD(target)));
 }
 
-std::optional<Contact> castBox(const Obb& box, glm::vec3 direction, float maxDistance,
+std::optional<Contact> CastBox(const Obb& box, glm::vec3 direction, float maxDistance,
                                const Collider& target) {
     const dvec3 dir = unitOrZero(direction);
     const BoxD moving = toBoxD(box);
@@ -1005,34 +1005,34 @@ std::optional<Contact> castBox(const Obb& box, glm::vec3 direction, float maxDis
     return toContact(finishBoxAgainst(*c, moving, dir, target));
 }
 
-std::optional<Contact> castSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
+std::optional<Contact> CastSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
                                   const Obb& target) {
     const dvec3 dir = unitOrZero(direction);
     return toContact(sweepBallBox(toBallD(sphere), dir, maxDistanceFor(dir, maxDistance), toBoxD(target)));
 }
 
-std::optional<Contact> castSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
+std::optional<Contact> CastSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
                                   const Sphere& target) {
     const dvec3 dir = unitOrZero(direction);
     return toContact(sweepBallBall(toBallD(sphere), dir, maxDistanceFor(dir, maxDistance), toBallD(target)));
 }
 
-std::optional<Contact> castSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
+std::optional<Contact> CastSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
                                   const Collider& target) {
     const dvec3 dir = unitOrZero(direction);
     return toContact(ballAgainst(toBallD(sphere), dir, maxDistanceFor(dir, maxDistance), target));
 }
 
-std::optional<Contact> castShape(const Collider& moving, glm::vec3 direction, float maxDistance,
+std::optional<Contact> CastShape(const Collider& moving, glm::vec3 direction, float maxDistance,
                                  const Collider& target) {
-    return moving.type() == ShapeType::Box ? castBox(moving.box(), direction, maxDistance, target)
-                                           : castSphere(moving.sphere(), direction, maxDistance, target);
+    return moving.Shape() == ShapeType::Box ? CastBox(moving.AsBox(), direction, maxDistance, target)
+                                           : CastSphere(moving.AsSphere(), direction, maxDistance, target);
 }
 
 // ---------------------------------------------------------------------------
 // World queries
 
-std::optional<Hit> lineCast(std::span<const Collider> world, glm::vec3 from, glm::vec3 to,
+std::optional<Hit> LineCast(std::span<const Collider> world, glm::vec3 from, glm::vec3 to,
                             std::uint32_t layerMask) {
     const Segment s = toSegment(from, to);
     const glm::vec3 dirF(s.dir);
@@ -1042,7 +1042,7 @@ std::optional<Hit> lineCast(std::span<const Collider> world, glm::vec3 from, glm
         [](const ContactD& c, const Collider&) { return c; });
 }
 
-std::optional<Hit> boxCast(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
+std::optional<Hit> BoxCast(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
                            float maxDistance, std::uint32_t layerMask) {
     const BoxD query = toBoxD(box);
     const dvec3 dir = unitOrZero(direction);
@@ -1056,7 +1056,7 @@ std::optional<Hit> boxCast(std::span<const Collider> world, const Obb& box, glm:
         [&](const ContactD& c, const Collider& target) { return finishBoxAgainst(c, query, dir, target); });
 }
 
-std::size_t boxCastAll(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
+std::size_t BoxCastAll(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
                        float maxDistance, std::vector<Hit>& hits, std::uint32_t layerMask) {
     hits.clear();
     const BoxD query = toBoxD(box);
@@ -1086,7 +1086,7 @@ std::size_t boxCastAll(std::span<const Collider> world, const Obb& box, glm::vec
     return hits.size();
 }
 
-std::optional<Hit> sphereCast(std::span<const Collider> world, const Sphere& sphere, glm::vec3 direction,
+std::optional<Hit> SphereCast(std::span<const Collider> world, const Sphere& sphere, glm::vec3 direction,
                               float maxDistance, std::uint32_t layerMask) {
     const BallD query = toBallD(sphere);
     const dvec3 dir = unitOrZero(direction);
@@ -1100,7 +1100,7 @@ std::optional<Hit> sphereCast(std::span<const Collider> world, const Sphere& sph
         [](const ContactD& c, const Collider&) { return c; });
 }
 
-bool overlapBox(std::span<const Collider> world, const Obb& box, std::uint32_t layerMask) {
+bool OverlapBox(std::span<const Collider> world, const Obb& box, std::uint32_t layerMask) {
     const BoxD query = toBoxD(box);
     const Aabb bounds = padded(boxBounds(box));
     std::uint32_t survivors[CULL_CHUNK];
@@ -1108,8 +1108,8 @@ bool overlapBox(std::span<const Collider> world, const Obb& box, std::uint32_t l
         const std::size_t count = cullChunk(world, begin, layerMask, bounds, survivors);
         for (std::size_t k = 0; k < count; ++k) {
             const Collider& c = world[survivors[k]];
-            const bool hit = c.type() == ShapeType::Box ? overlapBoxBox(query, toBoxD(c))
-                                                        : overlapBallBox(toBallD(c.sphere()), query);
+            const bool hit = c.Shape() == ShapeType::Box ? overlapBoxBox(query, toBoxD(c))
+                                                        : overlapBallBox(toBallD(c.AsSphere()), query);
             if (hit) {
                 return true;
             }

@@ -62,10 +62,10 @@ struct Pose {
 
 // Box collider given in the owner's local frame (centre offset, full size).
 // Negative scale components mirror the box, which leaves its shape unchanged.
-Obb worldBox(const Pose& owner, glm::vec3 localCentre, glm::vec3 size);
+Obb WorldBox(const Pose& owner, glm::vec3 localCentre, glm::vec3 size);
 // Sphere collider in the owner's local frame; the radius grows with the
 // largest scale component so the sphere stays round and encloses the scaled one.
-Sphere worldSphere(const Pose& owner, glm::vec3 localCentre, float radius);
+Sphere WorldSphere(const Pose& owner, glm::vec3 localCentre, float radius);
 
 enum class ShapeType : std::uint8_t { Box, Sphere };
 
@@ -75,27 +75,27 @@ enum class ShapeType : std::uint8_t { Box, Sphere };
 class Collider {
 public:
     // A sphere of the default size at the origin.
-    Collider() { setSphere(Sphere{}); }
+    Collider() { SetSphere(Sphere{}); }
 
-    static Collider makeBox(const Obb& box, std::uint32_t layer = 0, bool isTrigger = false,
+    static Collider MakeBox(const Obb& box, std::uint32_t layer = 0, bool isTrigger = false,
                             void* userData = nullptr);
-    static Collider makeSphere(const Sphere& sphere, std::uint32_t layer = 0, bool isTrigger = false,
+    static Collider MakeSphere(const Sphere& sphere, std::uint32_t layer = 0, bool isTrigger = false,
                                void* userData = nullptr);
 
-    void setBox(const Obb& box);
-    void setSphere(const Sphere& sphere);
+    void SetBox(const Obb& box);
+    void SetSphere(const Sphere& sphere);
 
-    ShapeType type() const { return type_; }
+    ShapeType Shape() const { return type_; }
     // Only meaningful for the matching type().
-    const Obb& box() const { return box_; }
-    const Sphere& sphere() const { return sphere_; }
+    const Obb& AsBox() const { return box_; }
+    const Sphere& AsSphere() const { return sphere_; }
 
     // World-space box axes (columns), kept in double for the exact tests.
-    const glm::dmat3& boxAxes() const { return boxAxes_; }
+    const glm::dmat3& BoxAxes() const { return boxAxes_; }
 
-    const Aabb& bounds() const { return bounds_; }
-    glm::vec3 boundingCentre() const { return boundingCentre_; }
-    float boundingRadius() const { return boundingRadius_; }
+    const Aabb& Bounds() const { return bounds_; }
+    glm::vec3 BoundingCentre() const { return boundingCentre_; }
+    float BoundingRadius() const { return boundingRadius_; }
 
     // 0..31; a collider on any other layer is never considered by a query.
     std::uint32_t layer = 0;
@@ -134,48 +134,48 @@ struct Hit {
 
 // Static overlap tests (touching counts). OBB-OBB runs the separating-axis
 // test over the 15 candidate axes, sphere-OBB uses the closest point on the box.
-bool overlaps(const Obb& a, const Obb& b);
-bool overlaps(const Sphere& a, const Obb& b);
-bool overlaps(const Obb& a, const Sphere& b);
-bool overlaps(const Sphere& a, const Sphere& b);
+bool Overlaps(const Obb& a, const Obb& b);
+bool Overlaps(const Sphere& a, const Obb& b);
+bool Overlaps(const Obb& a, const Sphere& b);
+bool Overlaps(const Sphere& a, const Sphere& b);
 // Shape overlap of two colliders; layer and trigger flags are not looked at.
-bool overlaps(const Collider& a, const Collider& b);
+bool Overlaps(const Collider& a, const Collider& b);
 
 // Casts against a single shape. direction need not be unit (it is normalised);
 // maxDistance may be infinite.
-std::optional<Contact> castSegment(glm::vec3 from, glm::vec3 to, const Obb& target);
-std::optional<Contact> castSegment(glm::vec3 from, glm::vec3 to, const Sphere& target);
-std::optional<Contact> castSegment(glm::vec3 from, glm::vec3 to, const Collider& target);
+std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Obb& target);
+std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Sphere& target);
+std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Collider& target);
 
-std::optional<Contact> castBox(const Obb& box, glm::vec3 direction, float maxDistance, const Obb& target);
-std::optional<Contact> castBox(const Obb& box, glm::vec3 direction, float maxDistance, const Sphere& target);
-std::optional<Contact> castBox(const Obb& box, glm::vec3 direction, float maxDistance,
+std::optional<Contact> CastBox(const Obb& box, glm::vec3 direction, float maxDistance, const Obb& target);
+std::optional<Contact> CastBox(const Obb& box, glm::vec3 direction, float maxDistance, const Sphere& target);
+std::optional<Contact> CastBox(const Obb& box, glm::vec3 direction, float maxDistance,
                                const Collider& target);
 
-std::optional<Contact> castSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
+std::optional<Contact> CastSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
                                   const Obb& target);
-std::optional<Contact> castSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
+std::optional<Contact> CastSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
                                   const Sphere& target);
-std::optional<Contact> castSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
+std::optional<Contact> CastSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
                                   const Collider& target);
 
 // Sweeps whichever shape `moving` holds.
-std::optional<Contact> castShape(const Collider& moving, glm::vec3 direction, float maxDistance,
+std::optional<Contact> CastShape(const Collider& moving, glm::vec3 direction, float maxDistance,
                                  const Collider& target);
 
 // World queries. A collider takes part when it is not a trigger and
 // `layerMask & (1u << layer)` is set. First-hit queries return the smallest
 // distance; ties go to the lower index.
-std::optional<Hit> lineCast(std::span<const Collider> world, glm::vec3 from, glm::vec3 to,
+std::optional<Hit> LineCast(std::span<const Collider> world, glm::vec3 from, glm::vec3 to,
                             std::uint32_t layerMask = ALL_LAYERS);
-std::optional<Hit> boxCast(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
+std::optional<Hit> BoxCast(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
                            float maxDistance, std::uint32_t layerMask = ALL_LAYERS);
 // Replaces the contents of `hits` with one record per collider touched within
 // maxDistance, in index order; returns how many. Reuses the vector's capacity.
-std::size_t boxCastAll(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
+std::size_t BoxCastAll(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
                        float maxDistance, std::vector<Hit>& hits, std::uint32_t layerMask = ALL_LAYERS);
-std::optional<Hit> sphereCast(std::span<const Collider> world, const Sphere& sphere, glm::vec3 direction,
+std::optional<Hit> SphereCast(std::span<const Collider> world, const Sphere& sphere, glm::vec3 direction,
                               float maxDistance, std::uint32_t layerMask = ALL_LAYERS);
-bool overlapBox(std::span<const Collider> world, const Obb& box, std::uint32_t layerMask = ALL_LAYERS);
+bool OverlapBox(std::span<const Collider> world, const Obb& box, std::uint32_t layerMask = ALL_LAYERS);
 
 } // namespace engine::physics

@@ -16,14 +16,14 @@ namespace engine::physics::sweep_check {
 
 inline Collider movedBy(const Collider& c, glm::vec3 offset) {
     Collider out = c;
-    if (c.type() == ShapeType::Box) {
-        Obb b = c.box();
+    if (c.Shape() == ShapeType::Box) {
+        Obb b = c.AsBox();
         b.centre += offset;
-        out.setBox(b);
+        out.SetBox(b);
     } else {
-        Sphere s = c.sphere();
+        Sphere s = c.AsSphere();
         s.centre += offset;
-        out.setSphere(s);
+        out.SetSphere(s);
     }
     return out;
 }
@@ -32,14 +32,14 @@ inline Collider movedBy(const Collider& c, glm::vec3 offset) {
 // side, never below zero size.
 inline Collider grownBy(const Collider& c, float margin) {
     Collider out = c;
-    if (c.type() == ShapeType::Box) {
-        Obb b = c.box();
+    if (c.Shape() == ShapeType::Box) {
+        Obb b = c.AsBox();
         b.halfExtents = glm::max(b.halfExtents + margin, glm::vec3(0.0f));
-        out.setBox(b);
+        out.SetBox(b);
     } else {
-        Sphere s = c.sphere();
+        Sphere s = c.AsSphere();
         s.radius = std::max(s.radius + margin, 0.0f);
-        out.setSphere(s);
+        out.SetSphere(s);
     }
     return out;
 }
@@ -56,7 +56,7 @@ inline glm::vec3 pathOffset(glm::vec3 dir, double t) {
 inline std::optional<double> firstContact(const Collider& moving, glm::vec3 dir, float maxDistance,
                                           const Collider& target, int steps) {
     const double tMax = maxDistance;
-    auto touches = [&](double t) { return overlaps(movedBy(moving, pathOffset(dir, t)), target); };
+    auto touches = [&](double t) { return Overlaps(movedBy(moving, pathOffset(dir, t)), target); };
     if (touches(0.0)) {
         return 0.0;
     }
@@ -92,11 +92,11 @@ struct Outcome {
 // Zero-radius spheres go through the segment cast, so line casts are checked too.
 inline std::optional<Contact> analyticCast(const Collider& moving, glm::vec3 dir, float maxDistance,
                                            const Collider& target) {
-    if (moving.type() == ShapeType::Sphere && moving.sphere().radius == 0.0f) {
-        const glm::vec3 from = moving.sphere().centre;
-        return castSegment(from, from + glm::normalize(dir) * maxDistance, target);
+    if (moving.Shape() == ShapeType::Sphere && moving.AsSphere().radius == 0.0f) {
+        const glm::vec3 from = moving.AsSphere().centre;
+        return CastSegment(from, from + glm::normalize(dir) * maxDistance, target);
     }
-    return castShape(moving, dir, maxDistance, target);
+    return CastShape(moving, dir, maxDistance, target);
 }
 
 // Compares the analytic cast with the stepped search (`dir` must be unit, so
@@ -125,7 +125,7 @@ inline Outcome check(const Collider& moving, glm::vec3 dir, float maxDistance, c
     const Collider grownMoving = grownBy(moving, margin);
     const Collider grownTarget = grownBy(target, margin);
     const double t = out.cast->distance;
-    const bool touchesThere = overlaps(movedBy(grownMoving, pathOffset(dir, t)), grownTarget);
+    const bool touchesThere = Overlaps(movedBy(grownMoving, pathOffset(dir, t)), grownTarget);
     const std::optional<double> lower = firstContact(grownMoving, dir, maxDistance, grownTarget, steps);
     const bool afterLower = !lower || t >= *lower - tolerance;
     const bool beforeUpper = !upper || t <= *upper + tolerance;
@@ -192,25 +192,25 @@ struct Case {
 inline Case randomCase(Random& rng) {
     Case c;
     if (rng.below(2) == 0) {
-        c.target = Collider::makeBox({rng.inBox(1.0f),
+        c.target = Collider::MakeBox({rng.inBox(1.0f),
                                       rng.mixedRotation(),
                                       {rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f)}});
     } else {
-        c.target = Collider::makeSphere({rng.inBox(1.0f), rng.range(0.1f, 2.0f)});
+        c.target = Collider::MakeSphere({rng.inBox(1.0f), rng.range(0.1f, 2.0f)});
     }
-    const glm::vec3 targetCentre = c.target.boundingCentre();
+    const glm::vec3 targetCentre = c.target.BoundingCentre();
     const glm::vec3 origin = targetCentre + rng.onSphere() * rng.range(0.0f, 10.0f);
     switch (rng.below(5)) {
     case 0:
-        c.moving = Collider::makeSphere({origin, 0.0f});
+        c.moving = Collider::MakeSphere({origin, 0.0f});
         break;
     case 1:
     case 2:
-        c.moving = Collider::makeSphere({origin, rng.range(0.05f, 1.5f)});
+        c.moving = Collider::MakeSphere({origin, rng.range(0.05f, 1.5f)});
         break;
     default:
         c.moving =
-            Collider::makeBox({origin,
+            Collider::MakeBox({origin,
                                rng.mixedRotation(),
                                {rng.range(0.05f, 1.5f), rng.range(0.05f, 1.5f), rng.range(0.05f, 1.5f)}});
         break;

@@ -39,10 +39,10 @@ void expectNear(glm::vec3 actual, glm::vec3 expected, float tol = TOL) {
 
 // Distance from p to the shape's surface, whichever side p is on.
 float surfaceDistance(const Collider& c, glm::vec3 p) {
-    if (c.type() == ShapeType::Sphere) {
-        return std::abs(glm::length(p - c.sphere().centre) - c.sphere().radius);
+    if (c.Shape() == ShapeType::Sphere) {
+        return std::abs(glm::length(p - c.AsSphere().centre) - c.AsSphere().radius);
     }
-    const Obb& b = c.box();
+    const Obb& b = c.AsBox();
     const glm::vec3 q = glm::inverse(b.rotation) * (p - b.centre);
     const glm::vec3 clamped = glm::clamp(q, -b.halfExtents, b.halfExtents);
     if (clamped != q) {
@@ -54,10 +54,10 @@ float surfaceDistance(const Collider& c, glm::vec3 p) {
 
 // Largest value of dot(x, dir) over the shape.
 float support(const Collider& c, glm::vec3 dir) {
-    if (c.type() == ShapeType::Sphere) {
-        return glm::dot(c.sphere().centre, dir) + c.sphere().radius;
+    if (c.Shape() == ShapeType::Sphere) {
+        return glm::dot(c.AsSphere().centre, dir) + c.AsSphere().radius;
     }
-    const Obb& b = c.box();
+    const Obb& b = c.AsBox();
     const glm::mat3 m = glm::mat3_cast(b.rotation);
     return glm::dot(b.centre, dir) + b.halfExtents.x * std::abs(glm::dot(m[0], dir)) +
            b.halfExtents.y * std::abs(glm::dot(m[1], dir)) + b.halfExtents.z * std::abs(glm::dot(m[2], dir));
@@ -69,29 +69,29 @@ TEST(PhysicsShapes, WorldBoxAndSphereApplyOwnerPoseAndLossyScale) {
     // 90 degrees about +y takes local +x to world -z and local +z to world +x.
     const Pose owner{{1.0f, 2.0f, 3.0f}, about(Y, 90.0f), {2.0f, 1.0f, -3.0f}};
 
-    const Obb box = worldBox(owner, {1.0f, 0.0f, 1.0f}, {1.0f, 2.0f, 1.0f});
+    const Obb box = WorldBox(owner, {1.0f, 0.0f, 1.0f}, {1.0f, 2.0f, 1.0f});
     expectNear(box.centre, {-2.0f, 2.0f, 1.0f});
     expectNear(box.halfExtents, {1.0f, 1.0f, 1.5f});
     expectNear(box.rotation * X, -Z);
 
-    const Sphere sphere = worldSphere(owner, {1.0f, 0.0f, 1.0f}, 0.5f);
+    const Sphere sphere = WorldSphere(owner, {1.0f, 0.0f, 1.0f}, 0.5f);
     expectNear(sphere.centre, {-2.0f, 2.0f, 1.0f});
     EXPECT_NEAR(sphere.radius, 1.5f, TOL);
 }
 
 TEST(PhysicsShapes, ColliderBoundsFollowTheShape) {
-    Collider c = Collider::makeBox(cube({1.0f, 0.0f, 0.0f}, 1.0f, about(Y, 45.0f)), 3, true);
-    EXPECT_EQ(c.type(), ShapeType::Box);
+    Collider c = Collider::MakeBox(cube({1.0f, 0.0f, 0.0f}, 1.0f, about(Y, 45.0f)), 3, true);
+    EXPECT_EQ(c.Shape(), ShapeType::Box);
     EXPECT_EQ(c.layer, 3u);
     EXPECT_TRUE(c.isTrigger);
-    expectNear(c.bounds().min, {1.0f - ROOT2, -1.0f, -ROOT2});
-    expectNear(c.bounds().max, {1.0f + ROOT2, 1.0f, ROOT2});
-    EXPECT_NEAR(c.boundingRadius(), std::sqrt(3.0f), TOL);
+    expectNear(c.Bounds().min, {1.0f - ROOT2, -1.0f, -ROOT2});
+    expectNear(c.Bounds().max, {1.0f + ROOT2, 1.0f, ROOT2});
+    EXPECT_NEAR(c.BoundingRadius(), std::sqrt(3.0f), TOL);
 
-    c.setSphere({{0.0f, 5.0f, 0.0f}, 2.0f});
-    EXPECT_EQ(c.type(), ShapeType::Sphere);
-    expectNear(c.bounds().min, {-2.0f, 3.0f, -2.0f});
-    expectNear(c.bounds().max, {2.0f, 7.0f, 2.0f});
+    c.SetSphere({{0.0f, 5.0f, 0.0f}, 2.0f});
+    EXPECT_EQ(c.Shape(), ShapeType::Sphere);
+    expectNear(c.Bounds().min, {-2.0f, 3.0f, -2.0f});
+    expectNear(c.Bounds().max, {2.0f, 7.0f, 2.0f});
     EXPECT_EQ(c.layer, 3u);
 }
 
@@ -120,8 +120,8 @@ TEST(PhysicsOverlap, BoxBox) {
          false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(overlaps(c.a, c.b), c.expected) << c.name;
-        EXPECT_EQ(overlaps(c.b, c.a), c.expected) << c.name << " (swapped)";
+        EXPECT_EQ(Overlaps(c.a, c.b), c.expected) << c.name;
+        EXPECT_EQ(Overlaps(c.b, c.a), c.expected) << c.name << " (swapped)";
     }
 }
 
@@ -141,15 +141,15 @@ TEST(PhysicsOverlap, SphereBoxAndSphereSphere) {
         {"centre inside", {{0.2f, 0.2f, 0.2f}, 0.01f}, true},
     };
     for (const Case& c : boxCases) {
-        EXPECT_EQ(overlaps(c.s, box), c.expected) << c.name;
-        EXPECT_EQ(overlaps(box, c.s), c.expected) << c.name;
+        EXPECT_EQ(Overlaps(c.s, box), c.expected) << c.name;
+        EXPECT_EQ(Overlaps(box, c.s), c.expected) << c.name;
     }
     // A box turned 45 degrees puts its corner edge at x = sqrt 2.
-    EXPECT_TRUE(overlaps(Sphere{{ROOT2 + 0.4f, 0, 0}, 0.41f}, cube({0, 0, 0}, 1, about(Y, 45.0f))));
-    EXPECT_FALSE(overlaps(Sphere{{ROOT2 + 0.4f, 0, 0}, 0.39f}, cube({0, 0, 0}, 1, about(Y, 45.0f))));
+    EXPECT_TRUE(Overlaps(Sphere{{ROOT2 + 0.4f, 0, 0}, 0.41f}, cube({0, 0, 0}, 1, about(Y, 45.0f))));
+    EXPECT_FALSE(Overlaps(Sphere{{ROOT2 + 0.4f, 0, 0}, 0.39f}, cube({0, 0, 0}, 1, about(Y, 45.0f))));
 
-    EXPECT_TRUE(overlaps(Sphere{{0, 0, 0}, 1.0f}, Sphere{{3.0f, 0, 0}, 2.0f}));
-    EXPECT_FALSE(overlaps(Sphere{{0, 0, 0}, 1.0f}, Sphere{{3.0f, 0, 0}, 1.99f}));
+    EXPECT_TRUE(Overlaps(Sphere{{0, 0, 0}, 1.0f}, Sphere{{3.0f, 0, 0}, 2.0f}));
+    EXPECT_FALSE(Overlaps(Sphere{{0, 0, 0}, 1.0f}, Sphere{{3.0f, 0, 0}, 1.99f}));
 }
 
 // ---------------------------------------------------------------------------
@@ -158,11 +158,11 @@ TEST(PhysicsLineCast, FirstHitAlongTheSegmentWithPointAndNormal) {
     // Turned 30 degrees about y, the box is entered through its local -z face,
     // at 0.5 / cos 30 before its centre.
     const std::vector<Collider> world = {
-        Collider::makeSphere({{0, 0, 10.0f}, 1.0f}),
-        Collider::makeBox(cube({0, 0, 5.0f}, 0.5f, about(Y, 30.0f))),
-        Collider::makeSphere({{3.0f, 0, 2.0f}, 1.0f}),
+        Collider::MakeSphere({{0, 0, 10.0f}, 1.0f}),
+        Collider::MakeBox(cube({0, 0, 5.0f}, 0.5f, about(Y, 30.0f))),
+        Collider::MakeSphere({{3.0f, 0, 2.0f}, 1.0f}),
     };
-    const std::optional<Hit> hit = lineCast(world, {0, 0, 0}, {0, 0, 20.0f});
+    const std::optional<Hit> hit = LineCast(world, {0, 0, 0}, {0, 0, 20.0f});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->colliderIndex, 1u);
     EXPECT_NEAR(hit->distance, 5.0f - 0.5f / std::cos(glm::radians(30.0f)), TOL);
@@ -170,7 +170,7 @@ TEST(PhysicsLineCast, FirstHitAlongTheSegmentWithPointAndNormal) {
     expectNear(hit->normal, about(Y, 30.0f) * -Z);
 
     // From the far end the sphere is hit first.
-    const std::optional<Hit> back = lineCast(world, {0, 0, 20.0f}, {0, 0, 0});
+    const std::optional<Hit> back = LineCast(world, {0, 0, 20.0f}, {0, 0, 0});
     ASSERT_TRUE(back);
     EXPECT_EQ(back->colliderIndex, 0u);
     EXPECT_NEAR(back->distance, 9.0f, TOL);
@@ -180,44 +180,44 @@ TEST(PhysicsLineCast, FirstHitAlongTheSegmentWithPointAndNormal) {
 TEST(PhysicsLineCast, Spheres) {
     const Sphere s{{0, 0, 0}, 1.0f};
     // Off-centre: enters where x = -sqrt(1 - 0.25).
-    std::optional<Contact> c = castSegment({-5.0f, 0.5f, 0}, {5.0f, 0.5f, 0}, s);
+    std::optional<Contact> c = CastSegment({-5.0f, 0.5f, 0}, {5.0f, 0.5f, 0}, s);
     ASSERT_TRUE(c);
     EXPECT_NEAR(c->distance, 5.0f - std::sqrt(0.75f), TOL);
     expectNear(c->normal, {-std::sqrt(0.75f), 0.5f, 0});
     expectNear(c->point, {-std::sqrt(0.75f), 0.5f, 0});
     // Tangent line touches at one point.
-    c = castSegment({-5.0f, 1.0f, 0}, {5.0f, 1.0f, 0}, s);
+    c = CastSegment({-5.0f, 1.0f, 0}, {5.0f, 1.0f, 0}, s);
     ASSERT_TRUE(c);
     EXPECT_NEAR(c->distance, 5.0f, 1e-3f);
     expectNear(c->normal, Y, 1e-3f);
-    EXPECT_FALSE(castSegment({-5.0f, 1.001f, 0}, {5.0f, 1.001f, 0}, s));
+    EXPECT_FALSE(CastSegment({-5.0f, 1.001f, 0}, {5.0f, 1.001f, 0}, s));
     // Pointing away.
-    EXPECT_FALSE(castSegment({-5.0f, 0, 0}, {-10.0f, 0, 0}, s));
+    EXPECT_FALSE(CastSegment({-5.0f, 0, 0}, {-10.0f, 0, 0}, s));
 }
 
 TEST(PhysicsLineCast, SegmentEndsAndStartInside) {
     const Obb box = cube({0, 0, 0}, 1);
     // Ending exactly on the face still touches; ending just short does not.
-    const std::optional<Contact> touching = castSegment({-5.0f, 0, 0}, {-1.0f, 0, 0}, box);
+    const std::optional<Contact> touching = CastSegment({-5.0f, 0, 0}, {-1.0f, 0, 0}, box);
     ASSERT_TRUE(touching);
     EXPECT_FLOAT_EQ(touching->distance, 4.0f);
-    EXPECT_FALSE(castSegment({-5.0f, 0, 0}, {-1.001f, 0, 0}, box));
+    EXPECT_FALSE(CastSegment({-5.0f, 0, 0}, {-1.001f, 0, 0}, box));
     // Running along the top face touches it from its edge on.
-    const std::optional<Contact> along = castSegment({-5.0f, 1.0f, 0}, {5.0f, 1.0f, 0}, box);
+    const std::optional<Contact> along = CastSegment({-5.0f, 1.0f, 0}, {5.0f, 1.0f, 0}, box);
     ASSERT_TRUE(along);
     EXPECT_FLOAT_EQ(along->distance, 4.0f);
 
     // Starting inside: distance 0, the segment's start, against the direction.
-    for (const Collider& target : {Collider::makeBox(box), Collider::makeSphere({{0, 0, 0}, 1.0f})}) {
-        const std::optional<Contact> inside = castSegment({0.5f, 0, 0}, {0.5f, 0, 4.0f}, target);
+    for (const Collider& target : {Collider::MakeBox(box), Collider::MakeSphere({{0, 0, 0}, 1.0f})}) {
+        const std::optional<Contact> inside = CastSegment({0.5f, 0, 0}, {0.5f, 0, 4.0f}, target);
         ASSERT_TRUE(inside);
         EXPECT_EQ(inside->distance, 0.0f);
         expectNear(inside->point, {0.5f, 0, 0});
         expectNear(inside->normal, -Z);
     }
     // A zero-length segment is a point test.
-    EXPECT_TRUE(castSegment({0.5f, 0, 0}, {0.5f, 0, 0}, box));
-    EXPECT_FALSE(castSegment({1.5f, 0, 0}, {1.5f, 0, 0}, box));
+    EXPECT_TRUE(CastSegment({0.5f, 0, 0}, {0.5f, 0, 0}, box));
+    EXPECT_FALSE(CastSegment({1.5f, 0, 0}, {1.5f, 0, 0}, box));
 }
 
 // ---------------------------------------------------------------------------
@@ -251,7 +251,7 @@ TEST(PhysicsBoxCast, FaceEdgeAndCrossingEdgeContacts) {
          -X},
     };
     for (const Case& c : cases) {
-        const std::optional<Contact> hit = castBox(c.moving, X, 10.0f, c.target);
+        const std::optional<Contact> hit = CastBox(c.moving, X, 10.0f, c.target);
         ASSERT_TRUE(hit) << c.name;
         EXPECT_NEAR(hit->distance, c.distance, TOL) << c.name;
         expectNear(hit->point, c.point);
@@ -262,7 +262,7 @@ TEST(PhysicsBoxCast, FaceEdgeAndCrossingEdgeContacts) {
     const Obb tilted = cube({-3.0f, 0.1f, 0}, 0.5f, about(Z, 30.0f) * about(Y, 20.0f));
     const glm::mat3 m = glm::mat3_cast(tilted.rotation);
     const float reach = 0.5f * (std::abs(m[0].x) + std::abs(m[1].x) + std::abs(m[2].x));
-    const std::optional<Contact> hit = castBox(tilted, X, 10.0f, cube({0, 0, 0}, 1));
+    const std::optional<Contact> hit = CastBox(tilted, X, 10.0f, cube({0, 0, 0}, 1));
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->distance, -1.0f - (-3.0f + reach), TOL);
     expectNear(hit->normal, -X);
@@ -278,47 +278,47 @@ TEST(PhysicsBoxCast, FaceEdgeAndCrossingEdgeContacts) {
 TEST(PhysicsBoxCast, AgainstSpheres) {
     const Sphere ball{{0, 0, 0}, 1.0f};
     // Face first.
-    std::optional<Contact> hit = castBox(cube({-5.0f, 0.3f, 0}, 1), X, 10.0f, ball);
+    std::optional<Contact> hit = CastBox(cube({-5.0f, 0.3f, 0}, 1), X, 10.0f, ball);
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->distance, 3.0f, TOL);
     expectNear(hit->point, -X);
     expectNear(hit->normal, -X);
     // Corner first: the corner nearest the sphere is (x, 0.5, 0.5), which
     // meets the sphere at x = -sqrt 0.5.
-    hit = castBox(cube({-5.0f, 1.5f, 1.5f}, 1), X, 10.0f, ball);
+    hit = CastBox(cube({-5.0f, 1.5f, 1.5f}, 1), X, 10.0f, ball);
     ASSERT_TRUE(hit);
     const float r = std::sqrt(0.5f);
     EXPECT_NEAR(hit->distance, 4.0f - r, TOL);
     expectNear(hit->point, {-r, 0.5f, 0.5f});
     expectNear(hit->normal, {-r, 0.5f, 0.5f});
     // Passing beside the sphere.
-    EXPECT_FALSE(castBox(cube({-5.0f, 1.75f, 1.75f}, 1), X, 10.0f, ball));
+    EXPECT_FALSE(CastBox(cube({-5.0f, 1.75f, 1.75f}, 1), X, 10.0f, ball));
 }
 
 TEST(PhysicsBoxCast, MaxDistanceAndStartOverlap) {
     const Obb moving = cube({-5.0f, 0, 0}, 0.5f);
     for (const Collider& target :
-         {Collider::makeBox(cube({0, 0, 0}, 1)), Collider::makeSphere({{0, 0, 0}, 1.0f})}) {
+         {Collider::MakeBox(cube({0, 0, 0}, 1)), Collider::MakeSphere({{0, 0, 0}, 1.0f})}) {
         // Contact at exactly 3.5.
-        EXPECT_TRUE(castBox(moving, X, 3.5f, target));
-        EXPECT_FALSE(castBox(moving, X, 3.49f, target));
-        EXPECT_FALSE(castBox(moving, -X, 100.0f, target));
-        EXPECT_FALSE(castBox(moving, X, -1.0f, target));
+        EXPECT_TRUE(CastBox(moving, X, 3.5f, target));
+        EXPECT_FALSE(CastBox(moving, X, 3.49f, target));
+        EXPECT_FALSE(CastBox(moving, -X, 100.0f, target));
+        EXPECT_FALSE(CastBox(moving, X, -1.0f, target));
         // Infinite reach.
-        EXPECT_TRUE(castBox(moving, X, INFINITY, target));
+        EXPECT_TRUE(CastBox(moving, X, INFINITY, target));
 
         const Obb inside = cube({0.8f, 0, 0}, 0.5f, about(Y, 10.0f));
-        const std::optional<Contact> start = castBox(inside, Y, 4.0f, target);
+        const std::optional<Contact> start = CastBox(inside, Y, 4.0f, target);
         ASSERT_TRUE(start);
         EXPECT_EQ(start->distance, 0.0f);
         expectNear(start->point, inside.centre);
         expectNear(start->normal, -Y);
         // A zero direction only reports a start overlap.
-        EXPECT_TRUE(castBox(inside, glm::vec3(0.0f), 4.0f, target));
-        EXPECT_FALSE(castBox(moving, glm::vec3(0.0f), 4.0f, target));
+        EXPECT_TRUE(CastBox(inside, glm::vec3(0.0f), 4.0f, target));
+        EXPECT_FALSE(CastBox(moving, glm::vec3(0.0f), 4.0f, target));
     }
     // Directions need not be unit; distances are still along the path.
-    const std::optional<Contact> scaled = castBox(moving, X * 7.0f, 10.0f, cube({0, 0, 0}, 1));
+    const std::optional<Contact> scaled = CastBox(moving, X * 7.0f, 10.0f, cube({0, 0, 0}, 1));
     ASSERT_TRUE(scaled);
     EXPECT_NEAR(scaled->distance, 3.5f, TOL);
 }
@@ -326,15 +326,15 @@ TEST(PhysicsBoxCast, MaxDistanceAndStartOverlap) {
 TEST(PhysicsBoxCast, WorldFirstHitAndAllHits) {
     int tags[5] = {};
     const std::vector<Collider> world = {
-        Collider::makeBox(cube({6.0f, 0, 0}, 1), 0, false, &tags[0]),
-        Collider::makeSphere({{2.0f, 0, 0}, 0.5f}, 0, false, &tags[1]),
-        Collider::makeBox(cube({1.0f, 0, 0}, 0.2f), 0, true, &tags[2]),    // trigger
-        Collider::makeSphere({{4.0f, 0.5f, 0}, 0.5f}, 5, false, &tags[3]), // other layer
-        Collider::makeBox(cube({20.0f, 0, 0}, 1), 0, false, &tags[4]),     // out of reach
+        Collider::MakeBox(cube({6.0f, 0, 0}, 1), 0, false, &tags[0]),
+        Collider::MakeSphere({{2.0f, 0, 0}, 0.5f}, 0, false, &tags[1]),
+        Collider::MakeBox(cube({1.0f, 0, 0}, 0.2f), 0, true, &tags[2]),    // trigger
+        Collider::MakeSphere({{4.0f, 0.5f, 0}, 0.5f}, 5, false, &tags[3]), // other layer
+        Collider::MakeBox(cube({20.0f, 0, 0}, 1), 0, false, &tags[4]),     // out of reach
     };
     const Obb moving = cube({-2.0f, 0, 0}, 0.5f);
 
-    const std::optional<Hit> first = boxCast(world, moving, X, 10.0f, 1u);
+    const std::optional<Hit> first = BoxCast(world, moving, X, 10.0f, 1u);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->colliderIndex, 1u);
     EXPECT_EQ(first->userData, &tags[1]);
@@ -344,7 +344,7 @@ TEST(PhysicsBoxCast, WorldFirstHitAndAllHits) {
     std::vector<Hit> hits(8);
     hits.reserve(16);
     const Hit* storage = hits.data();
-    ASSERT_EQ(boxCastAll(world, moving, X, 10.0f, hits, 1u), 2u);
+    ASSERT_EQ(BoxCastAll(world, moving, X, 10.0f, hits, 1u), 2u);
     EXPECT_EQ(hits.data(), storage);
     EXPECT_EQ(hits[0].colliderIndex, 0u);
     EXPECT_NEAR(hits[0].distance, 6.5f, TOL);
@@ -353,11 +353,11 @@ TEST(PhysicsBoxCast, WorldFirstHitAndAllHits) {
     EXPECT_NEAR(hits[1].distance, 3.0f, TOL);
 
     // All layers brings in the sphere on layer 5.
-    EXPECT_EQ(boxCastAll(world, moving, X, 10.0f, hits), 3u);
+    EXPECT_EQ(BoxCastAll(world, moving, X, 10.0f, hits), 3u);
     // Nothing in the way: empty.
-    EXPECT_EQ(boxCastAll(world, moving, -X, 10.0f, hits), 0u);
+    EXPECT_EQ(BoxCastAll(world, moving, -X, 10.0f, hits), 0u);
     EXPECT_TRUE(hits.empty());
-    EXPECT_FALSE(boxCast(world, moving, -X, 10.0f));
+    EXPECT_FALSE(BoxCast(world, moving, -X, 10.0f));
 }
 
 // ---------------------------------------------------------------------------
@@ -385,19 +385,19 @@ TEST(PhysicsSphereCast, AgainstBoxFacesEdgesAndCorners) {
         {"tangent to a face", {-5.0f, 1.5f, 0}, 4.0f, {-1.0f, 1.0f, 0}, Y},
     };
     for (const Case& c : cases) {
-        const std::optional<Contact> hit = castSphere({c.from, 0.5f}, X, 10.0f, cube({0, 0, 0}, 1));
+        const std::optional<Contact> hit = CastSphere({c.from, 0.5f}, X, 10.0f, cube({0, 0, 0}, 1));
         ASSERT_TRUE(hit) << c.name;
         EXPECT_NEAR(hit->distance, c.distance, TOL) << c.name;
         expectNear(hit->point, c.point);
         expectNear(hit->normal, c.normal);
         // Past the square-cornered grown box but short of the rounded edge.
-        EXPECT_FALSE(castSphere({c.from, 0.5f}, X, c.distance - 0.01f, cube({0, 0, 0}, 1))) << c.name;
+        EXPECT_FALSE(CastSphere({c.from, 0.5f}, X, c.distance - 0.01f, cube({0, 0, 0}, 1))) << c.name;
     }
-    EXPECT_FALSE(castSphere({{-5.0f, 1.36f, 1.36f}, 0.5f}, X, 10.0f, cube({0, 0, 0}, 1)));
+    EXPECT_FALSE(CastSphere({{-5.0f, 1.36f, 1.36f}, 0.5f}, X, 10.0f, cube({0, 0, 0}, 1)));
 
     // Turned 45 degrees, the box meets the sphere with its vertical edge.
     const std::optional<Contact> rotated =
-        castSphere({{-5.0f, 0, 0}, 0.5f}, X, 10.0f, cube({0, 0, 0}, 1, about(Y, 45.0f)));
+        CastSphere({{-5.0f, 0, 0}, 0.5f}, X, 10.0f, cube({0, 0, 0}, 1, about(Y, 45.0f)));
     ASSERT_TRUE(rotated);
     EXPECT_NEAR(rotated->distance, 5.0f - ROOT2 - 0.5f, TOL);
     expectNear(rotated->point, {-ROOT2, 0, 0});
@@ -407,22 +407,22 @@ TEST(PhysicsSphereCast, AgainstBoxFacesEdgesAndCorners) {
 TEST(PhysicsSphereCast, AgainstSpheresAndLimits) {
     const Sphere target{{0, 0, 0}, 1.0f};
     // Radii add up to 1.5; the centres meet that distance apart.
-    std::optional<Contact> hit = castSphere({{-5.0f, 0.6f, 0}, 0.5f}, X, 10.0f, target);
+    std::optional<Contact> hit = CastSphere({{-5.0f, 0.6f, 0}, 0.5f}, X, 10.0f, target);
     ASSERT_TRUE(hit);
     const float x = std::sqrt(1.5f * 1.5f - 0.36f);
     EXPECT_NEAR(hit->distance, 5.0f - x, TOL);
     expectNear(hit->normal, glm::vec3(-x, 0.6f, 0) / 1.5f);
     expectNear(hit->point, glm::vec3(-x, 0.6f, 0) / 1.5f);
     // Grazing exactly.
-    hit = castSphere({{-5.0f, 1.5f, 0}, 0.5f}, X, 10.0f, target);
+    hit = CastSphere({{-5.0f, 1.5f, 0}, 0.5f}, X, 10.0f, target);
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->distance, 5.0f, 1e-3f);
     expectNear(hit->normal, Y, 1e-3f);
 
-    EXPECT_FALSE(castSphere({{-5.0f, 0, 0}, 0.5f}, X, 3.49f, target));
-    EXPECT_TRUE(castSphere({{-5.0f, 0, 0}, 0.5f}, X, 3.5f, target));
+    EXPECT_FALSE(CastSphere({{-5.0f, 0, 0}, 0.5f}, X, 3.49f, target));
+    EXPECT_TRUE(CastSphere({{-5.0f, 0, 0}, 0.5f}, X, 3.5f, target));
 
-    const std::optional<Contact> start = castSphere({{0.5f, 0.5f, 0}, 0.5f}, Z, 10.0f, target);
+    const std::optional<Contact> start = CastSphere({{0.5f, 0.5f, 0}, 0.5f}, Z, 10.0f, target);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->distance, 0.0f);
     expectNear(start->point, {0.5f, 0.5f, 0});
@@ -433,24 +433,24 @@ TEST(PhysicsSphereCast, AgainstSpheresAndLimits) {
 
 TEST(PhysicsOverlapBox, World) {
     const std::vector<Collider> world = {
-        Collider::makeBox(cube({0, 0, 0}, 1, about(Z, 45.0f))),
-        Collider::makeSphere({{10.0f, 0, 0}, 1.0f}),
+        Collider::MakeBox(cube({0, 0, 0}, 1, about(Z, 45.0f))),
+        Collider::MakeSphere({{10.0f, 0, 0}, 1.0f}),
     };
     // Edges crossing the diamond's edge, then only a cross axis apart.
-    EXPECT_TRUE(overlapBox(world, cube({2.7f, 0, 0}, 1, about(Y, 45.0f))));
-    EXPECT_FALSE(overlapBox(world, cube({3.0f, 0, 0}, 1, about(Y, 45.0f))));
+    EXPECT_TRUE(OverlapBox(world, cube({2.7f, 0, 0}, 1, about(Y, 45.0f))));
+    EXPECT_FALSE(OverlapBox(world, cube({3.0f, 0, 0}, 1, about(Y, 45.0f))));
     // Touching the sphere's side exactly.
-    EXPECT_TRUE(overlapBox(world, cube({8.5f, 0, 0}, 0.5f)));
-    EXPECT_FALSE(overlapBox(world, cube({8.4f, 0, 0}, 0.4f)));
-    EXPECT_FALSE(overlapBox({}, cube({0, 0, 0}, 100.0f)));
+    EXPECT_TRUE(OverlapBox(world, cube({8.5f, 0, 0}, 0.5f)));
+    EXPECT_FALSE(OverlapBox(world, cube({8.4f, 0, 0}, 0.4f)));
+    EXPECT_FALSE(OverlapBox({}, cube({0, 0, 0}, 100.0f)));
 }
 
 // Every query honours the layer mask and never reports triggers.
 TEST(PhysicsQueries, LayerMaskAndTriggers) {
     const std::vector<Collider> world = {
-        Collider::makeBox(cube({2.0f, 0, 0}, 0.5f), 0, true), // trigger in front
-        Collider::makeBox(cube({5.0f, 0, 0}, 0.5f), 3), Collider::makeSphere({{8.0f, 0, 0}, 0.5f}, 0),
-        Collider::makeSphere({{1.0f, 0, 0}, 0.5f}, 40), // not a layer: never hit
+        Collider::MakeBox(cube({2.0f, 0, 0}, 0.5f), 0, true), // trigger in front
+        Collider::MakeBox(cube({5.0f, 0, 0}, 0.5f), 3), Collider::MakeSphere({{8.0f, 0, 0}, 0.5f}, 0),
+        Collider::MakeSphere({{1.0f, 0, 0}, 0.5f}, 40), // not a layer: never hit
     };
     struct Case {
         std::uint32_t mask;
@@ -465,16 +465,16 @@ TEST(PhysicsQueries, LayerMaskAndTriggers) {
     for (const Case& c : cases) {
         const std::string label = "mask " + std::to_string(c.mask);
         auto index = [](const std::optional<Hit>& h) { return h ? static_cast<int>(h->colliderIndex) : -1; };
-        EXPECT_EQ(index(lineCast(world, {-1.0f, 0, 0}, {20.0f, 0, 0}, c.mask)), c.expected) << label;
-        EXPECT_EQ(index(boxCast(world, box, X, 20.0f, c.mask)), c.expected) << label;
-        EXPECT_EQ(index(sphereCast(world, ball, X, 20.0f, c.mask)), c.expected) << label;
+        EXPECT_EQ(index(LineCast(world, {-1.0f, 0, 0}, {20.0f, 0, 0}, c.mask)), c.expected) << label;
+        EXPECT_EQ(index(BoxCast(world, box, X, 20.0f, c.mask)), c.expected) << label;
+        EXPECT_EQ(index(SphereCast(world, ball, X, 20.0f, c.mask)), c.expected) << label;
         std::vector<Hit> hits;
-        boxCastAll(world, box, X, 20.0f, hits, c.mask);
+        BoxCastAll(world, box, X, 20.0f, hits, c.mask);
         for (const Hit& h : hits) {
             EXPECT_TRUE(h.colliderIndex == 1 || h.colliderIndex == 2) << label;
         }
         EXPECT_EQ(hits.empty(), c.expected < 0) << label;
-        EXPECT_EQ(overlapBox(world, everywhere, c.mask), c.expected >= 0) << label;
+        EXPECT_EQ(OverlapBox(world, everywhere, c.mask), c.expected >= 0) << label;
     }
 }
 
@@ -535,9 +535,9 @@ TEST(PhysicsDifferential, WorldQueriesMatchBruteForce) {
             const bool trigger = rng.below(8) == 0;
             if (rng.below(2) == 0) {
                 const glm::vec3 half(rng.range(0.2f, 2.0f), rng.range(0.2f, 2.0f), rng.range(0.2f, 2.0f));
-                world.push_back(Collider::makeBox({centre, rng.mixedRotation(), half}, layer, trigger));
+                world.push_back(Collider::MakeBox({centre, rng.mixedRotation(), half}, layer, trigger));
             } else {
-                world.push_back(Collider::makeSphere({centre, rng.range(0.2f, 2.0f)}, layer, trigger));
+                world.push_back(Collider::MakeSphere({centre, rng.range(0.2f, 2.0f)}, layer, trigger));
             }
         }
         const std::uint32_t mask = rng.below(2) == 0 ? ALL_LAYERS : 0b101u;
@@ -575,16 +575,16 @@ TEST(PhysicsDifferential, WorldQueriesMatchBruteForce) {
             };
 
             const glm::vec3 to = from + dir * reach;
-            expectSame(lineCast(world, from, to, mask),
-                       nearest([&](const Collider& c) { return castSegment(from, to, c); }).first, "line");
-            expectSame(sphereCast(world, ball, dir, reach, mask),
-                       nearest([&](const Collider& c) { return castSphere(ball, dir, reach, c); }).first,
+            expectSame(LineCast(world, from, to, mask),
+                       nearest([&](const Collider& c) { return CastSegment(from, to, c); }).first, "line");
+            expectSame(SphereCast(world, ball, dir, reach, mask),
+                       nearest([&](const Collider& c) { return CastSphere(ball, dir, reach, c); }).first,
                        "sphere");
-            const auto boxes = nearest([&](const Collider& c) { return castBox(box, dir, reach, c); });
-            expectSame(boxCast(world, box, dir, reach, mask), boxes.first, "box");
+            const auto boxes = nearest([&](const Collider& c) { return CastBox(box, dir, reach, c); });
+            expectSame(BoxCast(world, box, dir, reach, mask), boxes.first, "box");
 
             std::vector<Hit> hits;
-            boxCastAll(world, box, dir, reach, hits, mask);
+            BoxCastAll(world, box, dir, reach, hits, mask);
             // Records come in index order.
             std::vector<std::uint32_t> indices(hits.size());
             std::transform(hits.begin(), hits.end(), indices.begin(),
@@ -593,9 +593,9 @@ TEST(PhysicsDifferential, WorldQueriesMatchBruteForce) {
 
             bool anyOverlap = false;
             for (const Collider& c : world) {
-                anyOverlap = anyOverlap || (takesPart(c) && overlaps(Collider::makeBox(box), c));
+                anyOverlap = anyOverlap || (takesPart(c) && Overlaps(Collider::MakeBox(box), c));
             }
-            EXPECT_EQ(overlapBox(world, box, mask), anyOverlap)
+            EXPECT_EQ(OverlapBox(world, box, mask), anyOverlap)
                 << "overlap, round " << round << " query " << q;
         }
     }

@@ -1,0 +1,64 @@
+#include "game/flow/level_controller.h"
+
+#include "game/flow/game_manager.h"
+#include "platform/object/reflect.h"
+#include "platform/object/world.h"
+#include "platform/tween/tween.h"
+
+using Orvel::Core::Runtime::EventManager::EventManager;
+using MatchDelegate = EventManager::EventDelegate<MatchSuccessEvent>;
+
+void LevelController::Start() {
+    EventManager::Instance()->AddListener(MatchDelegate(this, &LevelController::MatchSuccessEventCallback));
+}
+
+void LevelController::OnDestroy() {
+    EventManager::Instance()->RemoveListener(MatchDelegate(this, &LevelController::MatchSuccessEventCallback));
+}
+
+void LevelController::Reset() {
+    if (itemController) engine::Destroy(itemController->GetGameObject());
+    if (item) engine::Destroy(item.Get());
+    CountMatch = 0;
+    phaoHoa->SetActive(false);
+    spawnArrow->Stop();
+    // A win sequence still running would work on the models being torn down.
+    if (jobWin) jobWin->Kill();
+}
+
+void LevelController::GenerateLevelData(LevelData* data) {
+    item = engine::Instantiate(*data->item);
+    engine::GameObject* animated = engine::Instantiate(*data->itemAnimtion);
+    itemController = animated->GetComponent<ItemController>();
+    animated->SetActive(false);
+}
+
+void LevelController::MatchSuccessEventCallback(const MatchSuccessEvent& e) {
+    if (!e.IsSuccess) return;
+    ++CountMatch;
+    if (CountMatch < MATCHES_TO_WIN) return;
+    jobWin = engine::Job::Make(this, IeWin());
+    jobWin->Start();
+}
+
+engine::Routine LevelController::IeWin() {
+    phaoHoa->SetActive(true);
+    item->SetActive(false);
+    itemController->GetGameObject()->SetActive(true);
+    if (GameManager::Instance()->gameData->GetCurrentLevel() != 0) {
+        itemController->SetAnimation("Run");
+        co_yield engine::WaitForSeconds(1.0f);
+    }
+    engine::Ref<SpawnArrow> volley = spawnArrow;
+    engine::Tweens::MoveY(itemController->GetTransform(), GetTransform()->Position().y - 2, 0.3f)
+        ->SetEase(engine::Ease::OutBack)
+        .OnComplete([volley] {
+            if (GameManager::Instance()->gameData->GetCurrentLevel() == 0 && volley) volley->RunSpawnPencil();
+        });
+    co_yield engine::WaitForSeconds(0.3f);
+    EventManager::Instance()->Raise(FinishGameEvent());
+}
+
+SNAPFIT_REGISTER(LevelController, void) {
+    t.Field("spawnArrow", &LevelController::spawnArrow).Field("phaoHoa", &LevelController::phaoHoa);
+}

@@ -1,0 +1,138 @@
+#include "game/play/input_controller.h"
+
+#include "core/utils/wait_utils.h"
+#include "game/ui/item_info_ui.h"
+#include "game/ui/ui_main_manager.h"
+#include "platform/object/reflect.h"
+#include "platform/object/world.h"
+#include "platform/render/camera.h"
+#include "platform/tween/tween.h"
+
+using Orvel::Core::Runtime::EventManager::EventManager;
+using Orvel::Core::Runtime::Utils::WaitUtils;
+
+void ItemObjectInfo::SetActiveMesh(bool mesh) {
+    if (meshRenderer) meshRenderer->SetActive(mesh);
+}
+
+void ItemDrag::Start() {
+    engine::Transform* first = GetTransform()->GetChild(0);
+    itemChild = first ? first->GetGameObject() : nullptr;
+    if (first && first->GetGameObject()->GetComponent<Sensor>()) itemChild = nullptr;
+}
+
+ItemObjectInfo* ItemDrag::CheckRaycast() {
+    if (!sensor->Scan()) return nullptr;
+    engine::Collider* hit = sensor->info.collider.Get();
+    return hit ? hit->GetGameObject()->GetComponent<ItemObjectInfo>() : nullptr;
+}
+
+void InputController::Start() { matchSuccessEvent = MatchSuccessEvent(); }
+
+void InputController::OnFingerDown(const engine::Finger&) {}
+
+void InputController::OnFingerUpdate(const engine::Finger& finger) {
+    if (!item || finger.index != dragFinger) return;
+    const glm::vec3 world = engine::Camera::Main()->ScreenToWorldPoint(glm::vec3(finger.screenPosition, 0));
+    engine::Transform* t = item->GetTransform();
+    t->SetPosition({world.x, world.y, t->Position().z});
+}
+
+void InputController::OnFingerUp(const engine::Finger& finger) {
+    if (item && finger.index == dragFinger) {
+        Drop(true);
+        return;
+    }
+    // A lift with no piece of its own reports a failed drop all the same.
+    auto job = engine::Job::Make(this, IeOnFingerUp(ObjectType::None, false));
+    job->Start();
+}
+
+void InputController::SetInfo(ItemInfoUI* _itemInfoUI, ItemDrag* _item) {
+    itemInfoUI = _itemInfoUI;
+    item = _item;
+    dragFinger = 0;
+}
+
+void InputController::StartDrag(ItemInfoUI* card, ItemDrag* piece, int finger) {
+    if (item) Drop(false);
+    SetInfo(card, piece);
+    dragFinger = finger;
+}
+
+ItemInfoUI* InputController::HeldCard() const { return itemInfoUI.Get(); }
+
+void InputController::Drop(bool fromLift) {
+    ItemDrag* piece = item.Get();
+    ItemInfoUI* card = itemInfoUI.Get();
+    item = nullptr;
+    itemInfoUI = nullptr;
+    dragFinger = -1;
+    ObjectType type = ObjectType::None;
+    bool success = false;
+    ItemObjectInfo* slot = fromLift ? piece->CheckRaycast() : nullptr;
+    if (slot && slot->type == piece->type) {
+        Move(slot, card, piece);
+        type = slot->type;
+        success = true;
+    } else {
+        engine::Destroy(piece->GetGameObject());
+        if (card) card->SetEnableImg();
+    }
+    auto job = engine::Job::Make(this, IeOnFingerUp(type, success));
+    job->Start();
+}
+
+void InputController::Move(ItemObjectInfo* info, ItemInfoUI* card, ItemDrag* piece) {
+    UIMainManager::Instance()->bottomPannel->Remove(card->Id);
+    const glm::vec3 slot = info->GetTransform()->Position();
+    vtPos = {slot.x, slot.y, slot.z - 0.1f};
+    engine::Ref<ItemObjectInfo> target = info;
+    engine::Ref<engine::GameObject> pieceObject = piece->GetGameObject();
+    if (engine::GameObject* child = piece->itemChild.Get()) {
+        engine::Ref<engine::GameObject> childRef = child;
+        child->GetTransform()->SetParent(nullptr, true);
+        engine::Tweens::Move(child->GetTransform(), vtPos, 0.1f)->OnComplete([childRef, target, pieceObject] {
+            // The level may have been torn down during the glide.
+            if (!childRef || !target) return;
+            childRef->GetTransform()->SetParent(target->GetTransform()->Root(), true);
+            target->SetActiveMesh(false);
+            if (pieceObject) engine::Destroy(pieceObject.Get());
+        });
+    } else {
+        engine::Tweens::Move(piece->GetTransform(), vtPos, 0.2f)->OnComplete([pieceObject, target] {
+            if (!pieceObject || !target) return;
+            pieceObject->GetTransform()->SetParent(target->GetTransform()->Root(), true);
+            target->SetActiveMesh(false);
+        });
+    }
+}
+
+engine::Routine InputController::IeOnFingerUp(ObjectType type, bool success) {
+    co_yield WaitUtils::Wait0p25Secs;
+    matchSuccessEvent.Type = type;
+    matchSuccessEvent.IsSuccess = success;
+    EventManager::Instance()->Raise(matchSuccessEvent);
+    ResetMatchEvent();
+}
+
+void InputController::ResetMatchEvent() {
+    matchSuccessEvent.IsSuccess = false;
+    matchSuccessEvent.Type = ObjectType::None;
+}
+
+struct ItemObjectInfoFields {
+    static auto Marker() { return &ItemObjectInfo::meshRenderer; }
+};
+
+SNAPFIT_REGISTER(ItemObjectInfo, void) {
+    t.Field("type", &ItemObjectInfo::type).Field("meshRenderer", ItemObjectInfoFields::Marker());
+}
+
+SNAPFIT_REGISTER(ItemDrag, void) { t.Field("type", &ItemDrag::type).Field("sensor", &ItemDrag::sensor); }
+
+SNAPFIT_REGISTER(InputController, void) {
+    t.Method("OnFingerDown", &InputController::OnFingerDown)
+        .Method("OnFingerUpdate", &InputController::OnFingerUpdate)
+        .Method("OnFingerUp", &InputController::OnFingerUp);
+}

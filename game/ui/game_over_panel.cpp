@@ -1,0 +1,31 @@
+#include "game/ui/game_over_panel.h"
+
+#include "core/utils/device_utils.h"
+#include "game/flow/game_controller.h"
+#include "platform/object/reflect.h"
+
+using Orvel::Core::Runtime::Utils::DeviceType;
+using Orvel::Core::Runtime::Utils::DeviceUtils;
+
+void GameOverPanel::Start() {
+    if (DeviceUtils::GetDeviceType() == DeviceType::Tablet) banner->SetAnchoredPosition3D(TABLET_BANNER);
+}
+
+void GameOverPanel::SetInfo(bool _isWin) {
+    isWin = _isWin;
+    winGo->SetActive(isWin);
+    loseGo->SetActive(!isWin);
+    Show();
+}
+
+void GameOverPanel::OnContinue() {
+    GameController::Instance()->NextLevel();
+    Hide();
+}
+
+SNAPFIT_REGISTER(GameOverPanel, BaseUI) {
+    t.Field("winGo", &GameOverPanel::winGo)
+        .Field("loseGo", &GameOverPanel::loseGo)
+        .Field("banner", &GameOverPanel::banner)
+        .Method("OnContinue", &GameOverPanel::OnContinue);
+}

@@ -1,0 +1,63 @@
+#include "game/ui/item_info_ui.h"
+
+#include "game/flow/game_controller.h"
+#include "game/flow/game_manager.h"
+#include "game/play/input_controller.h"
+#include "platform/input/touch.h"
+#include "platform/object/reflect.h"
+#include "platform/object/world.h"
+#include "platform/render/camera.h"
+
+using Orvel::Core::Runtime::EventManager::EventManager;
+using MatchDelegate = EventManager::EventDelegate<MatchSuccessEvent>;
+
+void ItemInfoUI::Start() {
+    EventManager::Instance()->AddListener(MatchDelegate(this, &ItemInfoUI::MatchSuccessEventCallback));
+}
+
+void ItemInfoUI::OnDestroy() {
+    EventManager::Instance()->RemoveListener(MatchDelegate(this, &ItemInfoUI::MatchSuccessEventCallback));
+}
+
+void ItemInfoUI::SetInfo(int id) {
+    objectType = static_cast<ObjectType>(id + 1);
+    Id = id;
+    LevelData* level = GameManager::Instance()->gameData->GetCurrentLevelData();
+    img->SetSprite(level->objectData->spriteDict.at(objectType).Get());
+}
+
+void ItemInfoUI::PointerDown() {
+    engine::PointerEventData press;
+    press.fingerIndex = 0;
+    press.position = engine::Touch::Get().PointerPosition();
+    PointerDown(press);
+}
+
+void ItemInfoUI::PointerDown(const engine::PointerEventData& press) {
+    img->SetEnabled(false);
+    engine::GameObject* piece = SpawnItem(press.position);
+    GameController::Instance()->inputController->StartDrag(this, piece->GetComponent<ItemDrag>(), press.fingerIndex);
+}
+
+engine::GameObject* ItemInfoUI::SpawnItem(glm::vec2 screen) {
+    const glm::vec3 world = engine::Camera::Main()->ScreenToWorldPoint(glm::vec3(screen, 0));
+    LevelData* level = GameManager::Instance()->gameData->GetCurrentLevelData();
+    const engine::GameObject& piece = *level->objectData->sceneNodeDict.at(objectType);
+    const engine::Transform* t = piece.GetTransform();
+    return engine::Instantiate(piece, glm::vec3(world.x, world.y, t->Position().z), t->Rotation());
+}
+
+void ItemInfoUI::SetEnableImg() { img->SetEnabled(true); }
+
+void ItemInfoUI::MatchSuccessEventCallback(const MatchSuccessEvent& e) {
+    if (objectType == e.Type) itemRaycast->raycastTarget = false;
+}
+
+SNAPFIT_REGISTER(ItemInfoUI, void) {
+    t.Field("img", &ItemInfoUI::img)
+        .Field("itemRaycast", &ItemInfoUI::itemRaycast)
+        .Method("PointerDown", static_cast<void (ItemInfoUI::*)()>(&ItemInfoUI::PointerDown))
+        .Method("PointerDown",
+                static_cast<void (ItemInfoUI::*)(const engine::PointerEventData&)>(&ItemInfoUI::PointerDown))
+        .Method("SetEnableImg", &ItemInfoUI::SetEnableImg);
+}

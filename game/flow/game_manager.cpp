@@ -2,11 +2,14 @@
 
 #include "platform/log/log.h"
 #include "platform/object/reflect.h"
+#include "platform/ui/event_system.h"
 
 void GameManager::Init() {
     PlayerProfile = std::make_unique<::PlayerProfile>();
     PlayerProfile->Load();
 }
+
+bool GameManager::IsMouseOverUI() const { return engine::EventSystem::Get().IsPointerOverUi(); }
 
 void GameManager::OnApplicationPause(bool pause) {
     engine::Log::Info(std::string("---------------OnApplicationPause = ") + (pause ? "True" : "False"));

@@ -16,6 +16,8 @@ public:
     std::unique_ptr<::PlayerProfile> PlayerProfile;
 
     void Init() override;
+    /// True when the pointer is over an element of the UI that receives presses.
+    bool IsMouseOverUI() const;
     void OnApplicationPause(bool pause) override;
     void OnApplicationQuit() override;
 };

@@ -22,6 +22,9 @@ public:
 /// A process-wide publish/subscribe bus keyed by the concrete class of the event. Listeners
 /// are called in subscription order, synchronously inside Raise, for exactly their class.
 class EventManager {
+    /// How the bus calls a listener: its target, the bytes of its method, the event.
+    using Call = void (*)(const void* target, const unsigned char* method, const GameEvent& e);
+
 public:
     /// A typed listener: a target object and a method of it (or a free function). Two
     /// listeners are the same when target (by identity) and method are.
@@ -31,17 +34,15 @@ public:
 
     public:
         template <class C>
-        EventDelegate(C* target, void (C::*method)(const T&)) : target_(target) {
+        EventDelegate(C* target, void (C::*method)(const T&)) : target_(target), call_(&CallMethod<C>) {
             static_assert(sizeof(method) <= sizeof(Key::method), "method pointer too large");
             std::memcpy(key_.data(), &method, sizeof(method));
-            call_ = [target, method](const T& e) { (target->*method)(e); };
             // A subscribed listener keeps its target's memory alive until it is removed.
             if constexpr (requires { target->weak_from_this(); })
                 keepAlive_ = std::shared_ptr<const void>(target->weak_from_this().lock(), target);
         }
-        explicit EventDelegate(void (*function)(const T&)) : target_(nullptr) {
+        explicit EventDelegate(void (*function)(const T&)) : target_(nullptr), call_(&CallFunction) {
             std::memcpy(key_.data(), &function, sizeof(function));
-            call_ = [function](const T& e) { function(e); };
         }
 
     private:
@@ -49,9 +50,22 @@ public:
         struct Key {
             std::array<unsigned char, 32> method;
         };
+        // The method travels as the bytes of its key: one plain call through the thunk, no
+        // std::function in between.
+        template <class C>
+        static void CallMethod(const void* target, const unsigned char* method, const GameEvent& e) {
+            void (C::*m)(const T&);
+            std::memcpy(&m, method, sizeof(m));
+            (static_cast<C*>(const_cast<void*>(target))->*m)(static_cast<const T&>(e));
+        }
+        static void CallFunction(const void*, const unsigned char* method, const GameEvent& e) {
+            void (*f)(const T&);
+            std::memcpy(&f, method, sizeof(f));
+            f(static_cast<const T&>(e));
+        }
         const void* target_;
         std::array<unsigned char, 32> key_{};
-        std::function<void(const T&)> call_;
+        Call call_;
         std::shared_ptr<const void> keepAlive_;
     };
 
@@ -69,16 +83,19 @@ public:
         const LookupKey key{&typeid(T), del.target_, del.key_};
         if (delegateLookup.count(key)) return;
         auto wrapper = std::make_shared<Wrapper<T>>(std::move(del));
-        delegateLookup.emplace(key, wrapper);
+        const Slot slot{wrapper, wrapper->del.call_, wrapper->del.target_, wrapper->del.key_.data()};
+        delegateLookup.emplace(key, std::move(wrapper));
         Entry* entry = FindEntry(typeid(T));
         // The list is replaced, never changed in place: a raise in progress keeps its own.
         auto list = std::make_shared<InvocationList>();
         if (entry) *list = *entry->list;
-        list->push_back(std::move(wrapper));
-        if (entry)
+        list->push_back(slot);
+        if (entry) {
+            Retire(std::move(entry->list));
             entry->list = std::move(list);
-        else
+        } else {
             delegates.push_back({&typeid(T), std::move(list)});
+        }
     }
 
     /// Unsubscribes the listener equal to `del` from T; nothing happens if it is absent.
@@ -90,7 +107,8 @@ public:
         if (Entry* entry = FindEntry(typeid(T))) {
             auto list = std::make_shared<InvocationList>();
             for (auto& w : *entry->list)
-                if (w != found->second) list->push_back(w);
+                if (w.wrapper != found->second) list->push_back(w);
+            Retire(std::move(entry->list));
             if (list->empty())
                 delegates.erase(delegates.begin() + (entry - delegates.data()));
             else
@@ -104,22 +122,33 @@ public:
     void Raise(const GameEvent& e) {
         const Entry* entry = FindEntry(typeid(e));
         if (entry == nullptr) return;
-        const std::shared_ptr<const InvocationList> list = entry->list;
-        for (const auto& w : *list) w->Invoke(e);
+        // The list is read through a plain reference, not a copied handle (a reference
+        // count on every raise): a list replaced while raises run is retired instead, and
+        // freed once the outermost raise has ended.
+        const InvocationList& list = *entry->list;
+        const RaiseScope scope(*this);
+        for (const Slot& w : list) w.call(w.target, w.method, e);
     }
 
 private:
+    /// The untyped wrapper the bus makes for each subscribed listener; it owns the listener.
     struct WrapperBase {
         virtual ~WrapperBase() = default;
-        virtual void Invoke(const GameEvent& e) const = 0;
     };
     template <class T>
     struct Wrapper final : WrapperBase {
         explicit Wrapper(EventDelegate<T> d) : del(std::move(d)) {}
-        void Invoke(const GameEvent& e) const override { del.call_(static_cast<const T&>(e)); }
         EventDelegate<T> del;
     };
-    using InvocationList = std::vector<std::shared_ptr<const WrapperBase>>;
+    /// One listener in an invocation list: its wrapper (kept alive by the list) and, copied
+    /// out of it, what a raise needs to call it.
+    struct Slot {
+        std::shared_ptr<const WrapperBase> wrapper;
+        Call call;
+        const void* target;
+        const unsigned char* method;
+    };
+    using InvocationList = std::vector<Slot>;
     struct Entry {
         const std::type_info* type;
         std::shared_ptr<const InvocationList> list;
@@ -135,6 +164,29 @@ private:
         }
     };
 
+    /// Counts the raises in progress; the last to end frees the lists retired meanwhile
+    /// (also when a listener's failure ends it).
+    class RaiseScope {
+    public:
+        explicit RaiseScope(EventManager& bus) : bus_(bus) { ++bus_.raising; }
+        ~RaiseScope() {
+            if (--bus_.raising > 0 || bus_.retired.empty()) return;
+            // Moved out first: freeing a list frees its listeners' targets, whatever they do.
+            auto old = std::move(bus_.retired);
+            bus_.retired.clear();
+        }
+        RaiseScope(const RaiseScope&) = delete;
+        RaiseScope& operator=(const RaiseScope&) = delete;
+
+    private:
+        EventManager& bus_;
+    };
+
+    /// Keeps a replaced list alive while a raise may still be walking it.
+    void Retire(std::shared_ptr<const InvocationList> list) {
+        if (raising > 0 && list) retired.push_back(std::move(list));
+    }
+
     Entry* FindEntry(const std::type_info& type) {
         // A handful of event classes: a linear walk beats hashing the type's name.
         for (auto& entry : delegates)
@@ -147,6 +199,9 @@ private:
     std::vector<Entry> delegates;
     /// Per subscribed listener: the wrapper made for it.
     std::map<LookupKey, std::shared_ptr<const WrapperBase>> delegateLookup;
+    /// Raises in progress, and the lists replaced during them.
+    int raising = 0;
+    std::vector<std::shared_ptr<const InvocationList>> retired;
 };
 
 } // namespace Orvel::Core::Runtime::EventManager

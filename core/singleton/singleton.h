@@ -44,6 +44,14 @@ public:
 protected:
     SingletonImpl() = default;
 
+    /// Runs the lookup now, for a kit facility whose users need it before anything created
+    /// it (the tick manager): the stored instance, else the scene's, else one made from the
+    /// attribute's template resource; nothing (and the lookup's error) when all fail.
+    static T* ResolveInstance() {
+        GetInstance();
+        return Instance();
+    }
+
 private:
     static void GetInstance() {
         if (_instance) return;

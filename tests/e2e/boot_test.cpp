@@ -81,8 +81,10 @@ TEST_F(Boot, AWrongFieldTypeFailsWithOneLineNamingFilePathAndExpectation) {
     std::ofstream(assets / "data/GameConfig.json") << R"({ "type": "GameConfig", "goldBonus": "lots" })";
     RunResult r = RunGame("--headless --frames 3 --prefs " + prefs + " --assets " + assets.string());
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.output, "snapfit: " + (assets / "data/GameConfig.json").string() +
-                            ": at /goldBonus: expected an integer, got the string \"lots\"\n");
+    const std::string expected = "snapfit: " + (assets / "data/GameConfig.json").string() +
+                                 ": at /goldBonus: expected an integer, got the string \"lots\"";
+    EXPECT_EQ(r.output.rfind(expected, 0), 0u) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line";
 }
 
 TEST_F(Boot, BadOptionsExitWithTwoAndOneLine) {

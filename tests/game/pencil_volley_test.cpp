@@ -9,7 +9,6 @@ using namespace engine;
 
 namespace {
 
-constexpr int SHIELD_LAYER = 8;
 
 // A shield 4 units in front of the spawn point, a figure, and a pencil whose tip carries a
 // trigger, a kinematic body and a line sensor that reaches the shield from the tip.

@@ -6,6 +6,7 @@
 #include "platform/object/reflect.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stb_image.h>
@@ -77,16 +78,32 @@ bool AssetStore::ReadJson(const std::string& path, Json& out, std::string& error
     return true;
 }
 
+namespace {
+// A fault of the reference itself (a bad path, a missing file) belongs to the file and JSON
+// path that hold the reference; an asset asked for by name from code has neither.
+void FailReference(LoadContext& ctx, const std::string& full, const std::string& message) {
+    if (!ctx.file.empty())
+        ctx.Fail(message);
+    else if (!ctx.Failed())
+        ctx.error = full + ": " + message;
+}
+} // namespace
+
 std::shared_ptr<Object> AssetStore::Load(const std::string& rawPath, LoadContext& ctx) {
     std::string error;
     const std::string path = CheckPath(rawPath, error);
     if (path.empty()) {
-        ctx.Fail(error);
+        FailReference(ctx, root_ + "/" + rawPath, error);
         return nullptr;
     }
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
-        ctx.Fail("asset \"" + path + "\" refers back to itself");
+        FailReference(ctx, root_ + "/" + path, "asset \"" + path + "\" refers back to itself");
+        return nullptr;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(root_ + "/" + path, ec)) {
+        FailReference(ctx, root_ + "/" + path, "expected an asset file, but \"" + path + "\" does not exist");
         return nullptr;
     }
     loading_.push_back(path);
@@ -96,8 +113,12 @@ std::shared_ptr<Object> AssetStore::Load(const std::string& rawPath, LoadContext
     auto asset = LoadUncached(path, inner);
     loading_.pop_back();
     if (!asset) {
-        // The inner error names the file that holds the bad value.
-        ctx.error = inner.error;
+        // The inner error names the file that holds the bad value; the way there follows.
+        if (!ctx.Failed()) {
+            ctx.error = inner.error;
+            if (!ctx.file.empty())
+                ctx.error += " (reached from " + ctx.file + " at " + (ctx.path.empty() ? "/" : ctx.path) + ")";
+        }
         return nullptr;
     }
     cache_[path] = asset;

@@ -138,7 +138,9 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
             if (!byId.emplace(e["id"].get<std::string>(), go).second)
                 return ctx.Fail("duplicate id \"" + e["id"].get<std::string>() + "\"");
         }
-        bool active = true;
+        // Like the pose, layer and tag, the active flag of an object made from a template is
+        // the template's own unless this file sets one.
+        bool active = go->ActiveSelf();
         if (!ReadOptional(e, "active", active, ctx)) return false;
         ObjectAccess::SetActiveFlag(*go, active);
         if (!ReadOptional(e, "layer", go->layer, ctx)) return false;

@@ -36,10 +36,18 @@ void Component::StopAllCoroutines() {
 }
 
 bool Component::Invoke(std::string_view method) {
-    const MethodInfo* m = GetType().FindMethod(method);
+    const MethodInfo* m = GetType().FindMethod(method, nullptr);
     if (m == nullptr) return false;
     m->call(*this);
     return true;
+}
+
+bool Component::InvokeWith(std::string_view method, const std::type_info& argType, const void* arg) {
+    if (const MethodInfo* m = GetType().FindMethod(method, &argType)) {
+        m->callWith(*this, arg);
+        return true;
+    }
+    return Invoke(method);
 }
 
 } // namespace engine

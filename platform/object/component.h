@@ -54,8 +54,16 @@ public:
     void StopCoroutine(const RoutineHandle& handle);
     void StopAllCoroutines();
 
-    /// Calls a method registered by name on this component; false if there is none.
+    /// Calls a method registered by name that takes nothing; false if there is none.
     bool Invoke(std::string_view method);
+    /// Calls a method registered by name that takes an A, or else one that takes nothing;
+    /// false if there is neither.
+    template <class A>
+    bool Invoke(std::string_view method, const A& arg) {
+        return InvokeWith(method, typeid(A), &arg);
+    }
+    /// Invoke with a type-erased argument: `arg` points at a value of `argType`.
+    bool InvokeWith(std::string_view method, const std::type_info& argType, const void* arg);
 
     // Lifecycle hooks (see above). Public so the engine can tell which ones a type overrides.
     virtual void Awake() {}
@@ -85,6 +93,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false; ///< OnEnable ran and OnDisable has not since.
     bool destroyPending_ = false;
+    bool destroyHookRan_ = false; ///< OnDestroy has been called: it never runs twice.
 };
 
 /// Base of components whose fields need the serialisation layer's richer kinds

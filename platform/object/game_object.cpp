@@ -40,12 +40,23 @@ void GameObject::AttachComponent(std::shared_ptr<Component> component) {
 }
 
 Component* GameObject::AddComponent(const TypeInfo& type) {
-    if (IsDestroyed() || !type.create || type.kind != TypeKind::Component) return nullptr;
+    // An object whose destroy is under way (a hook adding to it) takes nothing new: the new
+    // component would outlive the destroy's bookkeeping.
+    if (IsDestroyed() || dying_ || !type.create || type.kind != TypeKind::Component) return nullptr;
     auto c = std::static_pointer_cast<Component>(type.create());
     Component* raw = c.get();
     AttachComponent(std::move(c));
     if (world_ != nullptr && ActiveInHierarchy()) world_->RunCreation(*raw);
     return raw;
+}
+
+int GameObject::SendMessageWith(std::string_view method, const std::type_info& argType, const void* arg) {
+    int called = 0;
+    // Copy: a receiver may add or remove components.
+    auto components = components_;
+    for (auto& c : components)
+        if (!c->IsDestroyed() && c->InvokeWith(method, argType, arg)) ++called;
+    return called;
 }
 
 int GameObject::SendMessage(std::string_view method) {

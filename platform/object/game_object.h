@@ -71,6 +71,12 @@ public:
     /// Calls the method of that name on every component that registers one.
     /// Returns how many were called.
     int SendMessage(std::string_view method);
+    /// The same with an argument: each component's method taking an A, or else taking nothing.
+    template <class A>
+    int SendMessage(std::string_view method, const A& arg) {
+        return SendMessageWith(method, typeid(A), &arg);
+    }
+    int SendMessageWith(std::string_view method, const std::type_info& argType, const void* arg);
 
 private:
     friend class World;

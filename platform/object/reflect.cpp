@@ -72,6 +72,15 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view methodName) const {
     return nullptr;
 }
 
+const MethodInfo* TypeInfo::FindMethod(std::string_view methodName, const std::type_info* argType) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (const auto& m : t->methods) {
+            if (m.name != methodName) continue;
+            if (argType == nullptr ? m.argType == nullptr : m.argType != nullptr && *m.argType == *argType) return &m;
+        }
+    return nullptr;
+}
+
 const FieldInfo* TypeInfo::FindField(std::string_view fieldName) const {
     for (const TypeInfo* t = this; t; t = t->base)
         for (const auto& f : t->fields)

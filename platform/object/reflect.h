@@ -298,7 +298,12 @@ struct FieldTraits<std::map<K, V>, std::enable_if_t<std::is_enum_v<K>>> {
     }
     static Json Write(const std::map<K, V>& m) {
         Json o = Json::object();
-        for (auto& [k, v] : m) o[FieldTraits<K>::Write(k).template get<std::string>()] = FieldTraits<V>::Write(v);
+        for (auto& [k, v] : m) {
+            // A key without a name (a value cast in code) is written as its number: JSON keys
+            // are strings, and writing must not fail.
+            const Json key = FieldTraits<K>::Write(k);
+            o[key.is_string() ? key.template get<std::string>() : key.dump()] = FieldTraits<V>::Write(v);
+        }
         return o;
     }
     static void Clone(const std::map<K, V>& source, std::map<K, V>& target, const CloneContext& map) {
@@ -411,7 +416,27 @@ public:
     template <class C>
     TypeBuilder& Method(const char* name, void (C::*method)()) {
         static_assert(std::is_base_of_v<C, T>, "the method must belong to the type or a base");
-        info_.methods.push_back({name, [method](Object& o) { (static_cast<T&>(o).*method)(); }});
+        MethodInfo m;
+        m.name = name;
+        m.call = [method](Object& o) { (static_cast<T&>(o).*method)(); };
+        info_.methods.push_back(std::move(m));
+        return *this;
+    }
+    /// A one-argument method callable by name (a touch handler taking the finger, say). The
+    /// argument is taken by value or by const reference.
+    template <class C, class A>
+    TypeBuilder& Method(const char* name, void (C::*method)(A)) {
+        static_assert(std::is_base_of_v<C, T>, "the method must belong to the type or a base");
+        using Arg = std::remove_cvref_t<A>;
+        static_assert(!std::is_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>,
+                      "a method called by name takes its argument by value or by const reference");
+        MethodInfo m;
+        m.name = name;
+        m.argType = &typeid(Arg);
+        m.callWith = [method](Object& o, const void* arg) {
+            (static_cast<T&>(o).*method)(*static_cast<const Arg*>(arg));
+        };
+        info_.methods.push_back(std::move(m));
         return *this;
     }
     TypeBuilder& Menu(const char* path, const char* fileName, int order) {

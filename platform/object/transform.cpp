@@ -113,7 +113,8 @@ void Transform::DetachFromParent() {
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-    if (IsDestroyed() || parent == parent_ || parent == this) return;
+    // A destroyed parent would leave this transform linked under freed memory.
+    if (IsDestroyed() || parent == parent_ || parent == this || (parent && parent->IsDestroyed())) return;
     if (parent && parent->IsChildOf(this)) return; // No cycles.
     const glm::vec3 pos = Position();
     const glm::quat rot = Rotation();
@@ -147,6 +148,18 @@ int Transform::GetSiblingIndex() const {
     if (!parent_) return 0;
     auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
     return static_cast<int>(it - parent_->children_.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& list = parent_->children_;
+    std::erase(list, this);
+    const int at = std::clamp(index, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + at, this);
+}
+
+void Transform::SetAsLastSibling() {
+    if (parent_) SetSiblingIndex(parent_->ChildCount());
 }
 
 bool Transform::IsChildOf(const Transform* other) const {

@@ -53,6 +53,11 @@ public:
     Transform* GetChild(int index) const;
     const std::vector<Transform*>& Children() const { return children_; }
     int GetSiblingIndex() const;
+    /// Moves this transform to that place among its parent's children (clamped; later
+    /// siblings draw on top in the UI). A root transform has no siblings to move among.
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
     bool IsChildOf(const Transform* other) const;
     /// A descendant by name, or by a '/'-separated path of names.
     Transform* Find(std::string_view path) const;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -70,10 +71,14 @@ struct FieldInfo {
 };
 
 /// A method callable by name: from messages, UI bindings, touch notifications and
-/// animation events.
+/// animation events. It takes nothing (`call`) or one argument (`argType`, `callWith`).
 struct MethodInfo {
     std::string name;
     std::function<void(Object&)> call;
+    /// The argument's type, without const or reference; nullptr for a method that takes nothing.
+    const std::type_info* argType = nullptr;
+    /// Calls a one-argument method with a pointer to a value of argType.
+    std::function<void(Object&, const void*)> callWith;
 };
 
 enum class TypeKind { Component, DataAsset, Asset, Other };
@@ -103,7 +108,10 @@ public:
     int menuOrder = 0;
 
     bool IsA(const TypeInfo& other) const;
+    /// The first method of that name, whatever it takes.
     const MethodInfo* FindMethod(std::string_view methodName) const;
+    /// The method of that name taking one argument of this type (nullptr: taking nothing).
+    const MethodInfo* FindMethod(std::string_view methodName, const std::type_info* argType) const;
     const FieldInfo* FindField(std::string_view fieldName) const;
     /// Base fields first, then this type's, each in declared order.
     void ForEachField(const std::function<void(const FieldInfo&)>& fn) const;

@@ -12,6 +12,15 @@ namespace {
 World* current = nullptr;
 int generation = 0;
 
+/// Only objects of this world's scene can be destroyed through it: a template's objects (no
+/// world) or an asset would be broken for every later use.
+bool InWorld(const Object& object, const World* world) {
+    if (auto* go = dynamic_cast<const GameObject*>(&object)) return go->GetWorld() == world;
+    if (auto* c = dynamic_cast<const Component*>(&object))
+        return c->GetGameObject() != nullptr && c->GetGameObject()->GetWorld() == world;
+    return false;
+}
+
 void InsertSorted(std::vector<Component*>& list, Component* c) {
     // Stable: after every entry of the same order.
     const int order = c->GetType().executionOrder;
@@ -66,7 +75,14 @@ World::World() {
 }
 
 World::~World() {
-    // Free everything without hooks: an orderly end is Quit's job.
+    // Objects still here go through their disable and destroy hooks (without the quit
+    // notification, which is Quit's): a component that subscribed to something process-wide,
+    // such as the event bus, must get its chance to leave it.
+    routines_.Clear();
+    tweens_.Clear();
+    auto remaining = objects_;
+    for (auto& go : remaining)
+        if (!go->IsDestroyed() && go->GetTransform()->Parent() == nullptr) DestroyGameObjectNow(*go);
     routines_.Clear();
     tweens_.Clear();
     for (auto& go : objects_) {
@@ -176,7 +192,17 @@ void World::OnDeactivated(GameObject& root) {
 
 GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
     const Transform* t = original.GetTransform();
-    return Instantiate(original, t->Position(), t->Rotation(), parent);
+    if (parent == nullptr) return Instantiate(original, t->Position(), t->Rotation(), nullptr);
+    // Under a parent the clone keeps the original's local pose (CloneTrees copies it), so a
+    // template laid out for a container lands where it was laid out.
+    if (!IsLive(&original)) return nullptr;
+    CloneContext map;
+    auto clones = CloneTrees({&original}, [this](const std::string& n) { return CreateInert(n); }, map);
+    GameObject* root = clones.front();
+    root->SetName(original.GetName() + "(Clone)");
+    root->GetTransform()->SetParent(parent, false);
+    Activate(clones, false);
+    return root;
 }
 
 GameObject* World::Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
@@ -196,7 +222,7 @@ GameObject* World::Instantiate(const GameObject& original, const glm::vec3& posi
 }
 
 void World::Destroy(Object* object, float delay) {
-    if (!IsLive(object)) return;
+    if (!IsLive(object) || !Owns(*object, "destroy")) return;
     if (delay > 0) {
         delayedDestroys_.push_back({Time::Now() + delay, object->weak_from_this()});
         return;
@@ -213,7 +239,7 @@ void World::Destroy(Object* object, float delay) {
 }
 
 void World::DestroyImmediate(Object* object) {
-    if (!IsLive(object)) return;
+    if (!IsLive(object) || !Owns(*object, "destroy")) return;
     DestroyNow(*object);
     std::erase_if(objects_, [](const std::shared_ptr<GameObject>& go) { return go->IsDestroyed(); });
 }
@@ -241,10 +267,15 @@ void World::DestroyGameObjectNow(GameObject& root) {
     }
     for (auto& c : batch) DisableComponent(*c, true);
     // Children before parents; each object still reads as live inside its own OnDestroy.
+    // A component whose own destroy is under way (its hook destroyed this tree) has had or
+    // will have its OnDestroy from that destroy: the flag keeps it to once.
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
         auto components = (*it)->components_;
         for (auto& c : components)
-            if (c->awoken_ && !c->IsDestroyed()) c->OnDestroy();
+            if (c->awoken_ && !c->destroyHookRan_ && !c->IsDestroyed()) {
+                c->destroyHookRan_ = true;
+                c->OnDestroy();
+            }
     }
     root.GetTransform()->DetachFromParent();
     // Ownership turns around: each component now holds its object, which keeps only its
@@ -253,6 +284,11 @@ void World::DestroyGameObjectNow(GameObject& root) {
         auto self = go->shared_from_this();
         for (auto& c : go->components_) {
             c->MarkDestroyed();
+            // A hook may have enabled something of this tree again after the disable pass.
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                Forget(*c);
+            }
             if (c.get() != go->transform_) c->ownerKeepAlive_ = self;
         }
         std::erase_if(go->components_, [go](const std::shared_ptr<Component>& c) { return c.get() != go->transform_; });
@@ -267,11 +303,24 @@ void World::DestroyComponentNow(Component& c) {
     c.dying_ = true;
     auto keep = c.shared_from_this();
     DisableComponent(c, true);
-    if (c.awoken_) c.OnDestroy();
+    if (c.awoken_ && !c.destroyHookRan_) {
+        c.destroyHookRan_ = true;
+        c.OnDestroy();
+    }
     c.MarkDestroyed();
+    if (c.enabledCalled_) { // Enabled again by its own hook.
+        c.enabledCalled_ = false;
+        Forget(c);
+    }
     c.ownerKeepAlive_ = c.gameObject_->shared_from_this();
     auto& list = c.gameObject_->components_;
     std::erase_if(list, [&](const std::shared_ptr<Component>& x) { return x.get() == &c; });
+}
+
+bool World::Owns(const Object& object, const char* action) const {
+    if (InWorld(object, this)) return true;
+    Log::Error(std::string("cannot ") + action + " \"" + object.GetName() + "\": not an object of the running scene");
+    return false;
 }
 
 void World::DontDestroyOnLoad(GameObject* object) {
@@ -290,23 +339,31 @@ void World::ProcessDestroys() {
 }
 
 void World::RunStarts() {
-    // Starts queued by this pass (objects made in a Start) run next frame.
-    auto starts = std::move(pendingStarts_);
+    // Starts queued by this pass (objects made in a Start) run next frame. The pass holds
+    // each component: a Start may destroy, at once, another one still waiting for its own.
+    std::vector<std::shared_ptr<Component>> starts;
+    starts.reserve(pendingStarts_.size());
+    for (Component* c : pendingStarts_)
+        if (c) starts.push_back(std::static_pointer_cast<Component>(c->shared_from_this()));
     pendingStarts_.clear();
-    std::stable_sort(starts.begin(), starts.end(), [](Component* a, Component* b) {
-        if (!a || !b) return a != nullptr && b == nullptr;
+    std::stable_sort(starts.begin(), starts.end(), [](const auto& a, const auto& b) {
         return a->GetType().executionOrder < b->GetType().executionOrder;
     });
-    for (size_t i = 0; i < starts.size(); ++i) {
-        Component* c = starts[i];
-        if (!c || c->started_ || !c->enabledCalled_ || c->IsDestroyed()) continue;
+    for (auto& c : starts) {
+        if (c->started_ || !c->enabledCalled_ || c->IsDestroyed()) continue;
         c->started_ = true;
-        auto keep = c->shared_from_this();
         c->Start();
     }
 }
 
 void World::MergePending() {
+    // Holes left by components disabled since the last tidy-up would break the sorted
+    // insert below; no list is being walked here, so they can go now.
+    if (listsDirty_) {
+        for (auto* list : {&updates_, &lateUpdates_})
+            std::erase(*list, nullptr);
+        listsDirty_ = false;
+    }
     auto pending = std::move(pendingUpdates_);
     pendingUpdates_.clear();
     for (Component* c : pending) {

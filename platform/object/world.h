@@ -51,7 +51,11 @@ public:
     GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
     /// Clones an object tree (a template or a scene object) into the world, with every
     /// reference inside the tree pointing at the clone, then runs the clone's creation hooks.
+    /// Without a parent the clone takes the original's world pose; under a parent it keeps
+    /// the original's local pose, relative to that parent.
     GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+    /// The same at a world position and rotation, then placed under the parent (if any)
+    /// keeping that world pose.
     GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
                             Transform* parent = nullptr);
     /// Deferred to the end of the frame, or after a delay in seconds of game time.
@@ -134,6 +138,8 @@ private:
     void UnloadSceneObjects();
     bool LoadSceneNow(const std::string& assetPath, bool logErrors);
     void Forget(Component& c);
+    /// True for a game object or component of this world's scene; logs an error otherwise.
+    bool Owns(const Object& object, const char* action) const;
 
     std::vector<std::shared_ptr<GameObject>> objects_;
     std::vector<Component*> updates_;

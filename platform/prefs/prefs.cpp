@@ -85,6 +85,14 @@ int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
 }
 
 void PlayerPrefs::SetInt(const std::string& key, int value) {
+    // JSON keys are text: a key that is not UTF-8 could never be written, and would make
+    // every later write of the store fail with it.
+    try {
+        (void)nlohmann::json(key).dump();
+    } catch (const nlohmann::json::type_error&) {
+        Log::Warning("preference key is not UTF-8 text; the value is not kept");
+        return;
+    }
     values_[key] = value;
     Save();
 }
@@ -105,22 +113,28 @@ bool PlayerPrefs::Save() {
     const auto dir = std::filesystem::path(path_).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);
     const std::string tmp = path_ + ".tmp";
+    // The first failure's errno is the one reported: later cleanup calls overwrite errno.
+    int error = 0;
+    const auto check = [&error](bool fine) {
+        if (!fine && error == 0) error = errno != 0 ? errno : EIO;
+        return fine;
+    };
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool ok = fd >= 0;
+    bool ok = check(fd >= 0);
     if (ok) {
         size_t written = 0;
         while (ok && written < text.size()) {
             const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
             if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
+            ok = check(n > 0);
             if (ok) written += static_cast<size_t>(n);
         }
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
+        ok = check(::fsync(fd) == 0) && ok;
+        ok = check(::close(fd) == 0) && ok;
     }
-    if (ok) ok = std::rename(tmp.c_str(), path_.c_str()) == 0;
+    if (ok) ok = check(std::rename(tmp.c_str(), path_.c_str()) == 0);
     if (!ok) {
-        Log::Warning("preference file " + path_ + " could not be written: " + std::strerror(errno));
+        Log::Warning("preference file " + path_ + " could not be written: " + std::strerror(error));
         ::unlink(tmp.c_str());
         return false;
     }

@@ -17,10 +17,14 @@ void Job::Start() {
 }
 
 void Job::Kill() {
-    if (handle_)
+    if (handle_) {
         handle_.Stop();
-    else
-        routine_ = Routine(); // Never started: it never will be.
+    } else {
+        // Never started: it never will be. Let go of the component too, or a component that
+        // holds its own job would keep itself alive forever.
+        routine_ = Routine();
+        keepAlive_.reset();
+    }
 }
 
 } // namespace engine

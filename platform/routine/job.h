@@ -14,7 +14,9 @@ namespace engine {
 /// component's memory alive until it ends.
 class Job {
 public:
-    /// Wraps a routine; `keepAlive` is the object whose memory the routine uses.
+    /// Wraps a routine; `keepAlive` is the object whose memory the routine uses. Until the
+    /// job ends (or is killed) it holds that object, so a component that keeps its own job
+    /// and never starts it keeps itself alive.
     static std::shared_ptr<Job> Make(Routine routine, std::shared_ptr<Object> keepAlive = nullptr);
     template <class C>
     static std::shared_ptr<Job> Make(C* owner, Routine routine) {
@@ -78,7 +80,10 @@ private:
     static State& GetState() {
         static State state;
         // A new world (a test, a restart) starts a new run.
-        if (state.generation != World::Generation()) state = State{World::Generation()};
+        if (state.generation != World::Generation()) {
+            state = State();
+            state.generation = World::Generation();
+        }
         return state;
     }
     static void Store(T* instance) {

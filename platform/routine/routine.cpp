@@ -44,6 +44,24 @@ void RoutineHandle::Stop() const {
     if (state_) state_->stopped = true;
 }
 
+namespace {
+// A finished routine lets go of its frame and of what it kept alive at once: a handle to it
+// may live on (a job kept by the component it keeps alive) and must not close a cycle.
+void Release(RoutineState& s) {
+    if (s.running) {
+        // Its own step cleared the scheduler (a quit from inside a routine): the frame and
+        // the component it runs on stay until that step returns.
+        s.stopped = true;
+        s.orphaned = true;
+        return;
+    }
+    if (s.handle) s.handle.destroy();
+    s.handle = nullptr;
+    s.owner.reset();
+    s.keepAlive.reset();
+}
+} // namespace
+
 RoutineScheduler::~RoutineScheduler() { Clear(); }
 
 RoutineHandle RoutineScheduler::StartNow(Routine routine, std::shared_ptr<Object> owner) {
@@ -74,7 +92,13 @@ void RoutineScheduler::StopAll(const Object* owner) {
 
 void RoutineScheduler::Resume(const std::shared_ptr<RoutineState>& state) {
     if (state->done || state->stopped) return;
+    state->running = true;
     state->handle.resume();
+    state->running = false;
+    if (state->orphaned) {
+        Release(*state);
+        return;
+    }
     if (state->handle.done()) {
         state->done = true;
         return;
@@ -107,8 +131,10 @@ void RoutineScheduler::Step(Phase phase) {
     phase_ = phase;
     // Routines started during this step are appended and wait for a later one; copies of
     // the shared state keep each alive while it runs, since resuming may grow the list.
+    // A step that clears the scheduler (a quit) ends the walk: what is left is not this one's.
     const size_t count = states_.size();
-    for (size_t i = 0; i < count; ++i) {
+    const unsigned clears = clears_;
+    for (size_t i = 0; i < count && clears == clears_; ++i) {
         std::shared_ptr<RoutineState> s = states_[i];
         if (s->done || s->stopped) continue;
         if (s->owner && s->owner->IsDestroyed()) {
@@ -124,17 +150,6 @@ void RoutineScheduler::Step(Phase phase) {
 void RoutineScheduler::StepFrame() { Step(ROUTINE_STEP); }
 void RoutineScheduler::StepEndOfFrame() { Step(END_OF_FRAME); }
 
-namespace {
-// A finished routine lets go of its frame and of what it kept alive at once: a handle to it
-// may live on (a job kept by the component it keeps alive) and must not close a cycle.
-void Release(RoutineState& s) {
-    if (s.handle) s.handle.destroy();
-    s.handle = nullptr;
-    s.owner.reset();
-    s.keepAlive.reset();
-}
-} // namespace
-
 void RoutineScheduler::Compact() {
     std::vector<std::shared_ptr<RoutineState>> finished;
     std::erase_if(states_, [&](const std::shared_ptr<RoutineState>& s) {
@@ -147,6 +162,7 @@ void RoutineScheduler::Compact() {
 }
 
 void RoutineScheduler::Clear() {
+    ++clears_;
     for (auto& s : states_) s->stopped = true;
     // Frames are freed outside the loop: destroying one may release the last owner.
     auto old = std::move(states_);

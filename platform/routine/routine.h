@@ -126,6 +126,10 @@ struct RoutineState {
     int yieldPhase = 0;
     bool done = false;
     bool stopped = false;
+    /// Its step is on the stack: the frame must not be freed under it.
+    bool running = false;
+    /// Let go of (the scheduler was cleared) while running: freed once the step returns.
+    bool orphaned = false;
     ~RoutineState();
 };
 

@@ -38,6 +38,8 @@ private:
 
     std::vector<std::shared_ptr<RoutineState>> states_;
     Phase phase_ = OUTSIDE;
+    /// Counts Clear calls, so a step notices that a routine cleared the list under it.
+    unsigned clears_ = 0;
 };
 
 } // namespace engine

@@ -36,7 +36,9 @@ float Random::Value() {
 
 int Random::Range(int min, int max) {
     if (max <= min) return min;
-    return min + static_cast<int>(Next() % static_cast<uint64_t>(max - min));
+    // The span of two ints needs 64 bits (INT_MIN to INT_MAX overflows an int).
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - static_cast<int64_t>(min));
+    return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(Next() % span));
 }
 
 glm::vec3 Random::InsideUnitSphere() {

@@ -48,9 +48,11 @@ TweenHandle TweenRunner::MoveY(Transform* target, float y, float duration) {
 }
 
 void TweenRunner::Step(float dt) {
-    // Callbacks may start new tweens: those are appended and first advance next frame.
+    // Callbacks may start new tweens: those are appended and first advance next frame. A
+    // callback that clears the runner (a quit) ends the walk.
     const size_t count = tweens_.size();
-    for (size_t i = 0; i < count; ++i) {
+    const unsigned clears = clears_;
+    for (size_t i = 0; i < count && clears == clears_; ++i) {
         TweenHandle tw = tweens_[i];
         if (!tw->IsActive()) continue;
         Transform* target = tw->target_.Get();
@@ -59,16 +61,20 @@ void TweenRunner::Step(float dt) {
             continue;
         }
         tw->elapsed_ += dt;
-        const float t = tw->duration_ <= 0 ? 1.0f : std::min(1.0f, tw->elapsed_ / tw->duration_);
-        const float k = t >= 1.0f ? 1.0f : Evaluate(tw->ease_, t);
+        // Frame times summed in floats fall a hair short of round durations (sixty frames of
+        // 1/60 s make 0.99999994 s); the tolerance ends such a tween on time, as waits do.
+        const bool ending = tw->duration_ <= 0 || tw->elapsed_ + 1e-6f >= tw->duration_;
+        const float t = ending ? 1.0f : tw->elapsed_ / tw->duration_;
+        // The end is set, not computed: from + (to - from) * 1 is not `to` in floats.
+        const float k = ending ? 1.0f : Evaluate(tw->ease_, t);
         if (tw->channel_ == Tween::Channel::Position) {
-            target->SetPosition(tw->from_ + (tw->to_ - tw->from_) * k);
+            target->SetPosition(ending ? tw->to_ : tw->from_ + (tw->to_ - tw->from_) * k);
         } else {
             glm::vec3 p = target->Position();
-            p.y = tw->from_.y + (tw->to_.y - tw->from_.y) * k;
+            p.y = ending ? tw->to_.y : tw->from_.y + (tw->to_.y - tw->from_.y) * k;
             target->SetPosition(p);
         }
-        if (t >= 1.0f) {
+        if (ending) {
             tw->completed_ = true;
             if (tw->onComplete_) {
                 auto callback = std::move(tw->onComplete_);

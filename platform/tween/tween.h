@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/object/enum_traits.h"
 #include "platform/object/ref.h"
 
 #include <functional>
@@ -58,12 +59,16 @@ public:
     TweenHandle Move(Transform* target, const glm::vec3& to, float duration);
     TweenHandle MoveY(Transform* target, float y, float duration);
     void Step(float dt);
-    void Clear() { tweens_.clear(); }
+    void Clear() {
+        ++clears_;
+        tweens_.clear();
+    }
     size_t Count() const { return tweens_.size(); }
 
 private:
     TweenHandle Add(Transform* target, Tween::Channel channel, const glm::vec3& to, float duration);
     std::vector<TweenHandle> tweens_;
+    unsigned clears_ = 0; ///< Lets a step notice a callback that cleared the list under it.
 };
 
 /// Tweens in the current world.
@@ -73,3 +78,7 @@ TweenHandle MoveY(Transform* target, float y, float duration);
 } // namespace Tweens
 
 } // namespace engine
+
+SNAPFIT_ENUM(engine::Ease, {"Linear", engine::Ease::Linear}, {"InQuad", engine::Ease::InQuad},
+             {"OutQuad", engine::Ease::OutQuad}, {"InOutQuad", engine::Ease::InOutQuad},
+             {"OutCubic", engine::Ease::OutCubic}, {"InBack", engine::Ease::InBack}, {"OutBack", engine::Ease::OutBack});

@@ -1,0 +1,234 @@
+#include "platform/fx/particle_system.h"
+
+#include "platform/anim/animate_step.h"
+#include "platform/object/game_object.h"
+#include "platform/object/world.h"
+#include "platform/time/time.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+
+Color Mix(const Color& a, const Color& b, float f) {
+    return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
+}
+
+Color Times(const Color& a, const Color& b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+bool CheckSystem(const ParticleSystem& s, LoadContext& ctx) {
+    auto fail = [&ctx](const char* field, const char* message) {
+        LoadContext::Scope scope(ctx, field);
+        return ctx.Fail(message);
+    };
+    if (!(s.duration > 0)) return fail("duration", "must be more than 0");
+    if (!(s.startLifetime >= 0)) return fail("startLifetime", "must be 0 or more");
+    if (s.maxParticles < 0) return fail("maxParticles", "must be 0 or more");
+    if (!(s.rateOverTime >= 0)) return fail("rateOverTime", "must be 0 or more");
+    if (!(s.coneAngle >= 0 && s.coneAngle <= 90)) return fail("coneAngle", "must lie from 0 to 90 degrees");
+    if (!(s.radius >= 0)) return fail("radius", "must be 0 or more");
+    for (size_t i = 0; i < s.bursts.size(); ++i) {
+        LoadContext::Scope list(ctx, "bursts");
+        LoadContext::Scope scope(ctx, i);
+        if (!(s.bursts[i].time >= 0 && s.bursts[i].time <= s.duration))
+            return fail("time", "a burst's time must lie within the duration");
+        if (s.bursts[i].count < 0) return fail("count", "must be 0 or more");
+    }
+    return true;
+}
+
+} // namespace
+
+void ParticleBurst::Describe(StructBuilder<ParticleBurst>& b) {
+    b.Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count);
+}
+
+void ColorOverLifetime::Describe(StructBuilder<ColorOverLifetime>& b) {
+    b.Field("enabled", &ColorOverLifetime::enabled)
+        .Field("start", &ColorOverLifetime::start)
+        .Field("end", &ColorOverLifetime::end);
+}
+
+void SizeOverLifetime::Describe(StructBuilder<SizeOverLifetime>& b) {
+    b.Field("enabled", &SizeOverLifetime::enabled)
+        .Field("start", &SizeOverLifetime::start)
+        .Field("end", &SizeOverLifetime::end);
+}
+
+SNAPFIT_REGISTER(ParticleSystem, void) {
+    t.Field("duration", &ParticleSystem::duration)
+        .Field("looping", &ParticleSystem::looping)
+        .Field("playOnAwake", &ParticleSystem::playOnAwake)
+        .Field("startLifetime", &ParticleSystem::startLifetime)
+        .Field("startSpeed", &ParticleSystem::startSpeed)
+        .Field("startSize", &ParticleSystem::startSize)
+        .Field("startColor", &ParticleSystem::startColor)
+        .Field("gravityModifier", &ParticleSystem::gravityModifier)
+        .Field("maxParticles", &ParticleSystem::maxParticles)
+        .Field("rateOverTime", &ParticleSystem::rateOverTime)
+        .Field("bursts", &ParticleSystem::bursts)
+        .Field("shape", &ParticleSystem::shape)
+        .Field("coneAngle", &ParticleSystem::coneAngle)
+        .Field("radius", &ParticleSystem::radius)
+        .Field("colorOverLifetime", &ParticleSystem::colorOverLifetime)
+        .Field("sizeOverLifetime", &ParticleSystem::sizeOverLifetime)
+        .Method("Play", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Play))
+        .Method("Stop", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Stop))
+        .Method("Clear", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Clear))
+        .Check(&CheckSystem);
+}
+
+std::vector<ParticleSystem*> ParticleSystem::Systems(bool withChildren) const {
+    if (withChildren) return GetGameObject()->GetComponentsInChildren<ParticleSystem>();
+    return {const_cast<ParticleSystem*>(this)};
+}
+
+void ParticleSystem::Play(bool withChildren) {
+    for (ParticleSystem* s : Systems(withChildren)) {
+        if (!s->IsActiveAndEnabled() || s->playing_) continue;
+        s->playing_ = true;
+        s->time_ = 0;
+    }
+}
+
+void ParticleSystem::Stop(bool withChildren) {
+    for (ParticleSystem* s : Systems(withChildren))
+        s->playing_ = false;
+}
+
+void ParticleSystem::Clear(bool withChildren) {
+    for (ParticleSystem* s : Systems(withChildren))
+        s->particles_.clear();
+}
+
+bool ParticleSystem::IsAlive(bool withChildren) const {
+    for (const ParticleSystem* s : Systems(withChildren))
+        if (s->IsEmitting() || !s->particles_.empty()) return true;
+    return false;
+}
+
+void ParticleSystem::OnEnable() {
+    if (World* world = GetGameObject()->GetWorld())
+        AnimateStep::Of(*world).Add(AnimateStep::Stage::Particles, *this, &AdvanceMember);
+    if (playOnAwake) Play(false);
+}
+
+void ParticleSystem::OnDisable() {
+    if (World* world = GetGameObject()->GetWorld())
+        if (AnimateStep* step = AnimateStep::Find(*world)) step->Remove(AnimateStep::Stage::Particles, *this);
+    playing_ = false;
+    time_ = 0;
+    particles_.clear();
+}
+
+void ParticleSystem::AdvanceMember(Component& self, float dt) {
+    static_cast<ParticleSystem&>(self).Advance(dt);
+}
+
+void ParticleSystem::Advance(float dt) {
+    if (!(dt > 0)) return;
+    for (Particle& p : particles_)
+        p.age += dt;
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    for (Particle& p : particles_)
+        Integrate(p);
+
+    // Cycle by cycle, so a frame longer than a cycle still fires every burst of each. A
+    // duration set from code to 0 would never end a cycle: nothing is emitted then.
+    float remaining = duration > 0 ? dt : 0;
+    while (remaining > 0 && IsEmitting()) {
+        // The duration may have been shortened below the time reached.
+        const float from = std::min(time_, duration);
+        if (from + remaining < duration) {
+            time_ = from + remaining;
+            EmitSpan(from, time_, false, 0);
+            break;
+        }
+        remaining -= duration - from;
+        if (remaining < 0) remaining = 0;
+        EmitSpan(from, duration, true, remaining);
+        time_ = looping ? 0 : duration;
+    }
+    if (playing_ && !looping && time_ >= duration && particles_.empty()) playing_ = false;
+}
+
+void ParticleSystem::EmitSpan(float from, float to, bool throughEnd, float untilStepEnd) {
+    for (const ParticleBurst& b : bursts) {
+        const bool inside =
+            (b.time >= from && b.time < to) || (throughEnd && b.time == duration && from <= b.time);
+        if (!inside) continue;
+        for (int i = 0; i < b.count; ++i)
+            Spawn(to - b.time + untilStepEnd);
+    }
+    if (rateOverTime > 0) {
+        // Counted from the cycle's clock rather than accumulated, so the total over a cycle
+        // is exact whatever the frame times.
+        const double first = std::floor(static_cast<double>(rateOverTime) * from);
+        const double last = std::floor(static_cast<double>(rateOverTime) * to);
+        for (double k = first + 1; k <= last; ++k) {
+            if (static_cast<int>(particles_.size()) >= maxParticles) break;
+            const float at = static_cast<float>(k / rateOverTime);
+            Spawn(std::max(0.0f, to - at) + untilStepEnd);
+        }
+    }
+}
+
+void ParticleSystem::Spawn(float age) {
+    if (static_cast<int>(particles_.size()) >= maxParticles || age >= startLifetime) return;
+    glm::vec3 localPosition(0.0f);
+    glm::vec3 localDirection(0.0f, 0.0f, 1.0f);
+    switch (shape) {
+    case ParticleShape::Forward:
+        break;
+    case ParticleShape::Cone: {
+        // Uniform over the cap of directions within the angle, and over the disc.
+        const float cosMax = std::cos(coneAngle * PI / 180.0f);
+        const float cosTheta = 1.0f - Random::Value() * (1.0f - cosMax);
+        const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
+        const float phi = 2.0f * PI * Random::Value();
+        localDirection = {sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta};
+        const float r = radius * std::sqrt(Random::Value());
+        const float psi = 2.0f * PI * Random::Value();
+        localPosition = {r * std::cos(psi), r * std::sin(psi), 0.0f};
+        break;
+    }
+    case ParticleShape::Sphere: {
+        const glm::vec3 p = Random::InsideUnitSphere();
+        const float length = glm::length(p);
+        if (length > 1e-6f) localDirection = p / length;
+        localPosition = p * radius;
+        break;
+    }
+    }
+    const Transform* t = GetTransform();
+    Particle p;
+    p.startPosition = t->TransformPoint(localPosition);
+    p.startVelocity = glm::normalize(t->Rotation() * localDirection) * startSpeed;
+    p.lifetime = startLifetime;
+    p.age = age;
+    Integrate(p);
+    particles_.push_back(p);
+}
+
+void ParticleSystem::Integrate(Particle& p) const {
+    const glm::vec3 g(0.0f, -GRAVITY * gravityModifier, 0.0f);
+    p.position = p.startPosition + p.startVelocity * p.age + 0.5f * g * p.age * p.age;
+    p.velocity = p.startVelocity + g * p.age;
+    const float life = p.lifetime > 0 ? p.age / p.lifetime : 1.0f;
+    p.size =
+        startSize * (sizeOverLifetime.enabled
+                         ? sizeOverLifetime.start + (sizeOverLifetime.end - sizeOverLifetime.start) * life
+                         : 1.0f);
+    p.color = colorOverLifetime.enabled
+                  ? Times(startColor, Mix(colorOverLifetime.start, colorOverLifetime.end, life))
+                  : startColor;
+}
+
+} // namespace engine

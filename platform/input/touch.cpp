@@ -1,0 +1,135 @@
+#include "platform/input/touch.h"
+
+#include "platform/log/log.h"
+#include "platform/time/time.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace engine {
+namespace {
+std::unique_ptr<Touch>& Slot() {
+    static std::unique_ptr<Touch> touch;
+    return touch;
+}
+} // namespace
+
+Touch::~Touch() {
+    // Only while our own world still runs: the touch layer of an earlier world must not touch
+    // the current one.
+    if (World::Generation() == generation_ && World::CurrentOrNull() == world_) world_->RemoveSystem(this);
+}
+
+Touch* Touch::Find(World& world) {
+    auto& touch = Slot();
+    if (touch && touch->generation_ == World::Generation() && touch->world_ == &world) return touch.get();
+    return nullptr;
+}
+
+Touch& Touch::Of(World& world) {
+    SNAPFIT_ASSERT(World::CurrentOrNull() == &world, "the touch layer belongs to the current world");
+    if (Touch* touch = Find(world)) return *touch;
+    auto& slot = Slot();
+    slot.reset(new Touch(world, World::Generation()));
+    world.AddSystem(slot.get());
+    return *slot;
+}
+
+const Finger* Touch::GetFinger(int index) const {
+    for (const Finger& f : fingers_)
+        if (f.index == index) return &f;
+    return nullptr;
+}
+
+Finger* Touch::FindMutable(int index) {
+    for (Finger& f : fingers_)
+        if (f.index == index) return &f;
+    return nullptr;
+}
+
+bool Touch::IsOverUi(glm::vec2 screenPoint) const {
+    return router_ != nullptr && router_->IsOverUi(screenPoint);
+}
+
+void Touch::Push(const TouchEvent& event) {
+    TouchEvent e = event;
+    if (e.frame < 0) e.frame = Time::FrameCount() + 1;
+    // Stable by frame: after every queued event due at the same frame or earlier.
+    auto at = std::upper_bound(queue_.begin(), queue_.end(), e.frame,
+                               [](int64_t frame, const TouchEvent& other) { return frame < other.frame; });
+    queue_.insert(at, e);
+}
+
+void Touch::Apply(const TouchEvent& e, std::vector<int>& upThisFrame, std::vector<TouchEvent>& deferred) {
+    if (std::find(upThisFrame.begin(), upThisFrame.end(), e.finger) != upThisFrame.end()) {
+        deferred.push_back(e);
+        return;
+    }
+    if (e.finger == 0) pointer_ = e.position;
+    Finger* f = FindMutable(e.finger);
+    switch (e.phase) {
+    case TouchPhase::Hover:
+        break;
+    case TouchPhase::Down:
+        if (f != nullptr) {
+            f->screenPosition = e.position;
+            break;
+        }
+        {
+            Finger n;
+            n.index = e.finger;
+            n.screenPosition = n.lastScreenPosition = n.startScreenPosition = e.position;
+            n.down = true;
+            n.startedOverGui = IsOverUi(e.position);
+            fingers_.push_back(n);
+        }
+        break;
+    case TouchPhase::Move:
+        if (f != nullptr) f->screenPosition = e.position;
+        break;
+    case TouchPhase::Up:
+        if (f == nullptr) break;
+        f->screenPosition = e.position;
+        f->up = true;
+        upThisFrame.push_back(e.finger);
+        break;
+    }
+}
+
+void Touch::OnInput() {
+    const int64_t frame = Time::FrameCount();
+    for (Finger& f : fingers_) {
+        f.down = false;
+        f.lastScreenPosition = f.screenPosition;
+        f.age += Time::DeltaTime();
+    }
+
+    std::vector<TouchEvent> due;
+    auto split =
+        std::find_if(queue_.begin(), queue_.end(), [frame](const TouchEvent& e) { return e.frame > frame; });
+    due.assign(queue_.begin(), split);
+    queue_.erase(queue_.begin(), split);
+    std::vector<int> upThisFrame;
+    std::vector<TouchEvent> deferred;
+    for (const TouchEvent& e : due)
+        Apply(e, upThisFrame, deferred);
+    // Deferred events keep their place ahead of everything queued after them.
+    queue_.insert(queue_.begin(), deferred.begin(), deferred.end());
+    std::stable_sort(fingers_.begin(), fingers_.end(),
+                     [](const Finger& a, const Finger& b) { return a.index < b.index; });
+
+    if (router_ != nullptr) router_->RoutePointers(fingers_);
+
+    // A snapshot: listeners may push events, which only reach the queue, but they read the
+    // fingers as they were when the notifications began.
+    const std::vector<Finger> snapshot = fingers_;
+    for (const Finger& f : snapshot)
+        if (f.down) onFingerDown.Invoke(f);
+    for (const Finger& f : snapshot)
+        onFingerUpdate.Invoke(f);
+    for (const Finger& f : snapshot)
+        if (f.up) onFingerUp.Invoke(f);
+    std::erase_if(fingers_, [](const Finger& f) { return f.up; });
+}
+
+} // namespace engine

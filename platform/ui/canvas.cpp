@@ -1,0 +1,89 @@
+#include "platform/ui/canvas.h"
+
+#include "platform/object/game_object.h"
+#include "platform/time/time.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+float Canvas::ScaleFactorFor(glm::vec2 screen, glm::vec2 reference, float matchWidthOrHeight) {
+    if (screen.x <= 0 || screen.y <= 0 || reference.x <= 0 || reference.y <= 0) return 1;
+    const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    const float byWidth = std::log2(screen.x / reference.x);
+    const float byHeight = std::log2(screen.y / reference.y);
+    return std::exp2(byWidth + (byHeight - byWidth) * m);
+}
+
+float Canvas::ScaleFactor() const {
+    return ScaleFactorFor({static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())},
+                          referenceResolution, matchWidthOrHeight);
+}
+
+Rect Canvas::PixelRect() const {
+    return {0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+}
+
+glm::vec2 Canvas::Size() const {
+    return PixelRect().Size() / ScaleFactor();
+}
+
+void Canvas::FitToScreen() {
+    auto* rt = GetComponent<RectTransform>();
+    if (rt == nullptr) return;
+    const float s = ScaleFactor();
+    const glm::vec2 screen = PixelRect().Size();
+    Transform* t = GetTransform();
+    if (t->LocalScale() != glm::vec3(s, s, 1)) t->SetLocalScale({s, s, 1});
+    // The canvas owns its rectangle: set it whole, then lay out once.
+    rt->anchorMin_ = rt->anchorMax_ = glm::vec2(0.0f);
+    rt->pivot_ = glm::vec2(0.5f);
+    rt->sizeDelta_ = screen / s;
+    rt->anchoredPosition_ = screen * 0.5f;
+    rt->hasWritten_ = false;
+}
+
+void Canvas::UpdateLayout() {
+    FitToScreen();
+    if (auto* rt = GetComponent<RectTransform>()) rt->LayoutTree();
+}
+
+void Canvas::CollectGraphics(std::vector<Graphic*>& out) const {
+    std::vector<const Transform*> stack{GetTransform()};
+    while (!stack.empty()) {
+        const Transform* t = stack.back();
+        stack.pop_back();
+        const GameObject* go = t->GetGameObject();
+        if (!go->ActiveInHierarchy()) continue;
+        for (Graphic* g : go->GetComponents<Graphic>())
+            if (g->IsEnabled()) out.push_back(g);
+        const auto& kids = t->Children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back(*it);
+    }
+}
+
+void Canvas::Awake() {
+    if (GetComponent<RectTransform>() == nullptr) GetGameObject()->AddComponent<RectTransform>();
+    UpdateLayout();
+}
+
+void Canvas::OnEnable() {
+    EventSystem::Of(*GetGameObject()->GetWorld()).AddCanvas(this);
+}
+
+void Canvas::OnDisable() {
+    if (EventSystem* events = EventSystem::Find(*GetGameObject()->GetWorld())) events->RemoveCanvas(this);
+}
+
+SNAPFIT_REGISTER(Canvas, void) {
+    t.Field("referenceResolution", &Canvas::referenceResolution)
+        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .Field("sortingOrder", &Canvas::sortingOrder);
+}
+
+} // namespace engine

@@ -1,0 +1,234 @@
+#include "platform/ui/event_system.h"
+
+#include "platform/log/log.h"
+#include "platform/object/game_object.h"
+#include "platform/time/time.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+
+#include <algorithm>
+#include <glm/geometric.hpp>
+#include <memory>
+
+namespace engine {
+namespace {
+
+std::unique_ptr<EventSystem>& Slot() {
+    static std::unique_ptr<EventSystem> events;
+    return events;
+}
+
+constexpr float DRAG_THRESHOLD_DP = 8;
+constexpr float MIN_DRAG_THRESHOLD_PX = 4;
+
+/// The first object at or above `from` with an enabled component implementing H.
+template <class H>
+GameObject* FindHandler(GameObject* from) {
+    for (Transform* t = from ? from->GetTransform() : nullptr; t != nullptr; t = t->Parent()) {
+        GameObject* go = t->GetGameObject();
+        if (!go->ActiveInHierarchy()) continue;
+        for (auto& c : go->Components())
+            if (dynamic_cast<H*>(c.get()) && c->IsEnabled() && !c->IsDestroyed()) return go;
+    }
+    return nullptr;
+}
+
+/// Calls every enabled component of `go` implementing H.
+template <class H, class F>
+void Execute(GameObject* go, F&& call) {
+    if (!IsLive(go)) return;
+    // Copy: a handler may add or remove components, or destroy the object.
+    auto components = go->Components();
+    for (auto& c : components)
+        if (auto* h = dynamic_cast<H*>(c.get()); h && c->IsEnabled() && !c->IsDestroyed()) call(*h);
+}
+
+bool IsRootCanvas(const Canvas& c) {
+    const Transform* parent = c.GetTransform()->Parent();
+    return parent == nullptr || parent->GetGameObject()->GetComponentInParent<Canvas>() == nullptr;
+}
+
+} // namespace
+
+EventSystem::~EventSystem() {
+    // Only while our own world still runs: an earlier world's event system must not touch the
+    // current one.
+    if (World::Generation() != generation_ || World::CurrentOrNull() != world_) return;
+    world_->RemoveSystem(this);
+    if (Touch* touch = Touch::Find(*world_); touch && touch->GetPointerRouter() == this)
+        touch->SetPointerRouter(nullptr);
+}
+
+EventSystem* EventSystem::Find(World& world) {
+    auto& events = Slot();
+    if (events && events->generation_ == World::Generation() && events->world_ == &world) return events.get();
+    return nullptr;
+}
+
+EventSystem& EventSystem::Of(World& world) {
+    SNAPFIT_ASSERT(World::CurrentOrNull() == &world, "the event system belongs to the current world");
+    if (EventSystem* events = Find(world)) return *events;
+    auto& slot = Slot();
+    slot.reset(new EventSystem(world, World::Generation()));
+    world.AddSystem(slot.get());
+    Touch::Of(world).SetPointerRouter(slot.get());
+    return *slot;
+}
+
+float EventSystem::DragThreshold() const {
+    if (dragThreshold_ >= 0) return dragThreshold_;
+    return std::max(MIN_DRAG_THRESHOLD_PX, DRAG_THRESHOLD_DP * Screen::Dpi() / 160.0f);
+}
+
+void EventSystem::AddCanvas(Canvas* canvas) {
+    for (auto& c : canvases_)
+        if (c.Get() == canvas) return;
+    canvases_.emplace_back(canvas);
+}
+
+void EventSystem::RemoveCanvas(Canvas* canvas) {
+    std::erase_if(canvases_,
+                  [canvas](const Ref<Canvas>& c) { return c.Raw() == canvas || c.Get() == nullptr; });
+}
+
+std::vector<Canvas*> EventSystem::Canvases() const {
+    std::vector<Canvas*> out;
+    for (auto& ref : canvases_)
+        if (Canvas* c = ref.Get(); c && c->IsActiveAndEnabled() && IsRootCanvas(*c)) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return out;
+}
+
+std::vector<Graphic*> EventSystem::GraphicsInDrawingOrder() const {
+    std::vector<Graphic*> out;
+    for (Canvas* c : Canvases())
+        c->CollectGraphics(out);
+    return out;
+}
+
+void EventSystem::UpdateLayout() {
+    for (Canvas* c : Canvases())
+        c->UpdateLayout();
+}
+
+std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screenPoint) {
+    std::vector<Graphic*> hits;
+    const auto graphics = GraphicsInDrawingOrder();
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+        if ((*it)->Raycast(screenPoint, nullptr)) hits.push_back(*it);
+    return hits;
+}
+
+Graphic* EventSystem::Raycast(glm::vec2 screenPoint) {
+    const auto graphics = GraphicsInDrawingOrder();
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
+        if ((*it)->Raycast(screenPoint, nullptr)) return *it;
+    return nullptr;
+}
+
+bool EventSystem::IsOverUi(glm::vec2 screenPoint) {
+    return Raycast(screenPoint) != nullptr;
+}
+
+bool EventSystem::IsPointerOverUi() {
+    return IsOverUi(Touch::Of(*world_).PointerPosition());
+}
+
+bool EventSystem::IsPointerOverUi(int fingerIndex) {
+    const Finger* f = Touch::Of(*world_).GetFinger(fingerIndex);
+    return f != nullptr && IsOverUi(f->screenPosition);
+}
+
+PointerEventData EventSystem::DataFor(const Press& p, const Finger& f) const {
+    PointerEventData d;
+    d.fingerIndex = f.index;
+    d.position = f.screenPosition;
+    d.pressPosition = p.pressPosition;
+    d.delta = f.ScreenDelta();
+    d.pressedGraphic = p.graphic;
+    return d;
+}
+
+void EventSystem::BeginPress(const Finger& f) {
+    Graphic* hit = Raycast(f.screenPosition);
+    if (hit == nullptr) return;
+    Press p;
+    p.finger = f.index;
+    p.graphic = hit->GetGameObject();
+    p.pressPosition = f.screenPosition;
+    GameObject* down = FindHandler<PointerDownHandler>(hit->GetGameObject());
+    p.click = FindHandler<PointerClickHandler>(hit->GetGameObject());
+    p.drag = FindHandler<DragHandler>(hit->GetGameObject());
+    p.pressed = down ? down : p.click.Get();
+    presses_.push_back(p);
+    const PointerEventData data = DataFor(p, f);
+    Execute<PointerDownHandler>(down, [&](PointerDownHandler& h) { h.OnPointerDown(data); });
+}
+
+void EventSystem::MovePress(Press& p, const Finger& f) {
+    GameObject* drag = p.drag.Get();
+    if (drag == nullptr) return;
+    const PointerEventData data = DataFor(p, f);
+    if (!p.dragging) {
+        if (glm::distance(f.screenPosition, p.pressPosition) < DragThreshold()) return;
+        p.dragging = true;
+        Execute<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.OnBeginDrag(data); });
+        if (GameObject* pressed = p.pressed.Get(); pressed != nullptr && pressed != drag) {
+            // The drag takes the press over: the pressed object lets go, and no click follows.
+            Execute<PointerUpHandler>(pressed, [&](PointerUpHandler& h) { h.OnPointerUp(data); });
+            p.pressed.Reset();
+            p.eligibleForClick = false;
+        }
+    }
+    if (data.delta != glm::vec2(0.0f))
+        Execute<DragHandler>(p.drag.Get(), [&](DragHandler& h) { h.OnDrag(data); });
+}
+
+void EventSystem::EndPress(Press& p, const Finger& f) {
+    const PointerEventData data = DataFor(p, f);
+    Execute<PointerUpHandler>(p.pressed.Get(), [&](PointerUpHandler& h) { h.OnPointerUp(data); });
+    if (p.eligibleForClick && p.click) {
+        Graphic* hit = Raycast(f.screenPosition);
+        GameObject* under = hit ? FindHandler<PointerClickHandler>(hit->GetGameObject()) : nullptr;
+        if (under == p.click.Get())
+            Execute<PointerClickHandler>(under, [&](PointerClickHandler& h) { h.OnPointerClick(data); });
+    }
+    if (p.dragging) Execute<EndDragHandler>(p.drag.Get(), [&](EndDragHandler& h) { h.OnEndDrag(data); });
+}
+
+void EventSystem::RoutePointers(const std::vector<Finger>& fingers) {
+    if (fingers.empty() && presses_.empty()) return;
+    UpdateLayout();
+    // Handlers run inside these loops and may press nothing new (presses only come from the
+    // fingers), so presses_ changes only here: look entries up by finger each time.
+    auto find = [this](int finger) -> Press* {
+        for (Press& p : presses_)
+            if (p.finger == finger) return &p;
+        return nullptr;
+    };
+    for (const Finger& f : fingers)
+        if (f.down && find(f.index) == nullptr) BeginPress(f);
+    for (const Finger& f : fingers)
+        if (Press* p = find(f.index)) MovePress(*p, f);
+    for (const Finger& f : fingers)
+        if (f.up)
+            if (Press* p = find(f.index)) {
+                Press ended = *p;
+                std::erase_if(presses_, [&](const Press& q) { return q.finger == f.index; });
+                EndPress(ended, f);
+            }
+    // A finger the touch layer no longer has cannot come up any more.
+    std::erase_if(presses_, [&](const Press& p) {
+        return std::none_of(fingers.begin(), fingers.end(),
+                            [&](const Finger& f) { return f.index == p.finger; });
+    });
+}
+
+void EventSystem::OnRender() {
+    UpdateLayout();
+    for (Graphic* g : GraphicsInDrawingOrder())
+        if (g->NeedsRebuild()) g->Rebuild();
+}
+
+} // namespace engine

@@ -1,0 +1,379 @@
+#include "platform/assets/asset_store.h"
+#include "platform/fx/particle_system.h"
+#include "platform/object/world.h"
+#include "platform/time/time.h"
+#include "testkit/headless.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <glm/geometric.hpp>
+
+using namespace engine;
+
+namespace {
+
+// A binary fraction, so emission times add up exactly and land on frames.
+constexpr float DT = 1.0f / 64;
+
+/// A system that fires a few particles and never moves them, unless a test says otherwise.
+void Quiet(ParticleSystem& s) {
+    s.playOnAwake = false;
+    s.looping = false;
+    s.duration = 1;
+    s.rateOverTime = 0;
+    s.startSpeed = 0;
+    s.startLifetime = 10;
+    s.shape = ParticleShape::Forward;
+}
+
+class ParticleTest : public testkit::Headless {
+protected:
+    /// Configured before it is enabled, as a loaded one is.
+    ParticleSystem* Make(const std::function<void(ParticleSystem&)>& configure, Transform* parent = nullptr) {
+        GameObject* go = GameObject::Create("fx", parent);
+        go->SetActive(false);
+        auto* s = go->AddComponent<ParticleSystem>();
+        Quiet(*s);
+        configure(*s);
+        go->SetActive(true);
+        return s;
+    }
+
+    static std::vector<float> Ages(const ParticleSystem& s) {
+        std::vector<float> ages;
+        for (const Particle& p : s.Particles())
+            ages.push_back(p.age);
+        std::sort(ages.begin(), ages.end());
+        return ages;
+    }
+};
+
+TEST_F(ParticleTest, BurstsFireAtTheirTimesWhateverTheFrameStep) {
+    for (float dt : {DT, 0.3f, 1.5f}) {
+        SCOPED_TRACE(dt);
+        ParticleSystem* s = Make([](ParticleSystem& p) { p.bursts = {{0, 5}, {0.5f, 3}, {1, 2}}; });
+        s->Play();
+        const int frames = static_cast<int>(std::ceil(1.0f / dt));
+        Frames(frames, dt);
+        EXPECT_EQ(s->ParticleCount(), 10);
+        // Each is as old as the time since its burst: emission within a frame pre-ages.
+        const float end = static_cast<float>(frames) * dt;
+        std::vector<float> want = {end - 1, end - 1, end - 0.5f, end - 0.5f, end - 0.5f};
+        want.insert(want.end(), 5, end);
+        const auto ages = Ages(*s);
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(ages[i], want[i], 1e-5f) << i;
+        Frames(3, dt);
+        EXPECT_EQ(s->ParticleCount(), 10) << "a one-shot cycle fires each burst once";
+        s->GetGameObject()->SetActive(false);
+    }
+}
+
+TEST_F(ParticleTest, BurstCountsFrameByFrame) {
+    ParticleSystem* s = Make([](ParticleSystem& p) { p.bursts = {{0, 5}, {0.5f, 3}, {1, 2}}; });
+    s->Play();
+    struct Row {
+        int frame;
+        int count;
+    };
+    int done = 0;
+    for (Row r : {Row{1, 5}, Row{32, 5}, Row{33, 8}, Row{63, 8}, Row{64, 10}, Row{100, 10}}) {
+        Frames(r.frame - done, DT);
+        done = r.frame;
+        EXPECT_EQ(s->ParticleCount(), r.count) << "frame " << r.frame;
+    }
+}
+
+TEST_F(ParticleTest, RateEmitsItsCountOverACycleWhateverTheFrameStep) {
+    for (float dt : {1.0f / 60, DT, 0.35f, 1.0f}) {
+        SCOPED_TRACE(dt);
+        ParticleSystem* s = Make([](ParticleSystem& p) { p.rateOverTime = 10; });
+        s->Play();
+        Frames(static_cast<int>(std::ceil(1.0f / dt)) + 2, dt);
+        EXPECT_EQ(s->ParticleCount(), 10);
+        s->GetGameObject()->SetActive(false);
+    }
+}
+
+TEST_F(ParticleTest, SystemDiesWithItsLastParticle) {
+    for (float dt : {DT, 0.5f}) {
+        SCOPED_TRACE(dt);
+        ParticleSystem* s = Make([](ParticleSystem& p) {
+            p.duration = 0.25f;
+            p.bursts = {{0, 4}};
+            p.startLifetime = 0.5f;
+        });
+        s->Play();
+        Frames(static_cast<int>(0.5f / dt) - 1, dt);
+        if (dt < 0.5f) {
+            EXPECT_EQ(s->ParticleCount(), 4);
+            EXPECT_FALSE(s->IsEmitting()) << "the cycle is over";
+            EXPECT_TRUE(s->IsPlaying()) << "until the last particle dies";
+            EXPECT_TRUE(s->IsAlive());
+        }
+        Frames(1, dt);
+        EXPECT_EQ(s->ParticleCount(), 0);
+        EXPECT_FALSE(s->IsAlive());
+        EXPECT_FALSE(s->IsPlaying());
+        s->GetGameObject()->SetActive(false);
+    }
+}
+
+TEST_F(ParticleTest, LoopingSystemStaysAliveAndFiresEachCycle) {
+    ParticleSystem* s = Make([](ParticleSystem& p) {
+        p.looping = true;
+        p.duration = 0.5f;
+        p.bursts = {{0, 2}};
+        p.startLifetime = 0.75f;
+    });
+    s->Play();
+    Frames(1, 2.0f); // four cycles in one frame: only the last cycle's burst is still alive
+    EXPECT_EQ(Ages(*s), (std::vector<float>{0.5f, 0.5f}));
+    Frames(64, DT); // two more cycles: the first one's burst has died
+    EXPECT_TRUE(s->IsAlive());
+    EXPECT_EQ(Ages(*s), (std::vector<float>{0.5f, 0.5f}));
+}
+
+TEST_F(ParticleTest, StopEndsEmissionAndClearEndsParticles) {
+    auto make = [this] {
+        return Make([](ParticleSystem& p) {
+            p.looping = true;
+            p.duration = 5;
+            p.rateOverTime = 16;
+            p.startLifetime = 1;
+        });
+    };
+    ParticleSystem* stopped = make();
+    ParticleSystem* cleared = make();
+    stopped->Play();
+    cleared->Play();
+    Frames(64, DT);
+    ASSERT_EQ(stopped->ParticleCount(), 16);
+
+    stopped->Stop();
+    cleared->Clear();
+    EXPECT_FALSE(stopped->IsPlaying());
+    EXPECT_TRUE(stopped->IsAlive()) << "its particles live on";
+    EXPECT_EQ(cleared->ParticleCount(), 0);
+    EXPECT_TRUE(cleared->IsPlaying());
+    EXPECT_TRUE(cleared->IsAlive()) << "it goes on emitting";
+
+    Frames(16, DT);
+    EXPECT_EQ(stopped->ParticleCount(), 12) << "the four oldest died, none came";
+    EXPECT_EQ(cleared->ParticleCount(), 4);
+    Frames(48, DT);
+    EXPECT_EQ(stopped->ParticleCount(), 0);
+    EXPECT_FALSE(stopped->IsAlive());
+
+    stopped->Play();
+    Frames(16, DT);
+    EXPECT_EQ(stopped->ParticleCount(), 4) << "played again, from the start of a cycle";
+}
+
+TEST_F(ParticleTest, ChildSystemsAreReachedAndCounted) {
+    auto oneShot = [](float lifetime) {
+        return [lifetime](ParticleSystem& p) {
+            p.duration = 0.25f;
+            p.bursts = {{0, 1}};
+            p.startLifetime = lifetime;
+        };
+    };
+    ParticleSystem* parent = Make(oneShot(0.25f));
+    ParticleSystem* child = Make(oneShot(1), parent->GetTransform());
+    ParticleSystem* grandchild = Make(oneShot(2), child->GetTransform());
+
+    parent->Play(false);
+    Frames(1, DT);
+    EXPECT_TRUE(parent->IsPlaying());
+    EXPECT_FALSE(child->IsPlaying());
+    parent->Clear(false);
+    parent->Stop(false);
+
+    parent->Play(); // with children
+    EXPECT_TRUE(grandchild->IsPlaying());
+    struct Row {
+        int frames;
+        bool self, all;
+    };
+    int done = 0;
+    for (Row r : {Row{32, false, true},      // 0.5 s: the parent's particle is gone
+                  Row{64, false, true},      // 1 s: the child's too; the grandchild's lives
+                  Row{128, false, false}}) { // 2 s: all gone
+        Frames(r.frames - done, DT);
+        done = r.frames;
+        EXPECT_EQ(parent->IsAlive(false), r.self) << r.frames;
+        EXPECT_EQ(parent->IsAlive(true), r.all) << r.frames;
+    }
+
+    parent->Play();
+    Frames(1, DT);
+    parent->Clear(); // every depth
+    EXPECT_EQ(grandchild->ParticleCount(), 0);
+    parent->Stop();
+    EXPECT_FALSE(parent->IsAlive(true));
+
+    parent->Play();
+    grandchild->GetGameObject()->SetActive(false);
+    Frames(64, DT); // the child's particle has died, the grandchild's would still live
+    EXPECT_FALSE(parent->IsAlive(true)) << "an inactive child is cleared and not counted";
+    EXPECT_EQ(grandchild->ParticleCount(), 0);
+}
+
+TEST_F(ParticleTest, StartDirectionFollowsTheShape) {
+    // Forward along the object's rotated forward axis, exactly.
+    ParticleSystem* forward = Make([](ParticleSystem& p) {
+        p.bursts = {{0, 1}};
+        p.startSpeed = 3;
+    });
+    forward->GetTransform()->SetPosition({1, 2, 3});
+    forward->GetTransform()->SetEulerAngles({0, 90, 0}); // forward is now +x
+    forward->Play();
+    Frames(32, DT);
+    ASSERT_EQ(forward->ParticleCount(), 1);
+    const Particle& p = forward->Particles()[0];
+    EXPECT_NEAR(glm::distance(p.position, glm::vec3(2.5f, 2, 3)), 0, 1e-4f);
+    EXPECT_NEAR(glm::distance(p.velocity, glm::vec3(3, 0, 0)), 0, 1e-4f);
+
+    struct Row {
+        ParticleShape shape;
+        std::function<void(const Particle&, const glm::vec3& origin, const glm::vec3& forward)> check;
+    };
+    for (const Row& r :
+         {Row{ParticleShape::Cone,
+              [](const Particle&q, const glm::vec3&origin, const glm::vec3&fwd) {
+                  const glm::vec3 offset = q.startPosition - origin;
+                  EXPECT_LE(glm::length(offset), 0.5f + 1e-4f) << "within the disc";
+                  EXPECT_NEAR(glm::dot(offset, fwd), 0, 1e-4f) << "on the disc's plane";
+                  EXPECT_GE(glm::dot(glm::normalize(q.startVelocity), fwd),
+                            std::cos(glm::radians(30.0f)) - 1e-4f);
+              }},
+          Row{ParticleShape::Sphere, [](const Particle&q, const glm::vec3&origin, const glm::vec3&) {
+                  const glm::vec3 offset = q.startPosition - origin;
+                  EXPECT_LE(glm::length(offset), 0.5f + 1e-4f) << "inside the sphere";
+                  EXPECT_NEAR(glm::dot(glm::normalize(offset), glm::normalize(q.startVelocity)), 1, 1e-3f)
+                      << "straight away from the centre";
+              }}}) {
+        ParticleSystem* s = Make([&](ParticleSystem& q) {
+            q.shape = r.shape;
+            q.coneAngle = 30;
+            q.radius = 0.5f;
+            q.startSpeed = 1;
+            q.bursts = {{0, 300}};
+            q.maxParticles = 300;
+        });
+        s->GetTransform()->SetPosition({-4, 0, 2});
+        s->GetTransform()->SetEulerAngles({30, 0, 0});
+        s->Play();
+        Frames(1, DT);
+        ASSERT_EQ(s->ParticleCount(), 300);
+        const glm::vec3 fwd = s->GetTransform()->Forward();
+        float widest = 0;
+        for (const Particle& q : s->Particles()) {
+            r.check(q, s->GetTransform()->Position(), fwd);
+            widest = std::max(
+                widest, std::acos(std::clamp(glm::dot(glm::normalize(q.startVelocity), fwd), -1.0f, 1.0f)));
+        }
+        EXPECT_GT(widest, glm::radians(20.0f)) << "directions spread, not all along forward";
+        s->GetGameObject()->SetActive(false);
+    }
+}
+
+TEST_F(ParticleTest, GravityPullsParticlesDownWorldY) {
+    for (float dt : {1.0f / 60, 0.5f}) {
+        SCOPED_TRACE(dt);
+        ParticleSystem* s = Make([](ParticleSystem& p) {
+            p.bursts = {{0, 1}};
+            p.startSpeed = 2;
+            p.gravityModifier = 0.5f;
+        });
+        s->Play();
+        Frames(static_cast<int>(std::lround(1.0f / dt)), dt);
+        ASSERT_EQ(s->ParticleCount(), 1);
+        const Particle& p = s->Particles()[0];
+        const float t = p.age;
+        EXPECT_NEAR(t, 1, 1e-4f);
+        const float g = ParticleSystem::GRAVITY * 0.5f;
+        EXPECT_NEAR(glm::distance(p.position, glm::vec3(0, -0.5f * g * t * t, 2 * t)), 0, 1e-4f);
+        EXPECT_NEAR(p.velocity.y, -g * t, 1e-4f);
+        s->GetGameObject()->SetActive(false);
+    }
+}
+
+TEST_F(ParticleTest, SameSeedSameParticles) {
+    ParticleSystem* s = Make([](ParticleSystem& p) {
+        p.shape = ParticleShape::Sphere;
+        p.radius = 1;
+        p.rateOverTime = 50;
+        p.startSpeed = 1;
+    });
+    auto run = [&](uint64_t seed) {
+        s->GetGameObject()->SetActive(false);
+        s->GetGameObject()->SetActive(true);
+        Random::Seed(seed);
+        s->Play();
+        Frames(30, DT);
+        std::vector<glm::vec3> out;
+        for (const Particle& p : s->Particles())
+            out.push_back(p.position);
+        return out;
+    };
+    const auto first = run(42);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(run(42), first);
+    EXPECT_NE(run(43), first);
+}
+
+TEST_F(ParticleTest, ColourAndSizeOverLifeAndTheParticleCap) {
+    ParticleSystem* s = Make([](ParticleSystem& p) {
+        p.bursts = {{0, 10}};
+        p.maxParticles = 4;
+        p.startLifetime = 1;
+        p.startSize = 3;
+        p.startColor = {0.5f, 1, 1, 1};
+        p.colorOverLifetime = {true, {1, 1, 1, 1}, {1, 0, 0, 0}};
+        p.sizeOverLifetime = {true, 2, 0};
+    });
+    s->Play();
+    Frames(32, DT);
+    ASSERT_EQ(s->ParticleCount(), 4) << "the cap holds the burst back";
+    const Particle& p = s->Particles()[0];
+    EXPECT_FLOAT_EQ(p.size, 3.0f);
+    EXPECT_EQ(p.color, (Color{0.5f, 0.5f, 0.5f, 0.5f}));
+}
+
+TEST_F(ParticleTest, LoadedSystemPlaysOnAwakeAndDisablingClearsIt) {
+    UseTempAssets();
+    WriteFile("scenes/s.json", R"({ "objects": [
+      { "id": "fx", "name": "Shot", "position": [0, 1, 0],
+        "components": [ { "type": "ParticleSystem", "looping": false, "duration": 1, "rateOverTime": 0,
+                          "bursts": [ { "time": 0, "count": 6 } ], "startLifetime": 2, "startColor": "#ff0000",
+                          "shape": "Sphere", "radius": 0.2, "sizeOverLifetime": { "enabled": true, "end": 0 } } ] } ] })");
+    ASSERT_TRUE(world->LoadScene("scenes/s.json")) << world->LastLoadError();
+    auto* s = world->FindObjectOfType<ParticleSystem>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->IsPlaying());
+    Frames(1, DT);
+    EXPECT_EQ(s->ParticleCount(), 6);
+    EXPECT_EQ(s->Particles()[0].color, (Color{1, 0, 0, 1}));
+
+    s->GetGameObject()->SetActive(false);
+    EXPECT_EQ(s->ParticleCount(), 0);
+    EXPECT_FALSE(s->IsAlive());
+    s->GetGameObject()->SetActive(true);
+    Frames(1, DT);
+    EXPECT_EQ(s->ParticleCount(), 6) << "enabled again, it plays on awake again";
+
+    s->Stop();
+    s->Clear();
+    EXPECT_EQ(s->GetGameObject()->SendMessage("Play"), 1) << "callable by name, from animation events";
+    Frames(1, DT);
+    EXPECT_EQ(s->ParticleCount(), 6);
+
+    WriteFile("scenes/bad.json", R"({ "objects": [ { "id": "fx",
+        "components": [ { "type": "ParticleSystem", "bursts": [ { "time": 9, "count": 1 } ] } ] } ] })");
+    EXPECT_FALSE(world->LoadScene("scenes/bad.json"));
+    EXPECT_NE(world->LastLoadError().find("/bursts/0/time"), std::string::npos) << world->LastLoadError();
+}
+
+} // namespace

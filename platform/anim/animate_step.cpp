@@ -7,33 +7,11 @@
 #include <memory>
 
 namespace engine {
-namespace {
-std::unique_ptr<AnimateStep>& Slot() {
-    static std::unique_ptr<AnimateStep> step;
-    return step;
-}
-} // namespace
+AnimateStep::~AnimateStep() = default;
 
-AnimateStep::~AnimateStep() {
-    // Only while our own world still runs (the program ending before its world): a step of an
-    // earlier world must not touch it, that world is gone.
-    if (World::Generation() == generation_ && World::CurrentOrNull() == world_) world_->RemoveSystem(this);
-}
+AnimateStep* AnimateStep::Find(World& world) { return world.GetSystem<AnimateStep>(); }
 
-AnimateStep* AnimateStep::Find(World& world) {
-    auto& step = Slot();
-    if (step && step->generation_ == World::Generation() && step->world_ == &world) return step.get();
-    return nullptr;
-}
-
-AnimateStep& AnimateStep::Of(World& world) {
-    SNAPFIT_ASSERT(World::CurrentOrNull() == &world, "the animation step belongs to the current world");
-    if (AnimateStep* step = Find(world)) return *step;
-    auto& slot = Slot();
-    slot.reset(new AnimateStep(world, World::Generation()));
-    world.AddSystem(slot.get());
-    return *slot;
-}
+AnimateStep& AnimateStep::Of(World& world) { return world.Service<AnimateStep>(); }
 
 void AnimateStep::Add(Stage stage, Component& member, Advance advance) {
     auto& list = stages_[static_cast<size_t>(stage)];

@@ -28,6 +28,8 @@ public:
     enum class Stage { Animators, Particles };
     using Advance = void (*)(Component& member, float dt);
 
+    /// Made by World::Service; the world owns it.
+    explicit AnimateStep(World& world) : world_(&world) {}
     ~AnimateStep() override;
 
     /// The step of this world, made and added to it on first use.
@@ -44,8 +46,7 @@ public:
     void OnAnimate(float dt) override;
 
 private:
-    AnimateStep(World& world, int generation) : world_(&world), generation_(generation) {}
-
+    
     struct Entry {
         Component* member;
         Advance advance;
@@ -53,7 +54,6 @@ private:
     static constexpr size_t STAGES = 2;
     std::array<std::vector<Entry>, STAGES> stages_;
     World* world_;
-    int generation_;
     bool walking_ = false;
     bool holes_ = false;
 };

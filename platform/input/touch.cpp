@@ -7,33 +7,11 @@
 #include <memory>
 
 namespace engine {
-namespace {
-std::unique_ptr<Touch>& Slot() {
-    static std::unique_ptr<Touch> touch;
-    return touch;
-}
-} // namespace
+Touch::~Touch() = default;
 
-Touch::~Touch() {
-    // Only while our own world still runs: the touch layer of an earlier world must not touch
-    // the current one.
-    if (World::Generation() == generation_ && World::CurrentOrNull() == world_) world_->RemoveSystem(this);
-}
+Touch* Touch::Find(World& world) { return world.GetSystem<Touch>(); }
 
-Touch* Touch::Find(World& world) {
-    auto& touch = Slot();
-    if (touch && touch->generation_ == World::Generation() && touch->world_ == &world) return touch.get();
-    return nullptr;
-}
-
-Touch& Touch::Of(World& world) {
-    SNAPFIT_ASSERT(World::CurrentOrNull() == &world, "the touch layer belongs to the current world");
-    if (Touch* touch = Find(world)) return *touch;
-    auto& slot = Slot();
-    slot.reset(new Touch(world, World::Generation()));
-    world.AddSystem(slot.get());
-    return *slot;
-}
+Touch& Touch::Of(World& world) { return world.Service<Touch>(); }
 
 const Finger* Touch::GetFinger(int index) const {
     for (const Finger& f : fingers_)

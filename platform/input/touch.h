@@ -57,6 +57,8 @@ public:
 /// when a new world starts.
 class Touch final : public WorldSystem {
 public:
+    /// Made by World::Service; the world owns it.
+    explicit Touch(World& world) : world_(&world) {}
     ~Touch() override;
 
     /// The touch layer of this world, made and added to it on first use.
@@ -103,8 +105,7 @@ public:
     void OnInput() override;
 
 private:
-    Touch(World& world, int generation) : world_(&world), generation_(generation) {}
-    void Apply(const TouchEvent& e, std::vector<int>& upThisFrame, std::vector<TouchEvent>& deferred);
+        void Apply(const TouchEvent& e, std::vector<int>& upThisFrame, std::vector<TouchEvent>& deferred);
     Finger* FindMutable(int index);
 
     std::vector<Finger> fingers_;
@@ -112,7 +113,6 @@ private:
     glm::vec2 pointer_{0.0f};
     PointerRouter* router_ = nullptr;
     World* world_;
-    int generation_;
 };
 
 } // namespace engine

@@ -90,8 +90,9 @@ World::~World() {
         for (auto& c : go->components_) c->MarkDestroyed();
     }
     objects_.clear();
+    // Systems go after the objects, newest first: an older one may be referred to by a newer.
+    while (!ownedSystems_.empty()) ownedSystems_.pop_back();
     systems_.clear();
-    ownedSystems_.clear();
     current = nullptr;
 }
 
@@ -389,16 +390,17 @@ void World::RunList(std::vector<Component*>& list, bool late) {
 void World::Step(float dt) {
     Time::BeginFrame(dt);
     inFrame_ = true;
-    for (auto* s : systems_) s->OnInput();
+    // By index: a system may be made (added) during another's step.
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnInput();
     RunStarts();
     MergePending();
     RunList(updates_, false);
     routines_.StepFrame();
     tweens_.Step(Time::DeltaTime());
-    for (auto* s : systems_) s->OnAnimate(Time::DeltaTime());
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnAnimate(Time::DeltaTime());
     RunList(lateUpdates_, true);
-    for (auto* s : systems_) s->OnPhysics();
-    for (auto* s : systems_) s->OnRender();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnPhysics();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnRender();
     routines_.StepEndOfFrame();
 
     if (!delayedDestroys_.empty()) {

@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -58,7 +59,9 @@ public:
     /// keeping that world pose.
     GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
                             Transform* parent = nullptr);
-    /// Deferred to the end of the frame, or after a delay in seconds of game time.
+    /// Deferred to the end of the frame, or after a delay in seconds of game time. Only a
+    /// game object or component of this world's scene: anything else (a template's object,
+    /// an asset) is refused with an error, as it would be broken for every later use.
     void Destroy(Object* object, float delay = 0);
     void DestroyImmediate(Object* object);
     /// Keeps the object's root, and so the object, across scene loads.
@@ -111,7 +114,11 @@ public:
     template <class S>
     S& Service() {
         if (S* s = GetSystem<S>()) return *s;
-        auto owned = std::make_unique<S>();
+        std::unique_ptr<S> owned;
+        if constexpr (std::is_constructible_v<S, World&>)
+            owned = std::make_unique<S>(*this);
+        else
+            owned = std::make_unique<S>();
         S& ref = *owned;
         AddSystem(owned.get());
         ownedSystems_.push_back(std::move(owned));

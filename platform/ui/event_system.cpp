@@ -13,10 +13,6 @@
 namespace engine {
 namespace {
 
-std::unique_ptr<EventSystem>& Slot() {
-    static std::unique_ptr<EventSystem> events;
-    return events;
-}
 
 constexpr float DRAG_THRESHOLD_DP = 8;
 constexpr float MIN_DRAG_THRESHOLD_PX = 4;
@@ -50,30 +46,18 @@ bool IsRootCanvas(const Canvas& c) {
 
 } // namespace
 
+EventSystem::EventSystem(World& world) : world_(&world) { Touch::Of(world).SetPointerRouter(this); }
+
 EventSystem::~EventSystem() {
-    // Only while our own world still runs: an earlier world's event system must not touch the
-    // current one.
-    if (World::Generation() != generation_ || World::CurrentOrNull() != world_) return;
-    world_->RemoveSystem(this);
-    if (Touch* touch = Touch::Find(*world_); touch && touch->GetPointerRouter() == this)
+    // The world takes its systems down in reverse order of making: the touch layer, made
+    // first, may still hold this one as its router.
+    if (Touch* touch = world_->GetSystem<Touch>(); touch && touch->GetPointerRouter() == this)
         touch->SetPointerRouter(nullptr);
 }
 
-EventSystem* EventSystem::Find(World& world) {
-    auto& events = Slot();
-    if (events && events->generation_ == World::Generation() && events->world_ == &world) return events.get();
-    return nullptr;
-}
+EventSystem* EventSystem::Find(World& world) { return world.GetSystem<EventSystem>(); }
 
-EventSystem& EventSystem::Of(World& world) {
-    SNAPFIT_ASSERT(World::CurrentOrNull() == &world, "the event system belongs to the current world");
-    if (EventSystem* events = Find(world)) return *events;
-    auto& slot = Slot();
-    slot.reset(new EventSystem(world, World::Generation()));
-    world.AddSystem(slot.get());
-    Touch::Of(world).SetPointerRouter(slot.get());
-    return *slot;
-}
+EventSystem& EventSystem::Of(World& world) { return world.Service<EventSystem>(); }
 
 float EventSystem::DragThreshold() const {
     if (dragThreshold_ >= 0) return dragThreshold_;

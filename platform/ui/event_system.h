@@ -35,6 +35,9 @@ class Graphic;
 /// as a system; it sets itself as the touch layer's pointer router.
 class EventSystem final : public WorldSystem, public PointerRouter {
 public:
+    /// Made by World::Service; the world owns it.
+    /// Becomes the touch layer's router of presses.
+    explicit EventSystem(World& world);
     ~EventSystem() override;
 
     static EventSystem& Of(World& world);
@@ -71,8 +74,7 @@ public:
     void OnRender() override;
 
 private:
-    EventSystem(World& world, int generation) : world_(&world), generation_(generation) {}
-
+    
     struct Press {
         int finger = 0;
         Ref<GameObject> graphic;
@@ -92,7 +94,6 @@ private:
     std::vector<Press> presses_;
     float dragThreshold_ = -1;
     World* world_;
-    int generation_;
 };
 
 } // namespace engine

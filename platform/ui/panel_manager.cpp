@@ -8,32 +8,11 @@
 #include <memory>
 
 namespace engine {
-namespace {
-std::unique_ptr<PanelManager>& Slot() {
-    static std::unique_ptr<PanelManager> manager;
-    return manager;
-}
-} // namespace
+PanelManager::~PanelManager() = default;
 
-PanelManager::~PanelManager() {
-    // Only while our own world still runs; an earlier world's manager must not touch this one.
-    if (World::Generation() == generation_ && World::CurrentOrNull() == world_) world_->RemoveSystem(this);
-}
+PanelManager* PanelManager::Find(World& world) { return world.GetSystem<PanelManager>(); }
 
-PanelManager* PanelManager::Find(World& world) {
-    auto& m = Slot();
-    if (m && m->generation_ == World::Generation() && m->world_ == &world) return m.get();
-    return nullptr;
-}
-
-PanelManager& PanelManager::Of(World& world) {
-    SNAPFIT_ASSERT(World::CurrentOrNull() == &world, "the panel manager belongs to the current world");
-    if (PanelManager* m = Find(world)) return *m;
-    auto& slot = Slot();
-    slot.reset(new PanelManager(world, World::Generation()));
-    world.AddSystem(slot.get());
-    return *slot;
-}
+PanelManager& PanelManager::Of(World& world) { return world.Service<PanelManager>(); }
 
 void PanelManager::SetBackground(PanelAnimator* element, Transform* parent) {
     for (auto& old : copies_)

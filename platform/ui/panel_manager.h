@@ -24,6 +24,8 @@ class PanelManager final : public WorldSystem {
 public:
     static constexpr int BACKGROUND_COPIES = 3;
 
+    /// Made by World::Service; the world owns it.
+    explicit PanelManager(World& world) : world_(&world) {}
     ~PanelManager() override;
     static PanelManager& Of(World& world);
     static PanelManager* Find(World& world);
@@ -45,8 +47,7 @@ public:
 
 private:
     friend class PanelAnimator;
-    PanelManager(World& world, int generation) : world_(&world), generation_(generation) {}
-    void Run(PanelAnimator* panel);
+        void Run(PanelAnimator* panel);
     void Stop(PanelAnimator* panel);
     void ShowBackground(PanelAnimator* panel, bool instant);
     void HideBackground(PanelAnimator* panel, bool instant);
@@ -60,7 +61,6 @@ private:
     std::deque<Ref<PanelAnimator>> free_;
     std::vector<InUse> inUse_;
     World* world_;
-    int generation_;
 };
 
 } // namespace engine

@@ -29,7 +29,7 @@ public:
     using Advance = void (*)(Component& member, float dt);
 
     /// Made by World::Service; the world owns it.
-    explicit AnimateStep(World& world) : world_(&world) {}
+    explicit AnimateStep(World&) {}
     ~AnimateStep() override;
 
     /// The step of this world, made and added to it on first use.
@@ -53,7 +53,6 @@ private:
     };
     static constexpr size_t STAGES = 2;
     std::array<std::vector<Entry>, STAGES> stages_;
-    World* world_;
     bool walking_ = false;
     bool holes_ = false;
 };

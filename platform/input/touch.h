@@ -58,7 +58,7 @@ public:
 class Touch final : public WorldSystem {
 public:
     /// Made by World::Service; the world owns it.
-    explicit Touch(World& world) : world_(&world) {}
+    explicit Touch(World&) {}
     ~Touch() override;
 
     /// The touch layer of this world, made and added to it on first use.
@@ -112,7 +112,6 @@ private:
     std::vector<TouchEvent> queue_;
     glm::vec2 pointer_{0.0f};
     PointerRouter* router_ = nullptr;
-    World* world_;
 };
 
 } // namespace engine

@@ -326,8 +326,7 @@ TEST_F(AssetsToolValidate, ReportsEachBadFileWithTheJsonPath) {
          "data/Object Pooler.json: at /EffectList/0: the asset \"templates/piece.json\" does not load"},
         // A file the level names does not exist.
         {"levels/level1.json", R"({ "type": "LevelData", "item": { "asset": "templates/gone.json" } })",
-         "levels/level1.json: at /item: the asset \"templates/gone.json\" does not load",
-         "gone.json: cannot be read", ""},
+         "levels/level1.json: at /item: ", "\"templates/gone.json\" does not exist", ""},
         // A path out of the asset folder is refused, not followed.
         {"levels/level1.json", R"({ "type": "LevelData", "item": { "asset": "../outside.json" } })",
          "levels/level1.json: at /item: ", "must not hold empty, \".\" or \"..\" parts", ""},

@@ -77,7 +77,9 @@ World::World() {
 World::~World() {
     // Objects still here go through their disable and destroy hooks (without the quit
     // notification, which is Quit's): a component that subscribed to something process-wide,
-    // such as the event bus, must get its chance to leave it.
+    // such as the event bus, must get its chance to leave it. The run is ending as surely as
+    // with Quit, so a single-instance lookup from those hooks makes nothing new.
+    quitting_ = true;
     routines_.Clear();
     tweens_.Clear();
     auto remaining = objects_;
@@ -130,9 +132,10 @@ void World::RunCreation(Component& c) {
     if (!c.awoken_) {
         c.awoken_ = true;
         c.Awake();
+        // Awake may have switched the object off or destroyed it.
+        if (c.IsDestroyed() || !c.gameObject_->ActiveInHierarchy()) return;
     }
-    if (c.enabled_ && !c.enabledCalled_ && c.gameObject_->ActiveInHierarchy() && !c.IsDestroyed())
-        EnableComponent(c);
+    if (c.enabled_ && !c.enabledCalled_) EnableComponent(c);
 }
 
 void World::EnableComponent(Component& c) {
@@ -152,13 +155,20 @@ void World::DisableComponent(Component& c, bool stopRoutines) {
 }
 
 void World::Forget(Component& c) {
-    // Entries are cleared, not erased: a list may be mid-walk.
-    for (auto* list : {&updates_, &lateUpdates_, &pendingUpdates_, &pendingStarts_})
-        for (auto& entry : *list)
+    // Entries are cleared, not erased: a list may be mid-walk. Only the lists the component
+    // can be in are searched, so switching objects without per-frame hooks costs nothing here.
+    auto clear = [&](std::vector<Component*>& list) {
+        for (auto& entry : list)
             if (entry == &c) {
                 entry = nullptr;
                 listsDirty_ = true;
             }
+    };
+    const TypeInfo& type = c.GetType();
+    if (type.hasUpdate) clear(updates_);
+    if (type.hasLateUpdate) clear(lateUpdates_);
+    if (type.hasUpdate || type.hasLateUpdate) clear(pendingUpdates_);
+    if (!c.started_) clear(pendingStarts_);
 }
 
 void World::Activate(const std::vector<GameObject*>& objects, bool byExecutionOrder) {

@@ -29,6 +29,11 @@ std::string HelpText() {
            "  --dpi N           screen density in dots per inch (headless default 420)\n"
            "  --seed N          random seed (default 1)\n"
            "  --log-file FILE   also append the log to FILE\n"
+           "  --trace FILE      write the game's events to FILE, one JSON object a line\n"
+           "  --replay FILE     feed the touches of FILE (as --record writes them)\n"
+           "  --record FILE     write the touches fed to the game to FILE\n"
+           "  --level N         start at level number N instead of the saved one\n"
+           "  --autoplay N      play N levels by touches, then quit (status 1 if one is not won)\n"
            "  --version         print the version and exit\n"
            "  --help            print this help and exit\n";
 }
@@ -71,6 +76,23 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(o.assetsDir)) return r;
         } else if (a == "--log-file") {
             if (!value(o.logFile)) return r;
+        } else if (a == "--trace" || a == "--replay" || a == "--record") {
+            std::string& path = a == "--trace" ? o.tracePath : a == "--replay" ? o.replayPath : o.recordPath;
+            if (!value(path)) return r;
+            if (path.empty()) {
+                r.error = "option " + a + " needs a file name";
+                return r;
+            }
+        } else if (a == "--level" || a == "--autoplay") {
+            long long n = 0;
+            if (!value(v)) return r;
+            const long long min = a == "--level" ? 0 : 1;
+            if (!ParseInteger(v, min, 1'000'000'000, n)) {
+                r.error = "option " + a + (min ? " needs a positive whole number" : " needs a whole number from 0") +
+                          ", got '" + v + "'";
+                return r;
+            }
+            (a == "--level" ? o.level : o.autoplay) = static_cast<int>(n);
         } else if (a == "--size") {
             if (!value(v)) return r;
             const auto x = v.find('x');
@@ -104,6 +126,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return r;
         }
     }
+    // Both would feed touches, and the replay's would answer a game the autoplay never saw.
+    if (o.autoplay && !o.replayPath.empty()) r.error = "options --autoplay and --replay cannot be used together";
     return r;
 }
 

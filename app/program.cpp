@@ -1,5 +1,11 @@
 #include "app/program.h"
 
+#include "app/autoplay.h"
+#include "app/game_watch.h"
+#include "app/replay.h"
+#include "app/trace.h"
+#include "game/flow/game_manager.h"
+
 #include "platform/assets/asset_store.h"
 #include "platform/log/log.h"
 #include "platform/object/world.h"
@@ -8,6 +14,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -20,6 +27,9 @@ extern "C" void OnQuitSignal(int) { quitRequested = true; }
 
 constexpr float HEADLESS_FRAME = 1.0f / 60.0f;
 constexpr const char* MAIN_SCENE = "scenes/main.json";
+/// A replay, and the autoplay once it is done, run this many frames past their last touch, so
+/// a recorded session and its replay end on the same frame.
+constexpr long long SETTLE_FRAMES = 60;
 
 std::string DefaultAssetsDir() {
     // An installed tree keeps its assets beside the program; a build uses the source tree's.
@@ -47,6 +57,33 @@ int RunProgram(const Options& o) {
         std::cerr << "snapfit: this build has no window yet; run it with --headless\n";
         return 2;
     }
+    // Inputs are read and outputs created before anything runs, so a bad file changes nothing.
+    TouchFeed feed;
+    std::string error;
+    if (!o.replayPath.empty()) {
+        TouchFileResult replay = ReadTouchFile(o.replayPath);
+        if (!replay.error.empty()) {
+            std::cerr << "snapfit: " << replay.error << "\n";
+            return 2;
+        }
+        for (const TouchLine& t : replay.touches) feed.Queue(t);
+    }
+    // Both outputs must be creatable before either is truncated.
+    for (const auto& [path, what] : {std::pair{o.tracePath, "trace"}, std::pair{o.recordPath, "record"}}) {
+        if (path.empty()) continue;
+        std::FILE* probe = std::fopen(path.c_str(), "a");
+        if (!probe) {
+            std::cerr << "snapfit: cannot write the " << what << " file '" << path << "'\n";
+            return 2;
+        }
+        std::fclose(probe);
+    }
+    TraceWriter trace;
+    if ((!o.tracePath.empty() && !trace.Open(o.tracePath, error)) ||
+        (!o.recordPath.empty() && !feed.OpenRecord(o.recordPath, error))) {
+        std::cerr << "snapfit: " << error << "\n";
+        return 2;
+    }
     if (!o.logFile.empty() && !engine::Log::OpenFile(o.logFile)) {
         std::cerr << "snapfit: cannot open the log file '" << o.logFile << "'\n";
         return 2;
@@ -62,19 +99,63 @@ int RunProgram(const Options& o) {
     std::signal(SIGTERM, OnQuitSignal);
 
     int status = 0;
+    std::string autoplayFailure;
     {
         engine::World world;
         if (!world.LoadScene(MAIN_SCENE)) {
             std::cerr << "snapfit: " << world.LastLoadError() << "\n";
             status = 2;
+        } else if (o.level && (!GameManager::Instance() || !GameManager::Instance()->PlayerProfile)) {
+            std::cerr << "snapfit: option --level needs a scene with a game manager, and " << MAIN_SCENE
+                      << " has none\n";
+            status = 2;
         } else {
-            for (long long frame = 0; !quitRequested && (!o.frames || frame < *o.frames); ++frame)
+            // The profile is loaded as the scene wakes; the first level is built frames later.
+            if (o.level) GameManager::Instance()->PlayerProfile->SetLevel(*o.level);
+            // Only a trace or the autoplay needs the watch: a plain run's frame does no more.
+            std::unique_ptr<GameWatch> watch;
+            if (!o.tracePath.empty() || o.autoplay) watch = std::make_unique<GameWatch>(world);
+            if (!o.tracePath.empty()) watch->AddListener(&trace);
+            std::unique_ptr<Autoplay> autoplay;
+            if (o.autoplay) autoplay = std::make_unique<Autoplay>(*o.autoplay, *watch, feed);
+            const bool scripted = autoplay || !o.replayPath.empty();
+
+            long long frame = 0;
+            for (; !quitRequested && (!o.frames || frame < *o.frames); ++frame) {
+                feed.Feed(frame);
                 world.Step(HEADLESS_FRAME);
+                if (watch) watch->AfterFrame();
+                if (autoplay) {
+                    autoplay->AfterFrame(frame);
+                    if (autoplay->Failed()) break;
+                }
+                // With --frames the run ends there; otherwise a script ends after its last touch.
+                if (scripted && !o.frames && (!autoplay || autoplay->Finished()) && feed.Idle() &&
+                    frame >= feed.LastFrame() + SETTLE_FRAMES)
+                    break;
+            }
+            if (autoplay && !autoplay->Finished())
+                autoplayFailure = std::string(quitRequested ? "quit by a signal" : "the run ended") + " after " +
+                                  std::to_string(frame) + " frames with " + std::to_string(autoplay->LevelsWon()) +
+                                  " of " + std::to_string(autoplay->Levels()) + " levels won";
+            else if (autoplay && autoplay->Failed())
+                autoplayFailure = autoplay->Reason();
+            // The quit saves the profile: the watch stays to see it.
             world.Quit();
+            autoplay.reset();
+            watch.reset();
         }
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    if (!trace.Close(error) || !feed.CloseRecord(error)) {
+        std::cerr << "snapfit: " << error << "\n";
+        if (status == 0) status = 2;
+    }
+    if (status == 0 && !autoplayFailure.empty()) {
+        std::cerr << "snapfit: autoplay: " << autoplayFailure << "\n";
+        status = 1;
+    }
     static_cast<void>(engine::Log::OpenFile(""));
     return status;
 }

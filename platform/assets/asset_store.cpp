@@ -117,7 +117,8 @@ std::shared_ptr<Object> AssetStore::Load(const std::string& rawPath, LoadContext
         if (!ctx.Failed()) {
             ctx.error = inner.error;
             if (!ctx.file.empty())
-                ctx.error += " (reached from " + ctx.file + " at " + (ctx.path.empty() ? "/" : ctx.path) + ")";
+                ctx.error +=
+                    " (reached from " + ctx.file + " at " + (ctx.path.empty() ? "/" : ctx.path) + ")";
         }
         return nullptr;
     }

@@ -34,7 +34,10 @@ class Collider;
 /// OnTriggerEnter comes from the physics step of the frame.
 ///
 /// Destroying an object during Update or while the event bus dispatches is safe: a deferred
-/// destroy only marks it, and the update lists skip entries removed mid-walk.
+/// destroy only marks it, and the update lists skip entries removed mid-walk. Inside
+/// OnDestroy, destroying more is safe too: a deferred destroy is carried out in the same
+/// frame end, an immediate one at once, and a tree already going is not destroyed twice
+/// (no hook runs twice). An object whose destroy is under way takes no new components.
 class Component : public Object {
 public:
     GameObject* GetGameObject() const { return gameObject_; }

@@ -23,7 +23,7 @@ bool GameObject::ActiveInHierarchy() const {
 }
 
 void GameObject::SetActive(bool active) {
-    if (IsDestroyed() || activeSelf_ == active) return;
+    if (IsDestroyed() || dying_ || activeSelf_ == active) return;
     const bool wasActive = ActiveInHierarchy();
     activeSelf_ = active;
     if (world_ == nullptr) return;

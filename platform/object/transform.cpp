@@ -113,8 +113,10 @@ void Transform::DetachFromParent() {
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-    // A destroyed parent would leave this transform linked under freed memory.
-    if (IsDestroyed() || parent == parent_ || parent == this || (parent && parent->IsDestroyed())) return;
+    // A destroyed parent, or one whose destroy is under way (a hook re-parenting), would
+    // leave this transform linked under freed memory.
+    if (IsDestroyed() || dying_ || parent == parent_ || parent == this) return;
+    if (parent && (parent->IsDestroyed() || parent->dying_)) return;
     if (parent && parent->IsChildOf(this)) return; // No cycles.
     const glm::vec3 pos = Position();
     const glm::quat rot = Rotation();

@@ -19,9 +19,16 @@ namespace {
 /// Reads the file into `out`; false with a reason when its content is not a JSON object of
 /// integers. A missing file is not an error.
 bool ReadFile(const std::string& path, std::map<std::string, int>& out, std::string& reason, bool& exists) {
-    std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
+    // Whether something is there is asked apart from whether it opens: a file that exists
+    // but cannot be opened is unreadable, not missing, and must not be written over.
+    std::error_code ec;
+    exists = std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
     if (!exists) return true;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reason = std::string("cannot be opened: ") + std::strerror(errno);
+        return false;
+    }
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
@@ -94,7 +101,7 @@ void PlayerPrefs::SetInt(const std::string& key, int value) {
         return;
     }
     values_[key] = value;
-    Save();
+    if (Save() && writeListener_) writeListener_(key, value);
 }
 
 bool PlayerPrefs::HasKey(const std::string& key) { return values_.count(key) != 0; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,8 +25,14 @@ public:
     static void DeleteKey(const std::string& key);
     /// Writes the values now; false (and a warning) when the file cannot be written.
     static bool Save();
+    /// Called after each SetInt whose value was written (the program traces saves with it);
+    /// one listener at a time, an empty one removes it.
+    static void SetWriteListener(std::function<void(const std::string& key, int value)> listener) {
+        writeListener_ = std::move(listener);
+    }
 
 private:
+    static inline std::function<void(const std::string&, int)> writeListener_;
     static inline std::string path_;
     static inline std::map<std::string, int> values_;
 };

@@ -22,6 +22,20 @@ TEST(Options, ReadsEveryOption) {
     EXPECT_EQ(o.logFile, "l.txt");
 }
 
+TEST(Options, ReadsTheAutomationOptions) {
+    auto r = ParseOptions({"--trace", "t.jsonl", "--record", "r.jsonl", "--level", "0", "--autoplay", "8"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.tracePath, "t.jsonl");
+    EXPECT_EQ(r.options.recordPath, "r.jsonl");
+    EXPECT_EQ(r.options.level, 0);
+    EXPECT_EQ(r.options.autoplay, 8);
+    EXPECT_EQ(ParseOptions({"--replay", "p.jsonl"}).options.replayPath, "p.jsonl");
+    // Absent, they stay unset: level 0 is a real start level.
+    auto none = ParseOptions({});
+    EXPECT_FALSE(none.options.level);
+    EXPECT_FALSE(none.options.autoplay);
+}
+
 TEST(Options, BadInputNamesTheOptionOrValue) {
     struct Row {
         std::vector<std::string> args;
@@ -38,6 +52,14 @@ TEST(Options, BadInputNamesTheOptionOrValue) {
         {{"--dpi", "0"}, "'0'"},
         {{"--seed", "1.5"}, "'1.5'"},
         {{"--prefs", ""}, "--prefs needs a file name"},
+        {{"--trace"}, "--trace needs a value"},
+        {{"--replay", ""}, "--replay needs a file name"},
+        {{"--record", ""}, "--record needs a file name"},
+        {{"--level", "-1"}, "'-1'"},
+        {{"--level", "two"}, "'two'"},
+        {{"--autoplay", "0"}, "'0'"},   // nothing to play
+        {{"--autoplay", "3x"}, "'3x'"},
+        {{"--autoplay", "1", "--replay", "r.jsonl"}, "cannot be used together"},
     };
     for (const Row& row : rows) {
         auto r = ParseOptions(row.args);

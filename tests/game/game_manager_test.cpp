@@ -17,7 +17,7 @@ protected:
         prefs = WriteFile("prefs.json", content);
         PlayerPrefs::Open(prefs);
     }
-    /// Boots a scene holding only the manager with the project's test levels.
+    /// Boots the project's main scene with its levels.
     GameManager* Boot() {
         UseTempAssets();
         AssetStore::Get().SetRoot(testkit::SourceDir() + "/assets");
@@ -80,12 +80,12 @@ TEST_F(GameManagerTest, TheLevelIndexIsTheLevelNumberModuloTheLevelCount) {
     OpenPrefs("{}");
     GameManager* gm = Boot();
     GameData& data = *gm->gameData;
-    ASSERT_EQ(data.levelDatas.size(), 3u);
+    ASSERT_EQ(data.levelDatas.size(), 4u);
     struct Row {
         int level, index;
     };
     // Negative numbers only come from a hand-edited save; they still name a level.
-    for (Row r : {Row{0, 0}, Row{2, 2}, Row{3, 0}, Row{7, 1}, Row{-1, 2}}) {
+    for (Row r : {Row{0, 0}, Row{3, 3}, Row{4, 0}, Row{9, 1}, Row{-1, 3}}) {
         gm->PlayerProfile->SetLevel(r.level);
         EXPECT_EQ(data.GetCurrentLevel(), r.index) << "level " << r.level;
         EXPECT_EQ(data.GetCurrentLevelData(), data.levelDatas[static_cast<size_t>(r.index)].Get());

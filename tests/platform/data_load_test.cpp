@@ -103,9 +103,10 @@ TEST_F(DataLoad, FieldsOfEveryKindAreRead) {
 }
 
 TEST_F(DataLoad, NestedAssetReferencesResolveAndAreSharedAcrossLoads) {
-    ASSERT_EQ(Load(R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/level.json" } } ] },
+    ASSERT_EQ(
+        Load(R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/level.json" } } ] },
         { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/level.json" } } ] } ])"),
-              "");
+        "");
     auto* a = world->Objects()[0]->GetComponent<LoadTestProbe>();
     auto* b = world->Objects()[1]->GetComponent<LoadTestProbe>();
     ASSERT_TRUE(a->data);
@@ -215,47 +216,61 @@ TEST_P(BadData, FailsWithOneErrorNamingFilePathAndExpectation) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, BadData,
     ::testing::Values(
-        BadDataRow{"wrong field type", R"([ { "components": [ { "type": "LoadTestProbe", "speed": "fast" } ] } ])",
-                   R"(scenes/s.json: at /objects/0/components/0/speed: expected a number, got the string "fast")"},
-        BadDataRow{"unknown field", R"([ {}, { "components": [ { "type": "LoadTestProbe", "sped": 1 } ] } ])",
-                   R"(scenes/s.json: at /objects/1/components/0/sped: unknown field "sped" of LoadTestProbe)"},
+        BadDataRow{
+            "wrong field type", R"([ { "components": [ { "type": "LoadTestProbe", "speed": "fast" } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/speed: expected a number, got the string "fast")"},
+        BadDataRow{
+            "unknown field", R"([ {}, { "components": [ { "type": "LoadTestProbe", "sped": 1 } ] } ])",
+            R"(scenes/s.json: at /objects/1/components/0/sped: unknown field "sped" of LoadTestProbe)"},
         BadDataRow{"unknown object key", R"([ { "colour": 1 } ])",
                    R"(scenes/s.json: at /objects/0/colour: unknown key "colour")"},
         BadDataRow{"unknown component type", R"([ { "components": [ { "type": "Nope" } ] } ])",
                    R"(scenes/s.json: at /objects/0/components/0/type: unknown component type "Nope")"},
-        BadDataRow{"dangling reference",
-                   R"([ { "components": [ { "type": "LoadTestProbe", "target": { "ref": "ghost" } } ] } ])",
-                   R"(scenes/s.json: at /objects/0/components/0/target: no object with id "ghost" in this file)"},
-        BadDataRow{"missing asset",
-                   R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/none.json" } } ] } ])",
-                   R"(scenes/s.json: at /objects/0/components/0/data: expected an asset file, but "data/none.json" does not exist)"},
-        BadDataRow{"missing template", R"([ { "template": "templates/none.json" } ])",
-                   R"(scenes/s.json: at /objects/0/template: expected an asset file, but "templates/none.json" does not exist)"},
-        BadDataRow{"asset path with ..",
-                   R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "../data/level.json" } } ] } ])",
-                   R"(scenes/s.json: at /objects/0/components/0/data: asset path "../data/level.json" must not hold empty, "." or ".." parts)"},
-        BadDataRow{"absolute asset path",
-                   R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "/etc/passwd" } } ] } ])",
-                   R"(scenes/s.json: at /objects/0/components/0/data: asset path "/etc/passwd" must be relative to the asset folder)"},
-        BadDataRow{"asset of the wrong type",
-                   R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "templates/base.json" } } ] } ])",
-                   R"(scenes/s.json: at /objects/0/components/0/data: asset "templates/base.json" is not a LoadTestData)"},
-        BadDataRow{"bad enum name", R"([ { "components": [ { "type": "LoadTestProbe", "kind": "Huge" } ] } ])",
-                   R"(scenes/s.json: at /objects/0/components/0/kind: expected one of "Small" "Large", got the string "Huge")"},
-        BadDataRow{"bad enum key of a dictionary",
-                   R"([ { "components": [ { "type": "LoadTestProbe", "costs": { "Small": 1, "Medium": 2 } } ] } ])",
-                   R"(scenes/s.json: at /objects/0/components/0/costs/Medium: expected one of "Small" "Large", got the string "Medium")"},
-        BadDataRow{"bad dictionary value",
-                   R"([ { "components": [ { "type": "LoadTestProbe", "costs": { "Small": 1.5 } } ] } ])",
-                   R"(scenes/s.json: at /objects/0/components/0/costs/Small: expected an integer, got the number 1.5)"},
-        BadDataRow{"short vector", R"([ { "position": [1, 2] } ])",
-                   R"(scenes/s.json: at /objects/0/position: expected an array of 3 numbers, got an array of 2)"},
-        BadDataRow{"bad element of a list of vectors",
-                   R"([ { "components": [ { "type": "LoadTestProbe", "points": [ [0, 0, 0], [1, "y", 0] ] } ] } ])",
-                   R"(scenes/s.json: at /objects/0/components/0/points/1/1: expected a number, got the string "y")"},
-        BadDataRow{"components on a template entry",
-                   R"([ { "template": "templates/base.json", "components": [] } ])",
-                   R"(scenes/s.json: at /objects/0/template: an object made from a template takes no components)"}),
+        BadDataRow{
+            "dangling reference",
+            R"([ { "components": [ { "type": "LoadTestProbe", "target": { "ref": "ghost" } } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/target: no object with id "ghost" in this file)"},
+        BadDataRow{
+            "missing asset",
+            R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/none.json" } } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/data: expected an asset file, but "data/none.json" does not exist)"},
+        BadDataRow{
+            "missing template", R"([ { "template": "templates/none.json" } ])",
+            R"(scenes/s.json: at /objects/0/template: expected an asset file, but "templates/none.json" does not exist)"},
+        BadDataRow{
+            "asset path with ..",
+            R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "../data/level.json" } } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/data: asset path "../data/level.json" must not hold empty, "." or ".." parts)"},
+        BadDataRow{
+            "absolute asset path",
+            R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "/etc/passwd" } } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/data: asset path "/etc/passwd" must be relative to the asset folder)"},
+        BadDataRow{
+            "asset of the wrong type",
+            R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "templates/base.json" } } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/data: asset "templates/base.json" is not a LoadTestData)"},
+        BadDataRow{
+            "bad enum name", R"([ { "components": [ { "type": "LoadTestProbe", "kind": "Huge" } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/kind: expected one of "Small" "Large", got the string "Huge")"},
+        BadDataRow{
+            "bad enum key of a dictionary",
+            R"([ { "components": [ { "type": "LoadTestProbe", "costs": { "Small": 1, "Medium": 2 } } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/costs/Medium: expected one of "Small" "Large", got the string "Medium")"},
+        BadDataRow{
+            "bad dictionary value",
+            R"([ { "components": [ { "type": "LoadTestProbe", "costs": { "Small": 1.5 } } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/costs/Small: expected an integer, got the number 1.5)"},
+        BadDataRow{
+            "short vector", R"([ { "position": [1, 2] } ])",
+            R"(scenes/s.json: at /objects/0/position: expected an array of 3 numbers, got an array of 2)"},
+        BadDataRow{
+            "bad element of a list of vectors",
+            R"([ { "components": [ { "type": "LoadTestProbe", "points": [ [0, 0, 0], [1, "y", 0] ] } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/points/1/1: expected a number, got the string "y")"},
+        BadDataRow{
+            "components on a template entry",
+            R"([ { "template": "templates/base.json", "components": [] } ])",
+            R"(scenes/s.json: at /objects/0/template: an object made from a template takes no components)"}),
     [](const auto& row) {
         std::string name = row.param.what;
         for (char& ch : name)
@@ -268,16 +283,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DataLoad, AFaultInANestedAssetNamesItsFileAndTheWayThere) {
     const std::string root = TempDir();
     WriteFile("data/bad.json", R"({ "type": "LoadTestData", "level": "three" })");
-    EXPECT_EQ(Load(R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/bad.json" } } ] } ])"),
-              root + R"(/data/bad.json: at /level: expected an integer, got the string "three" (reached from )" + root +
-                  "/scenes/s.json at /objects/0/components/0/data)");
+    EXPECT_EQ(
+        Load(
+            R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/bad.json" } } ] } ])"),
+        root + R"(/data/bad.json: at /level: expected an integer, got the string "three" (reached from )" +
+            root + "/scenes/s.json at /objects/0/components/0/data)");
 
-    WriteFile("data/worse.json", R"({ "type": "LoadTestData", "piece": { "asset": "templates/broken.json" } })");
+    WriteFile("data/worse.json",
+              R"({ "type": "LoadTestData", "piece": { "asset": "templates/broken.json" } })");
     WriteFile("templates/broken.json", R"({ "objects": [ { "layer": 40 } ] })");
-    EXPECT_EQ(Load(R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/worse.json" } } ] } ])"),
-              root + "/templates/broken.json: at /objects/0/layer: expected a layer from 0 to 31, got the number 40" +
-                  " (reached from " + root + "/data/worse.json at /piece) (reached from " + root +
-                  "/scenes/s.json at /objects/0/components/0/data)");
+    EXPECT_EQ(
+        Load(
+            R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/worse.json" } } ] } ])"),
+        root +
+            "/templates/broken.json: at /objects/0/layer: expected a layer from 0 to 31, got the number 40" +
+            " (reached from " + root + "/data/worse.json at /piece) (reached from " + root +
+            "/scenes/s.json at /objects/0/components/0/data)");
     EXPECT_EQ(log.Count(LogLevel::Error, ""), 0);
 }
 
@@ -285,8 +306,8 @@ TEST_F(DataLoad, AnAssetThatRefersBackToItselfFails) {
     WriteFile("data/loop.json", R"({ "type": "LoadTestData", "piece": { "asset": "templates/loop.json" } })");
     WriteFile("templates/loop.json", R"({ "objects": [ { "components": [ { "type": "LoadTestProbe",
         "data": { "asset": "data/loop.json" } } ] } ] })");
-    const std::string error =
-        Load(R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/loop.json" } } ] } ])");
+    const std::string error = Load(
+        R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/loop.json" } } ] } ])");
     EXPECT_NE(error.find("refers back to itself"), std::string::npos) << error;
 }
 

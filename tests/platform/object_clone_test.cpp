@@ -62,8 +62,9 @@ protected:
         UseTempAssets();
         WriteFile("resources/piece.json", PIECE);
         WriteFile("templates/other.json", OTHER);
-        WriteFile("resources/hidden.json",
-                  R"({ "objects": [ { "name": "Hidden", "active": false, "components": [ { "type": "CloneLink" } ] } ] })");
+        WriteFile(
+            "resources/hidden.json",
+            R"({ "objects": [ { "name": "Hidden", "active": false, "components": [ { "type": "CloneLink" } ] } ] })");
         CloneLink::awakes = &awakes;
     }
     ~Clone() override { CloneLink::awakes = nullptr; }

@@ -46,8 +46,7 @@ public:
     }
 };
 
-template <int ORDER>
-struct Ordered : Recorder {
+template <int ORDER> struct Ordered : Recorder {
     SNAPFIT_OBJECT(Ordered)
 public:
     static constexpr int EXECUTION_ORDER = ORDER;
@@ -76,8 +75,7 @@ protected:
     Lifecycle() { Recorder::events = &events; }
     ~Lifecycle() override { Recorder::events = nullptr; }
 
-    template <class T = Recorder>
-    T* Make(const std::string& name, Transform* parent = nullptr) {
+    template <class T = Recorder> T* Make(const std::string& name, Transform* parent = nullptr) {
         return GameObject::Create(name, parent)->AddComponent<T>();
     }
     /// The events of one frame, then forgets them.
@@ -145,7 +143,8 @@ TEST_F(Lifecycle, InactiveObjectAwakesOnFirstActivationOnly) {
     parent->SetActive(false);
     parent->SetActive(true);
     EXPECT_EQ(events, (Events{"p.OnDisable", "c.OnDisable", "p.OnEnable", "c.OnEnable"}));
-    EXPECT_EQ(Frame(), (Events{"p.Start", "c.Start", "p.Update", "c.Update", "p.LateUpdate", "c.LateUpdate"}));
+    EXPECT_EQ(Frame(),
+              (Events{"p.Start", "c.Start", "p.Update", "c.Update", "p.LateUpdate", "c.LateUpdate"}));
 }
 
 TEST_F(Lifecycle, DisabledComponentSkipsFrameHooksButKeepsItsStartForLater) {
@@ -237,9 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, DestroyInsideOnDestroy,
     ::testing::Values(
         // A deferred destroy queued by a destroy hook is carried out in the same frame end.
-        NestedDestroyRow{"deferred destroy of another object",
-                         [](World& w, Recorder&) { w.Destroy(FindObjectsOfType<Recorder>().back()->GetGameObject()); },
-                         true, Events{"c.OnDisable", "c.OnDestroy", "other.OnDisable", "other.OnDestroy"}},
+        NestedDestroyRow{
+            "deferred destroy of another object",
+            [](World& w, Recorder&) { w.Destroy(FindObjectsOfType<Recorder>().back()->GetGameObject()); },
+            true, Events{"c.OnDisable", "c.OnDestroy", "other.OnDisable", "other.OnDestroy"}},
         // The component alone goes; its hook then takes the whole object down at once.
         NestedDestroyRow{"immediate destroy of its own object",
                          [](World& w, Recorder& self) { w.DestroyImmediate(self.GetGameObject()); }, true,
@@ -319,13 +319,26 @@ TEST_F(Lifecycle, EngineCallsOnDestroyedObjectsDoNothing) {
     EXPECT_EQ(events, Events{});
 }
 
-TEST_F(Lifecycle, ComponentAddedWhileItsObjectIsBeingDestroyedIsRefused) {
+TEST_F(Lifecycle, AnObjectBeingDestroyedTakesNoNewComponentsOrChildren) {
     Recorder* r = Make("a");
+    GameObject* outsider = GameObject::Create("outsider");
     Component* added = reinterpret_cast<Component*>(1);
-    r->onDestroy = [&](Recorder& self) { added = self.GetGameObject()->AddComponent<Recorder>(); };
+    r->onDisable = [&](Recorder& self) {
+        // Switching itself back on from its own disable hook brings nothing back to life.
+        self.GetGameObject()->SetActive(false);
+        self.GetGameObject()->SetActive(true);
+    };
+    r->onDestroy = [&](Recorder& self) {
+        added = self.GetGameObject()->AddComponent<Recorder>();
+        outsider->GetTransform()->SetParent(self.GetTransform());
+    };
     world->DestroyImmediate(r->GetGameObject());
     EXPECT_EQ(added, nullptr);
+    EXPECT_EQ(outsider->GetTransform()->Parent(), nullptr);
+    EXPECT_FALSE(outsider->IsDestroyed());
+    EXPECT_EQ(events, (Events{"a.Awake", "a.OnEnable", "a.OnDisable", "a.OnDestroy"}));
     Frames(2); // Nothing of the refused component may be left in the frame lists.
+    EXPECT_EQ(world->Objects().size(), 1u);
 }
 
 TEST_F(Lifecycle, ObjectsOfAnotherWorldOrTemplatesCannotBeDestroyedThroughThisOne) {

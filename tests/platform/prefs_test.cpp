@@ -39,7 +39,8 @@ TEST_F(Prefs, ValuesRoundTripThroughTheFile) {
     EXPECT_EQ(PlayerPrefs::GetInt("low"), INT_MIN);
     EXPECT_EQ(PlayerPrefs::GetInt("high"), INT_MAX);
     EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
-    EXPECT_EQ(nlohmann::json::parse(ReadText(File())), nlohmann::json({{"g_l", 12}, {"high", INT_MAX}, {"low", INT_MIN}}));
+    EXPECT_EQ(nlohmann::json::parse(ReadText(File())),
+              nlohmann::json({{"g_l", 12}, {"high", INT_MAX}, {"low", INT_MIN}}));
     EXPECT_EQ(log.Lines().size(), 0u) << log.All();
 }
 
@@ -79,13 +80,24 @@ TEST_P(CorruptPrefs, IsMovedAsideWithAWarningAndTheStoreStartsEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CorruptPrefs,
-                         ::testing::Values("",                          // empty
-                                           "{\"g_l\": 3",               // cut short
-                                           "[1, 2]",                    // not an object
-                                           R"({"g_l": "3"})",           // a string value
-                                           R"({"g_l": 3.5})",           // not an integer
-                                           R"({"g_l": 4294967296})",    // beyond 32 bits
-                                           "\xff\xfe{}"));              // not text
+                         ::testing::Values("",                       // empty
+                                           "{\"g_l\": 3",            // cut short
+                                           "[1, 2]",                 // not an object
+                                           R"({"g_l": "3"})",        // a string value
+                                           R"({"g_l": 3.5})",        // not an integer
+                                           R"({"g_l": 4294967296})", // beyond 32 bits
+                                           "\xff\xfe{}"));           // not text
+
+TEST_F(Prefs, AFileThatCannotBeOpenedIsKeptAsideNotWrittenOver) {
+    // A link to itself cannot be opened by anyone, root included.
+    std::filesystem::create_directories(TempDir() + "/save");
+    std::filesystem::create_symlink("prefs.json", File());
+    PlayerPrefs::Open(File());
+    EXPECT_EQ(log.Count(LogLevel::Warning, File() + ".corrupt"), 1) << log.All();
+    EXPECT_TRUE(std::filesystem::is_symlink(File() + ".corrupt"));
+    PlayerPrefs::SetInt("g_l", 1);
+    EXPECT_EQ(nlohmann::json::parse(ReadText(File()))["g_l"], 1);
+}
 
 TEST_F(Prefs, AnUnwritableFolderIsAWarningNotACrash) {
     // A plain file where the folder should be: no folder can be made there, even for root.

@@ -140,7 +140,8 @@ TEST_F(Routines, StopWhenTheObjectIsDestroyedOrDeactivatedButNotWhenOnlyTheCompo
     const Row rows[] = {
         {"component disabled", [](Marker* m) { m->SetEnabled(false); }, true},
         {"object deactivated", [](Marker* m) { m->GetGameObject()->SetActive(false); }, false},
-        {"parent deactivated", [](Marker* m) { m->GetTransform()->Parent()->GetGameObject()->SetActive(false); }, false},
+        {"parent deactivated",
+         [](Marker* m) { m->GetTransform()->Parent()->GetGameObject()->SetActive(false); }, false},
         {"object destroyed", [&](Marker* m) { world->Destroy(m->GetGameObject()); }, false},
         {"component destroyed", [&](Marker* m) { world->Destroy(m); }, false},
     };
@@ -334,6 +335,13 @@ TEST_F(JobSingletons, NothingWhileQuittingAndANewWorldStartsAfresh) {
     world.reset();
     world = std::make_unique<World>();
     EXPECT_NE(JobSingleton<Controller>::Instance(), nullptr);
+}
+
+TEST_F(JobSingletons, NothingWhileTheWorldIsTornDown) {
+    auto* asker = GameObject::Create("asker")->AddComponent<AskOnDestroy>();
+    auto keep = asker->shared_from_this();
+    world.reset();
+    EXPECT_EQ(asker->seen, nullptr) << "hooks run by the teardown make nothing new";
 }
 
 } // namespace

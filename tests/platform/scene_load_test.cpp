@@ -72,7 +72,8 @@ protected:
 
     std::vector<std::string> Names() const {
         std::vector<std::string> out;
-        for (auto& go : world->Objects()) out.push_back(go->GetName());
+        for (auto& go : world->Objects())
+            out.push_back(go->GetName());
         return out;
     }
     std::vector<std::string> events;
@@ -97,7 +98,8 @@ TEST_F(SceneLoad, BuildsObjectsHierarchyAndFieldsThenAwakesInExecutionOrder) {
 TEST_F(SceneLoad, FindObjectsOfTypeListsEnabledComponentsOfActiveObjectsOnly) {
     ASSERT_TRUE(world->LoadScene("scenes/a.json")) << world->LastLoadError();
     std::vector<int> values;
-    for (auto* p : world->FindObjectsOfType<SceneProbe>()) values.push_back(p->value);
+    for (auto* p : world->FindObjectsOfType<SceneProbe>())
+        values.push_back(p->value);
     EXPECT_EQ(values, (std::vector<int>{1, 2})) << "subtypes count; the inactive and the disabled do not";
     EXPECT_EQ(world->FindObjectOfType<SceneEarlyProbe>()->value, 2);
 
@@ -116,7 +118,8 @@ TEST_F(SceneLoad, ANewSceneReplacesTheOldButKeepsObjectsMarkedToStay) {
 
     ASSERT_TRUE(world->LoadScene("scenes/b.json")) << world->LastLoadError();
     EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "Disabled", "C"}));
-    EXPECT_EQ(events, (std::vector<std::string>{"C.Awake"})) << "the inactive object never woke, so it gets no OnDestroy";
+    EXPECT_EQ(events, (std::vector<std::string>{"C.Awake"}))
+        << "the inactive object never woke, so it gets no OnDestroy";
     EXPECT_TRUE(keeper->other) << "a kept reference to a kept object stays live";
     EXPECT_EQ(keeper->GetGameObject()->GetWorld(), world.get());
 

@@ -27,15 +27,18 @@ TEST_F(TimeTest, FramesCountFromZeroAndGameTimeIsScaled) {
 TEST(RandomTest, SameSeedSameSequence) {
     Random::Seed(42);
     std::vector<float> a;
-    for (int i = 0; i < 5; ++i) a.push_back(Random::Value());
+    for (int i = 0; i < 5; ++i)
+        a.push_back(Random::Value());
     Random::Seed(42);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(Random::Value(), a[static_cast<size_t>(i)]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Random::Value(), a[static_cast<size_t>(i)]);
 }
 
 TEST(RandomTest, RangesStayInsideTheirBounds) {
     Random::Seed(7);
     // Rows: a small range, one value, an empty range, the widest ranges an int allows.
-    const std::pair<int, int> rows[] = {{-3, 4}, {5, 6}, {9, 9}, {INT_MIN, INT_MAX}, {INT_MIN, 0}, {-1, INT_MAX}};
+    const std::pair<int, int> rows[] = {{-3, 4},      {5, 6},       {9, 9}, {INT_MIN, INT_MAX},
+                                        {INT_MIN, 0}, {-1, INT_MAX}};
     for (auto [lo, hi] : rows)
         for (int i = 0; i < 1000; ++i) {
             const int v = Random::Range(lo, hi);

@@ -89,17 +89,16 @@ TEST_P(EulerAngles, RoundTrip) {
     ExpectSameRotation(Transform::QuatFromEuler(back), Transform::QuatFromEuler(row.in), "same rotation");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, EulerAngles,
-    ::testing::Values(EulerRow{{0, 0, 0}, {0, 0, 0}},
-                      EulerRow{{10, 20, 30}, {10, 20, 30}},
-                      // Negative angles come back wrapped.
-                      EulerRow{{-10, -90, -30}, {350, 270, 330}},
-                      // Whole turns fold away.
-                      EulerRow{{0, 720 + 45, 0}, {0, 45, 0}},
-                      // Straight up: gimbal lock, z folds into y.
-                      EulerRow{{90, 30, 0}, {90, 30, 0}},
-                      EulerRow{{270, 0, 40}, {270, 40, 0}}));
+INSTANTIATE_TEST_SUITE_P(Rows, EulerAngles,
+                         ::testing::Values(EulerRow{{0, 0, 0}, {0, 0, 0}},
+                                           EulerRow{{10, 20, 30}, {10, 20, 30}},
+                                           // Negative angles come back wrapped.
+                                           EulerRow{{-10, -90, -30}, {350, 270, 330}},
+                                           // Whole turns fold away.
+                                           EulerRow{{0, 720 + 45, 0}, {0, 45, 0}},
+                                           // Straight up: gimbal lock, z folds into y.
+                                           EulerRow{{90, 30, 0}, {90, 30, 0}},
+                                           EulerRow{{270, 0, 40}, {270, 40, 0}}));
 
 TEST_F(TransformTest, EulerOrderIsZThenXThenY) {
     // +z forward turned 90 about x points down (-y), then 90 about y leaves it there;

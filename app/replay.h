@@ -1,0 +1,68 @@
+#pragma once
+
+// Touches as files: the lines --replay reads and --record writes, and the feed that hands
+// them to the touch layer frame by frame.
+
+#include "platform/input/touch.h"
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace snapfit {
+
+/// One touch: applied in the input step of frame `frame` (counted from 0), screen pixels with
+/// the origin at the bottom-left. A line: {"frame":F,"finger":I,"phase":"down","x":X,"y":Y}.
+struct TouchLine {
+    long long frame = 0;
+    int finger = 0;
+    engine::TouchPhase phase = engine::TouchPhase::Down;
+    float x = 0;
+    float y = 0;
+    bool operator==(const TouchLine&) const = default;
+};
+
+/// Reads one line into `out`; returns what is wrong with it, or an empty string.
+[[nodiscard]] std::string ParseTouchLine(const std::string& text, TouchLine& out);
+/// The line for a touch, without its newline; ParseTouchLine reads back the same touch.
+std::string FormatTouchLine(const TouchLine& touch);
+
+struct TouchFileResult {
+    std::vector<TouchLine> touches;
+    /// One line naming the file, the line number and what is wrong; empty when the file is good.
+    std::string error;
+};
+/// Reads a whole touch file. Blank lines are skipped; frames must not go back.
+[[nodiscard]] TouchFileResult ReadTouchFile(const std::string& path);
+
+/// Hands queued touches to the current world's touch layer in the frames they name, and
+/// writes each one it hands over to the record file, if one is open.
+class TouchFeed {
+public:
+    TouchFeed() = default;
+    TouchFeed(const TouchFeed&) = delete;
+    TouchFeed& operator=(const TouchFeed&) = delete;
+    ~TouchFeed();
+
+    /// Creates (truncates) the record file; false with a one-line error when it cannot.
+    [[nodiscard]] bool OpenRecord(const std::string& path, std::string& error);
+    /// Queues a touch; touches must be queued in frame order.
+    void Queue(const TouchLine& touch);
+    /// Before stepping `frame`: pushes every queued touch of that frame (or an earlier one).
+    void Feed(long long frame);
+    /// Nothing is left to feed.
+    bool Idle() const { return queue_.empty(); }
+    /// The frame of the last touch queued, or -1.
+    long long LastFrame() const { return lastFrame_; }
+    /// Flushes and closes the record file; false with an error when the write failed.
+    [[nodiscard]] bool CloseRecord(std::string& error);
+
+private:
+    std::deque<TouchLine> queue_;
+    long long lastFrame_ = -1;
+    std::FILE* record_ = nullptr;
+    std::string recordPath_;
+};
+
+} // namespace snapfit

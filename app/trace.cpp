@@ -1,0 +1,101 @@
+#include "app/trace.h"
+
+#include "platform/time/time.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace snapfit {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Rounded so a line reads plainly; the trace compares runs, and equal runs round equally.
+double Pixels(float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; }
+
+int TypeNumber(ObjectType type) { return static_cast<int>(type); }
+
+Json CardsJson(const std::vector<CardView>& cards) {
+    Json out = Json::array();
+    for (const CardView& c : cards)
+        out.push_back({{"id", c.id},
+                       {"type", TypeNumber(c.type)},
+                       {"screen", {Pixels(c.min.x), Pixels(c.min.y), Pixels(c.size.x), Pixels(c.size.y)}}});
+    return out;
+}
+
+// The fields after "event", as JSON text without its braces.
+std::string Fields(const Json& j) {
+    const std::string text = j.dump();
+    return text.size() > 2 ? text.substr(1, text.size() - 2) : std::string();
+}
+
+} // namespace
+
+TraceWriter::~TraceWriter() {
+    if (file_) std::fclose(file_);
+}
+
+bool TraceWriter::Open(const std::string& path, std::string& error) {
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) {
+        error = "cannot write the trace file '" + path + "'";
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+bool TraceWriter::Close(std::string& error) {
+    if (!file_) return true;
+    const bool ok = std::ferror(file_) == 0 && std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!ok) error = "cannot write the trace file '" + path_ + "'";
+    return ok;
+}
+
+void TraceWriter::Write(const char* event, const std::string& fields) {
+    if (!file_) return;
+    const double time = std::round(engine::Time::Now() * 10000.0) / 10000.0;
+    Json head{{"frame", engine::Time::FrameCount()}, {"time", time}, {"event", event}};
+    std::string line = head.dump();
+    if (!fields.empty()) {
+        line.pop_back();
+        line += "," + fields + "}";
+    }
+    std::fprintf(file_, "%s\n", line.c_str());
+}
+
+void TraceWriter::OnLevelLoaded(int level, int index, const std::vector<CardView>& cards,
+                                const std::vector<SlotView>& slots) {
+    Json s = Json::array();
+    for (const SlotView& v : slots)
+        s.push_back({{"type", TypeNumber(v.type)}, {"screen", {Pixels(v.screen.x), Pixels(v.screen.y)}}});
+    Write("level_loaded", Fields({{"level", level}, {"index", index}, {"cards", CardsJson(cards)}, {"slots", s}}));
+}
+
+void TraceWriter::OnStrip(const std::vector<CardView>& cards) { Write("strip", Fields({{"cards", CardsJson(cards)}})); }
+
+void TraceWriter::OnCardPressed(int id, ObjectType type) {
+    Write("card_pressed", Fields({{"id", id}, {"type", TypeNumber(type)}}));
+}
+
+void TraceWriter::OnDrop(ObjectType type, ObjectType slot, bool success) {
+    Write("drop", Fields({{"type", TypeNumber(type)}, {"slot", TypeNumber(slot)}, {"success", success}}));
+}
+
+void TraceWriter::OnMatch(ObjectType type, bool success) {
+    Write("match_event", Fields({{"type", TypeNumber(type)}, {"success", success}}));
+}
+
+void TraceWriter::OnWin(int index) { Write("win", Fields({{"index", index}})); }
+void TraceWriter::OnFinish() { Write("finish", ""); }
+void TraceWriter::OnPanelShown() { Write("panel_shown", ""); }
+void TraceWriter::OnContinue() { Write("continue", ""); }
+void TraceWriter::OnPencil() { Write("pencil", ""); }
+
+void TraceWriter::OnSaved(const std::string& key, int value) {
+    Write("saved", Fields({{"key", key}, {"value", value}}));
+}
+
+} // namespace snapfit

@@ -1,0 +1,286 @@
+// The program's automation surface, run whole on a small fixture game: autoplay, traces,
+// replays and records.
+#include "fixture_assets.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using nlohmann::json;
+
+struct RunResult {
+    int status = -1;
+    std::string output; // standard error and standard output together
+};
+
+RunResult RunGame(const std::string& args) {
+    RunResult r;
+    const std::string cmd = std::string(SNAPFIT_EXE) + " --headless " + args + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<json> ReadTrace(const std::string& path) {
+    std::vector<json> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(json::parse(line));
+    return out;
+}
+
+std::vector<json> Events(const std::vector<json>& trace, const std::string& name) {
+    std::vector<json> out;
+    for (const json& e : trace)
+        if (e["event"] == name) out.push_back(e);
+    return out;
+}
+
+class Automation : public ::testing::Test {
+protected:
+    Automation() {
+        dir = std::filesystem::temp_directory_path() /
+              ("snapfit-auto-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        assets = (dir / "assets").string();
+        e2e::WriteFixtureAssets(assets, 2);
+        prefs = Path("prefs.json");
+    }
+    ~Automation() override { std::filesystem::remove_all(dir); }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    std::string Base() const { return "--assets " + assets + " --prefs " + prefs + " "; }
+
+    std::filesystem::path dir;
+    std::string assets;
+    std::string prefs;
+};
+
+TEST_F(Automation, AutoplayWinsLevelsInTurnAndSavesTheLevelNumber) {
+    struct Row {
+        const char* stored; // the preference file before the run
+        const char* level;  // extra options
+        int start;
+    };
+    // The saved level, and --level over a saved one.
+    for (Row row : {Row{R"({"g_l": 4})", "", 4}, Row{R"({"g_l": 9})", "--level 2", 2}}) {
+        SCOPED_TRACE(row.start);
+        std::ofstream(prefs) << row.stored;
+        RunResult r = RunGame(Base() + row.level + " --autoplay 3 --trace " + Path("t.jsonl"));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(Slurp(prefs).find("\"g_l\": " + std::to_string(row.start + 3)), std::string::npos) << Slurp(prefs);
+
+        const auto trace = ReadTrace(Path("t.jsonl"));
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.front()["frame"], 0 + trace.front()["frame"].get<int>()); // a number
+        long long lastFrame = -1;
+        for (const json& e : trace) {
+            EXPECT_GE(e["frame"].get<long long>(), lastFrame) << e;
+            lastFrame = e["frame"].get<long long>();
+        }
+        // Levels start, start + 1, start + 2 are played (indices 0, 1, 0) and the next one loads.
+        const auto loads = Events(trace, "level_loaded");
+        ASSERT_EQ(loads.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(loads[static_cast<size_t>(i)]["level"], row.start + i);
+            EXPECT_EQ(loads[static_cast<size_t>(i)]["index"], (row.start + i) % 2);
+            EXPECT_EQ(loads[static_cast<size_t>(i)]["cards"].size(), 4u);
+            EXPECT_EQ(loads[static_cast<size_t>(i)]["slots"].size(), 4u);
+        }
+        const auto wins = Events(trace, "win");
+        ASSERT_EQ(wins.size(), 3u);
+        EXPECT_EQ(wins[0]["index"], 0);
+        EXPECT_EQ(wins[1]["index"], 1);
+        EXPECT_EQ(wins[2]["index"], 0);
+        EXPECT_EQ(Events(trace, "finish").size(), 3u);
+        EXPECT_EQ(Events(trace, "panel_shown").size(), 3u);
+        EXPECT_EQ(Events(trace, "continue").size(), 3u);
+        const auto drops = Events(trace, "drop");
+        ASSERT_EQ(drops.size(), 12u);
+        for (const json& d : drops) {
+            EXPECT_TRUE(d["success"].get<bool>()) << d;
+            EXPECT_EQ(d["slot"], d["type"]);
+        }
+        EXPECT_EQ(Events(trace, "card_pressed").size(), 12u);
+        const auto saved = Events(trace, "saved");
+        ASSERT_FALSE(saved.empty());
+        EXPECT_EQ(saved.back()["key"], "g_l");
+        EXPECT_EQ(saved.back()["value"], row.start + 3);
+
+        // Pencils fly only between a win of index 0 and the next level's load.
+        bool volley = false;
+        int pencils = 0;
+        for (const json& e : trace) {
+            if (e["event"] == "win") volley = e["index"] == 0;
+            if (e["event"] == "level_loaded") volley = false;
+            if (e["event"] == "pencil") {
+                EXPECT_TRUE(volley) << "a pencil at frame " << e["frame"];
+                ++pencils;
+            }
+        }
+        EXPECT_GT(pencils, 0);
+    }
+}
+
+TEST_F(Automation, AStuckGameFailsWithinItsBudget) {
+    // Continue only hides the panel: the next level never loads.
+    std::string scene = Slurp(assets + "/scenes/main.json");
+    const auto at = scene.find(R"("method": "OnContinue")");
+    ASSERT_NE(at, std::string::npos);
+    scene.replace(at, 22, R"("method": "Hide")");
+    std::ofstream(assets + "/scenes/main.json") << scene;
+    RunResult r = RunGame(Base() + "--autoplay 2");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("snapfit: autoplay: the level after level 0 did not load within"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("(1 of 2 levels won)"), std::string::npos) << r.output;
+}
+
+TEST_F(Automation, ARunOutOfFramesIsALostAutoplay) {
+    RunResult r = RunGame(Base() + "--autoplay 2 --frames 200");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("after 200 frames with 0 of 2 levels won"), std::string::npos) << r.output;
+}
+
+// The strip at rest and the slots, from a short traced run.
+struct Layout {
+    std::map<int, std::array<double, 2>> card; // centre by type
+    std::map<int, std::array<double, 2>> slot; // by type
+    long long restFrame = 0;
+};
+
+Layout ReadLayout(const std::vector<json>& trace) {
+    Layout l;
+    const json loaded = Events(trace, "level_loaded").at(0);
+    for (const json& s : loaded["slots"])
+        l.slot[s["type"].get<int>()] = {s["screen"][0].get<double>(), s["screen"][1].get<double>()};
+    const json strip = Events(trace, "strip").at(0);
+    l.restFrame = strip["frame"];
+    for (const json& c : strip["cards"]) {
+        const auto& r = c["screen"];
+        l.card[c["type"].get<int>()] = {r[0].get<double>() + r[2].get<double>() / 2,
+                                        r[1].get<double>() + r[3].get<double>() / 2};
+    }
+    return l;
+}
+
+std::string TouchAt(long long frame, const char* phase, std::array<double, 2> at) {
+    return json{{"frame", frame}, {"finger", 0}, {"phase", phase}, {"x", at[0]}, {"y", at[1]}}.dump() + "\n";
+}
+
+std::string Drag(long long frame, std::array<double, 2> from, std::array<double, 2> to) {
+    std::string s = TouchAt(frame, "down", from);
+    for (int i = 1; i <= 10; ++i)
+        s += TouchAt(frame + i, "move",
+                     {from[0] + (to[0] - from[0]) * i / 10.0, from[1] + (to[1] - from[1]) * i / 10.0});
+    return s + TouchAt(frame + 11, "up", to);
+}
+
+TEST_F(Automation, AReplayedWrongSlotAndEmptySpaceFailCleanly) {
+    ASSERT_EQ(RunGame(Base() + "--frames 60 --trace " + Path("layout.jsonl")).status, 0);
+    const Layout layout = ReadLayout(ReadTrace(Path("layout.jsonl")));
+    ASSERT_EQ(layout.card.size(), 4u);
+    ASSERT_EQ(layout.slot.size(), 4u);
+
+    // Card 1 over slot 3, then card 2 over the empty top of the screen.
+    const long long first = layout.restFrame + 5, second = first + 40;
+    std::ofstream(Path("replay.jsonl")) << Drag(first, layout.card.at(1), layout.slot.at(3))
+                                        << Drag(second, layout.card.at(2), {100, 1800});
+    RunResult r = RunGame(Base() + "--replay " + Path("replay.jsonl") + " --trace " + Path("t.jsonl"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto trace = ReadTrace(Path("t.jsonl"));
+
+    const auto pressed = Events(trace, "card_pressed");
+    ASSERT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(pressed[0]["type"], 1);
+    EXPECT_EQ(pressed[0]["frame"], first);
+    EXPECT_EQ(pressed[1]["type"], 2);
+    struct Expect {
+        int type, slot;
+        long long lift;
+    };
+    const Expect rows[] = {{1, 3, first + 11}, {2, 0, second + 11}};
+    const auto drops = Events(trace, "drop");
+    const auto matches = Events(trace, "match_event");
+    ASSERT_EQ(drops.size(), 2u);
+    ASSERT_EQ(matches.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(drops[i]["type"], rows[i].type);
+        EXPECT_EQ(drops[i]["slot"], rows[i].slot);
+        EXPECT_EQ(drops[i]["success"], false);
+        EXPECT_EQ(drops[i]["frame"], rows[i].lift);
+        EXPECT_EQ(matches[i]["type"], 0);
+        EXPECT_EQ(matches[i]["success"], false);
+        const long long after = matches[i]["frame"].get<long long>() - rows[i].lift;
+        EXPECT_TRUE(after == 15 || after == 16) << after;
+    }
+    // Nothing was won or removed: whenever the strip rests it holds the four cards in order.
+    EXPECT_TRUE(Events(trace, "win").empty());
+    for (const json& strip : Events(trace, "strip")) {
+        ASSERT_EQ(strip["cards"].size(), 4u) << strip;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(strip["cards"][static_cast<size_t>(i)]["id"], i);
+            EXPECT_EQ(strip["cards"][static_cast<size_t>(i)]["type"], i + 1);
+        }
+    }
+}
+
+TEST_F(Automation, ARecordedSessionReplaysToTheSameTrace) {
+    std::ofstream(prefs) << R"({"g_l": 1})";
+    RunResult live = RunGame(Base() + "--autoplay 1 --record " + Path("touches.jsonl") + " --trace " + Path("a.jsonl"));
+    ASSERT_EQ(live.status, 0) << live.output;
+    std::ofstream(prefs) << R"({"g_l": 1})";
+    RunResult replay = RunGame(Base() + "--replay " + Path("touches.jsonl") + " --trace " + Path("b.jsonl"));
+    ASSERT_EQ(replay.status, 0) << replay.output;
+    const std::string a = Slurp(Path("a.jsonl"));
+    EXPECT_NE(a.find("\"event\":\"win\""), std::string::npos);
+    EXPECT_EQ(a, Slurp(Path("b.jsonl")));
+    EXPECT_NE(Slurp(prefs).find("\"g_l\": 2"), std::string::npos);
+}
+
+TEST_F(Automation, BadInputExitsWithTwoAndLosesNothing) {
+    std::ofstream(prefs) << R"({"g_l": 3})";
+    std::ofstream(Path("old.jsonl")) << "kept\n";
+    std::ofstream(Path("bad.jsonl")) << R"({"frame":1,"finger":0,"phase":"down","x":1,"y":2})" "\n"
+                                     << R"({"frame":2,"finger":0,"phase":"tap","x":1,"y":2})" "\n";
+    struct Row {
+        std::string args;
+        std::string mentions;
+    };
+    const Row rows[] = {
+        {"--replay " + Path("missing.jsonl"), "cannot read the replay file '" + Path("missing.jsonl") + "'"},
+        {"--replay " + Path("bad.jsonl"), "line 2: \"phase\""},
+        {"--autoplay 1 --replay " + Path("bad.jsonl"), "cannot be used together"},
+        {"--record " + Path("no/such/dir/r.jsonl"), "cannot write the record file"},
+    };
+    for (const Row& row : rows) {
+        RunResult r = RunGame(Base() + row.args + " --trace " + Path("old.jsonl"));
+        EXPECT_EQ(r.status, 2) << row.args;
+        EXPECT_NE(r.output.find(row.mentions), std::string::npos) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+        EXPECT_EQ(Slurp(prefs), R"({"g_l": 3})");
+    }
+    // The bad replay was read before the trace was opened.
+    EXPECT_EQ(Slurp(Path("old.jsonl")), "kept\n");
+}
+
+} // namespace

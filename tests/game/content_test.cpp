@@ -1,0 +1,190 @@
+// The real content: the main scene and its four levels, played through the touch layer.
+
+#include "game/data/game_data.h"
+#include "game/play/item_controller.h"
+#include "game/play/spawn_arrow.h"
+#include "game_loop_fixture.h"
+#include "platform/assets/asset_store.h"
+#include "platform/object/world.h"
+#include "platform/prefs/prefs.h"
+#include "platform/time/time.h"
+#include "platform/ui/rect_transform.h"
+#include "testkit/headless.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+constexpr int LEVEL_COUNT = 4;
+const ObjectType TYPES[] = {ObjectType::Insert1, ObjectType::Insert2, ObjectType::Insert3, ObjectType::Insert4};
+
+/// Pixels of 48 dp at a density.
+float MinPress(float dpi) { return 48.0f * dpi / 160.0f; }
+
+class Content : public looptest::GameLoop, public ::testing::WithParamInterface<int> {
+protected:
+    /// Loads the real main scene at this level number and waits until its strip is at rest.
+    void BootReal(int levelNumber) {
+        AssetStore::Get().SetRoot(testkit::SourceDir() + "/assets");
+        AssetStore::Get().Clear();
+        PlayerPrefs::SetInt("g_l", levelNumber);
+        ASSERT_TRUE(world->LoadScene("scenes/main.json")) << world->LastLoadError();
+        Frames(6);
+        ASSERT_EQ(Cards().size(), 4u) << log.All();
+        Frames(20);
+    }
+
+    ItemObjectInfo* Slot(ObjectType type) const {
+        for (ItemObjectInfo* s : level()->item->GetComponentsInChildren<ItemObjectInfo>(true))
+            if (s->type == type) return s;
+        return nullptr;
+    }
+
+    glm::vec2 SlotPoint(ObjectType type) const {
+        return glm::vec2(Camera::Main()->WorldToScreenPoint(Slot(type)->GetTransform()->Position()));
+    }
+
+    /// Every card of the strip lies inside the screen and is at least 48 dp square.
+    void ExpectCardsOnScreen(const std::string& where) const {
+        const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+        for (ItemInfoUI* card : Cards()) {
+            const auto c = card->GetGameObject()->GetComponent<RectTransform>()->GetWorldCorners();
+            const std::string what = where + ", card " + std::to_string(card->Id);
+            EXPECT_GE(c[0].x, 0) << what;
+            EXPECT_GE(c[0].y, 0) << what;
+            EXPECT_LE(c[2].x, w) << what;
+            EXPECT_LE(c[2].y, h) << what;
+            EXPECT_GE(c[2].x - c[0].x, MinPress(Screen::Dpi())) << what;
+            EXPECT_GE(c[2].y - c[0].y, MinPress(Screen::Dpi())) << what;
+        }
+    }
+
+    /// The strip's cards with each of them snapped to the centre in turn, the way a player's
+    /// scroll leaves it at rest.
+    void ExpectEveryRestOnScreen(const std::string& where) {
+        SnapList& list = *UIMainManager::Instance()->bottomPannel->sss;
+        const int selected = list.SelectedPanel();
+        for (int p = 0; p < list.NumberOfPanels(); ++p) {
+            list.GoToPanel(p, true);
+            Frames(1);
+            ExpectCardsOnScreen(where + ", panel " + std::to_string(p) + " centred");
+        }
+        list.GoToPanel(selected, true);
+        Frames(1);
+    }
+};
+
+TEST_P(Content, TheStripShowsEveryCardWholeFrom4To3To21To9) {
+    BootReal(GetParam());
+    struct Row {
+        const char* name;
+        int width, height;
+    };
+    // Portrait screens at the default density; the canvas matches their width.
+    for (Row r : {Row{"4:3", 1440, 1920}, Row{"16:9", 1080, 1920}, Row{"21:9", 1080, 2520}}) {
+        Screen::Set(r.width, r.height, Screen::DEFAULT_DPI);
+        Frames(2);
+        ExpectEveryRestOnScreen(r.name);
+    }
+}
+
+TEST_P(Content, FourDropsWinTheLevelAndItsModelReacts) {
+    const int index = GetParam();
+    BootReal(index);
+    GameData& data = *GameManager::Instance()->gameData;
+    ASSERT_EQ(data.levelDatas.size(), static_cast<size_t>(LEVEL_COUNT));
+    ASSERT_EQ(data.GetCurrentLevel(), index);
+    for (ObjectType type : TYPES) {
+        ItemInfoUI* card = CardOfType(type);
+        ASSERT_NE(card, nullptr);
+        ASSERT_NE(Slot(type), nullptr);
+        Frames(20);
+        Drag(card, SlotPoint(type));
+        Frames(16);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(reports.back().success) << "type " << static_cast<int>(type);
+        EXPECT_EQ(reports.back().type, type);
+        EXPECT_FALSE(Slot(type)->GetTransform()->GetChild(0)->GetGameObject()->ActiveSelf()) << "the marker hides";
+        Frames(20);
+        ExpectCardsOnScreen("after the drop of type " + std::to_string(static_cast<int>(type)));
+        if (type != ObjectType::Insert4) {
+            EXPECT_TRUE(FindObjectsOfType<Pencil>().empty()) << "no volley before the level is won";
+        }
+    }
+    // The win routine: for every level but the first, "Run" and a second, then the drop.
+    bool light = false, shot = false, water = false;
+    for (int f = 0; f < 180 && finishes == 0; ++f) {
+        Frames(1);
+        if (Horn* horn = FindObjectOfType<Horn>()) light = light || horn->fxLight->ActiveSelf();
+        if (ParticleSystem* s = level()->itemController->tankShot.Get()) shot = shot || s->IsPlaying();
+        water = water || (index == 3 && !FindObjectsOfType<Effect>().empty());
+    }
+    ASSERT_EQ(finishes, 1);
+    EXPECT_EQ(level()->itemController->animator->IsInState("Run"), index != 0);
+    EXPECT_EQ(light, index == 1) << "the horn's light";
+    EXPECT_EQ(shot, index == 2) << "the tank's shot";
+    EXPECT_EQ(water, index == 3) << "the fire truck's water";
+    EXPECT_NEAR(level()->itemController->GetTransform()->Position().y,
+                level()->item->GetTransform()->Position().y, 1e-3)
+        << "the finished model lands where the filled one stood";
+
+    // Only the first level's win sends pencils, and they strike the figure's shield.
+    Frames(60);
+    if (index != 0) {
+        EXPECT_TRUE(FindObjectsOfType<Pencil>().empty());
+        return;
+    }
+    EXPECT_FALSE(FindObjectsOfType<Pencil>().empty());
+    int stuck = 0;
+    for (PenncilChild* tip : FindObjectsOfType<PenncilChild>()) {
+        Transform* parent = tip->GetTransform()->Parent();
+        if (parent && parent->GetGameObject()->tag == "Shield") ++stuck;
+    }
+    EXPECT_GT(stuck, 0) << "tips stick in the shield";
+    Human* figure = FindObjectOfType<Human>();
+    ASSERT_NE(figure, nullptr);
+    EXPECT_TRUE(figure->animator->IsInState("Run"));
+}
+
+TEST_P(Content, APieceLiftedACardWidthOffItsSlotStillFindsIt) {
+    BootReal(GetParam());
+    ItemInfoUI* card = Cards().front();
+    const auto c = card->GetGameObject()->GetComponent<RectTransform>()->GetWorldCorners();
+    // One card's width in world units (the camera is orthographic).
+    const float reach = (Camera::Main()->ScreenToWorldPoint({c[2].x, 0, 0}) -
+                         Camera::Main()->ScreenToWorldPoint({c[0].x, 0, 0})).x;
+    ObjectData& objects = *GameManager::Instance()->gameData->GetCurrentLevelData()->objectData;
+    for (ObjectType type : TYPES) {
+        const glm::vec3 slot = Slot(type)->GetTransform()->Position();
+        for (glm::vec2 dir : {glm::vec2(1, 0), glm::vec2(-1, 0), glm::vec2(0, 1), glm::vec2(0, -1)}) {
+            const glm::vec2 at = glm::vec2(slot) + dir * reach;
+            // Between two slots the colliders split the gap, so only a point well clear of
+            // every other slot is owed its own.
+            bool nearest = true;
+            for (ObjectType other : TYPES)
+                if (other != type &&
+                    glm::length(glm::vec2(Slot(other)->GetTransform()->Position()) - at) < 1.5f * reach)
+                    nearest = false;
+            if (!nearest) continue;
+            const GameObject& piece = *objects.sceneNodeDict.at(type);
+            GameObject* made = Instantiate(piece, glm::vec3(at, piece.GetTransform()->Position().z),
+                                           piece.GetTransform()->Rotation());
+            ItemObjectInfo* found = made->GetComponent<ItemDrag>()->CheckRaycast();
+            EXPECT_EQ(found, Slot(type)) << "type " << static_cast<int>(type) << " off by (" << dir.x << ", "
+                                         << dir.y << ") card widths";
+            DestroyImmediate(made);
+        }
+    }
+}
+
+std::string LevelName(const ::testing::TestParamInfo<int>& level) {
+    const char* names[] = {"PencilBox", "Horn", "Tank", "FireTruck"};
+    return names[level.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, Content, ::testing::Range(0, LEVEL_COUNT), LevelName);
+
+} // namespace

@@ -1,6 +1,7 @@
 // The program's automation surface, run whole on a small fixture game: autoplay, traces,
 // replays and records.
 #include "fixture_assets.h"
+#include "run_game.h"
 
 #include <array>
 #include <cstdio>
@@ -16,44 +17,11 @@ namespace {
 
 using nlohmann::json;
 
-struct RunResult {
-    int status = -1;
-    std::string output; // standard error and standard output together
-};
-
-RunResult RunGame(const std::string& args) {
-    RunResult r;
-    const std::string cmd = std::string(SNAPFIT_EXE) + " --headless " + args + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<json> ReadTrace(const std::string& path) {
-    std::vector<json> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) out.push_back(json::parse(line));
-    return out;
-}
-
-std::vector<json> Events(const std::vector<json>& trace, const std::string& name) {
-    std::vector<json> out;
-    for (const json& e : trace)
-        if (e["event"] == name) out.push_back(e);
-    return out;
-}
+using e2e::Events;
+using e2e::ReadTrace;
+using e2e::RunGame;
+using e2e::RunResult;
+using e2e::Slurp;
 
 class Automation : public ::testing::Test {
 protected:
@@ -86,7 +54,7 @@ TEST_F(Automation, AutoplayWinsLevelsInTurnAndSavesTheLevelNumber) {
     for (Row row : {Row{R"({"g_l": 4})", "", 4}, Row{R"({"g_l": 9})", "--level 2", 2}}) {
         SCOPED_TRACE(row.start);
         std::ofstream(prefs) << row.stored;
-        RunResult r = RunGame(Base() + row.level + " --autoplay 3 --trace " + Path("t.jsonl"));
+        RunResult r = RunGame("--headless " + Base() + row.level + " --autoplay 3 --trace " + Path("t.jsonl"));
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_NE(Slurp(prefs).find("\"g_l\": " + std::to_string(row.start + 3)), std::string::npos) << Slurp(prefs);
 
@@ -149,14 +117,14 @@ TEST_F(Automation, AStuckGameFailsWithinItsBudget) {
     ASSERT_NE(at, std::string::npos);
     scene.replace(at, 22, R"("method": "Hide")");
     std::ofstream(assets + "/scenes/main.json") << scene;
-    RunResult r = RunGame(Base() + "--autoplay 2");
+    RunResult r = RunGame("--headless " + Base() + "--autoplay 2");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("snapfit: autoplay: the level after level 0 did not load within"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("(1 of 2 levels won)"), std::string::npos) << r.output;
 }
 
 TEST_F(Automation, ARunOutOfFramesIsALostAutoplay) {
-    RunResult r = RunGame(Base() + "--autoplay 2 --frames 200");
+    RunResult r = RunGame("--headless " + Base() + "--autoplay 2 --frames 200");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("after 200 frames with 0 of 2 levels won"), std::string::npos) << r.output;
 }
@@ -196,7 +164,7 @@ std::string Drag(long long frame, std::array<double, 2> from, std::array<double,
 }
 
 TEST_F(Automation, AReplayedWrongSlotAndEmptySpaceFailCleanly) {
-    ASSERT_EQ(RunGame(Base() + "--frames 60 --trace " + Path("layout.jsonl")).status, 0);
+    ASSERT_EQ(RunGame("--headless " + Base() + "--frames 60 --trace " + Path("layout.jsonl")).status, 0);
     const Layout layout = ReadLayout(ReadTrace(Path("layout.jsonl")));
     ASSERT_EQ(layout.card.size(), 4u);
     ASSERT_EQ(layout.slot.size(), 4u);
@@ -205,7 +173,7 @@ TEST_F(Automation, AReplayedWrongSlotAndEmptySpaceFailCleanly) {
     const long long first = layout.restFrame + 5, second = first + 40;
     std::ofstream(Path("replay.jsonl")) << Drag(first, layout.card.at(1), layout.slot.at(3))
                                         << Drag(second, layout.card.at(2), {100, 1800});
-    RunResult r = RunGame(Base() + "--replay " + Path("replay.jsonl") + " --trace " + Path("t.jsonl"));
+    RunResult r = RunGame("--headless " + Base() + "--replay " + Path("replay.jsonl") + " --trace " + Path("t.jsonl"));
     ASSERT_EQ(r.status, 0) << r.output;
     const auto trace = ReadTrace(Path("t.jsonl"));
 
@@ -246,10 +214,10 @@ TEST_F(Automation, AReplayedWrongSlotAndEmptySpaceFailCleanly) {
 
 TEST_F(Automation, ARecordedSessionReplaysToTheSameTrace) {
     std::ofstream(prefs) << R"({"g_l": 1})";
-    RunResult live = RunGame(Base() + "--autoplay 1 --record " + Path("touches.jsonl") + " --trace " + Path("a.jsonl"));
+    RunResult live = RunGame("--headless " + Base() + "--autoplay 1 --record " + Path("touches.jsonl") + " --trace " + Path("a.jsonl"));
     ASSERT_EQ(live.status, 0) << live.output;
     std::ofstream(prefs) << R"({"g_l": 1})";
-    RunResult replay = RunGame(Base() + "--replay " + Path("touches.jsonl") + " --trace " + Path("b.jsonl"));
+    RunResult replay = RunGame("--headless " + Base() + "--replay " + Path("touches.jsonl") + " --trace " + Path("b.jsonl"));
     ASSERT_EQ(replay.status, 0) << replay.output;
     const std::string a = Slurp(Path("a.jsonl"));
     EXPECT_NE(a.find("\"event\":\"win\""), std::string::npos);
@@ -273,7 +241,7 @@ TEST_F(Automation, BadInputExitsWithTwoAndLosesNothing) {
         {"--record " + Path("no/such/dir/r.jsonl"), "cannot write the record file"},
     };
     for (const Row& row : rows) {
-        RunResult r = RunGame(Base() + row.args + " --trace " + Path("old.jsonl"));
+        RunResult r = RunGame("--headless " + Base() + row.args + " --trace " + Path("old.jsonl"));
         EXPECT_EQ(r.status, 2) << row.args;
         EXPECT_NE(r.output.find(row.mentions), std::string::npos) << r.output;
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;

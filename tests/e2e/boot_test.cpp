@@ -1,4 +1,5 @@
 // Whole-program runs of the real binary on the real assets.
+#include "run_game.h"
 #include "testkit/headless.h"
 
 #include <algorithm>
@@ -13,29 +14,9 @@
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string output; // standard error and standard output together
-};
-
-RunResult RunGame(const std::string& args) {
-    RunResult r;
-    const std::string cmd = std::string(SNAPFIT_EXE) + " " + args + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using e2e::RunGame;
+using e2e::RunResult;
+using e2e::Slurp;
 
 class Boot : public ::testing::Test {
 protected:

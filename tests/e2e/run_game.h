@@ -1,0 +1,57 @@
+#pragma once
+
+// Runs the real program and reads what it wrote, for the whole-program tests.
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+    int status = -1;
+    std::string output; // standard error and standard output together
+};
+
+/// Runs the built program with these arguments (as one shell word list).
+inline RunResult RunGame(const std::string& args) {
+    RunResult r;
+    const std::string cmd = std::string(SNAPFIT_EXE) + " " + args + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), buf.size(), pipe)) r.output += buf.data();
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// A --trace file, one JSON object a line.
+inline std::vector<nlohmann::json> ReadTrace(const std::string& path) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+inline std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& trace, const std::string& name) {
+    std::vector<nlohmann::json> out;
+    for (const auto& e : trace)
+        if (e["event"] == name) out.push_back(e);
+    return out;
+}
+
+} // namespace e2e

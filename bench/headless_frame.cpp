@@ -1,0 +1,71 @@
+// One headless frame of the real main scene while a piece is dragged: the cost of a frame,
+// and whether a steady frame allocates.
+#include "counting_allocator.h"
+
+#include "game/ui/ui_main_manager.h"
+#include "platform/assets/asset_store.h"
+#include "platform/input/touch.h"
+#include "platform/log/log.h"
+#include "platform/object/world.h"
+#include "platform/prefs/prefs.h"
+#include "platform/time/time.h"
+#include "platform/ui/rect_transform.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;
+
+/// The main scene with its first level loaded and a card's piece held under a finger.
+struct DraggingScene {
+    DraggingScene() {
+        engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+        engine::Screen::Set(1080, 1920, 420);
+        engine::AssetStore::Get().SetRoot(SNAPFIT_DEFAULT_ASSETS);
+        engine::PlayerPrefs::Open("");
+        world = std::make_unique<engine::World>();
+        if (!world->LoadScene("scenes/main.json")) return;
+        for (int i = 0; i < 60; ++i) world->Step(FRAME);
+        auto panels = UIMainManager::Instance()->bottomPannel->sss->Panels();
+        if (panels.empty()) return;
+        auto c = panels.front()->GetComponent<engine::RectTransform>()->GetWorldCorners();
+        from = glm::vec2((c[0] + c[2]) / 2.0f);
+        engine::Touch::Get().Down(0, from);
+        world->Step(FRAME);
+        ready = true;
+    }
+    /// Moves the held finger along a small circle, as a dragging player would.
+    void Frame() {
+        const float a = static_cast<float>(step++) * 0.1f;
+        engine::Touch::Get().Move(0, from + glm::vec2(std::cos(a), std::sin(a)) * 200.0f + glm::vec2(0, 500));
+        world->Step(FRAME);
+    }
+    std::unique_ptr<engine::World> world;
+    glm::vec2 from{0.0f};
+    int step = 0;
+    bool ready = false;
+};
+
+void BM_HeadlessFrameWhileDragging(benchmark::State& state) {
+    DraggingScene scene;
+    if (!scene.ready) {
+        state.SkipWithError("the main scene did not reach a drag");
+        return;
+    }
+    for (int i = 0; i < 120; ++i) scene.Frame(); // warm up: let the strip settle, lists grow
+    bench::AllocationScope allocations;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        scene.Frame();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations.Count()) / static_cast<double>(frames));
+}
+BENCHMARK(BM_HeadlessFrameWhileDragging)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+BENCHMARK_MAIN();

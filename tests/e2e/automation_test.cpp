@@ -1,6 +1,6 @@
 // The program's automation surface, run whole on a small fixture game: autoplay, traces,
 // replays and records.
-#include "fixture_assets.h"
+#include "testkit/game_fixture.h"
 #include "run_game.h"
 
 #include <array>
@@ -32,7 +32,7 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         assets = (dir / "assets").string();
-        e2e::WriteFixtureAssets(assets, 2);
+        testkit::WriteGameFixture(assets, 2);
         prefs = Path("prefs.json");
     }
     ~Automation() override { std::filesystem::remove_all(dir); }

@@ -1,9 +1,9 @@
-#include "fixture_assets.h"
+#include "testkit/game_fixture.h"
 
 #include <filesystem>
 #include <fstream>
 
-namespace e2e {
+namespace testkit {
 namespace {
 
 // A 1 x 1 white PNG.
@@ -36,7 +36,7 @@ std::string Piece(int i) {
 
 } // namespace
 
-void WriteFixtureAssets(const std::string& dir, int levels) {
+void WriteGameFixture(const std::string& dir, int levels, const std::string& scene) {
     for (int i = 0; i < 4; ++i) {
         const auto png = std::filesystem::path(dir) / ("card" + std::to_string(i + 1) + ".png");
         std::filesystem::create_directories(png.parent_path());
@@ -78,7 +78,7 @@ void WriteFixtureAssets(const std::string& dir, int levels) {
     std::string list;
     for (int i = 0; i < levels; ++i) list += std::string(i ? ", " : "") + R"({ "asset": "levels/level.json" })";
     Write(dir, "data/game.json", R"({ "type": "GameData", "levelDatas": [ )" + list + " ] }");
-    Write(dir, "scenes/main.json", R"({ "objects": [
+    Write(dir, scene, R"({ "objects": [
         { "name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
           "components": [ { "type": "Camera", "orthographicSize": 5 } ] },
         { "id": "gm", "name": "GameManager", "components": [ { "type": "GameManager", "gameData": { "asset": "data/game.json" } } ] },
@@ -122,4 +122,4 @@ void WriteFixtureAssets(const std::string& dir, int levels) {
             { "type": "Button", "onClick": [ { "target": { "ref": "win" }, "method": "OnContinue" } ] } ] } ] })");
 }
 
-} // namespace e2e
+} // namespace testkit

@@ -82,30 +82,31 @@ void Touch::OnInput() {
         f.age += Time::DeltaTime();
     }
 
-    std::vector<TouchEvent> due;
+    // The lists below are members reused frame to frame, so a steady frame allocates nothing.
     auto split =
         std::find_if(queue_.begin(), queue_.end(), [frame](const TouchEvent& e) { return e.frame > frame; });
-    due.assign(queue_.begin(), split);
+    due_.assign(queue_.begin(), split);
     queue_.erase(queue_.begin(), split);
-    std::vector<int> upThisFrame;
-    std::vector<TouchEvent> deferred;
-    for (const TouchEvent& e : due)
-        Apply(e, upThisFrame, deferred);
+    upThisFrame_.clear();
+    deferred_.clear();
+    for (const TouchEvent& e : due_)
+        Apply(e, upThisFrame_, deferred_);
     // Deferred events keep their place ahead of everything queued after them.
-    queue_.insert(queue_.begin(), deferred.begin(), deferred.end());
-    std::stable_sort(fingers_.begin(), fingers_.end(),
-                     [](const Finger& a, const Finger& b) { return a.index < b.index; });
+    queue_.insert(queue_.begin(), deferred_.begin(), deferred_.end());
+    // Insertion sort: stable, few fingers, and no buffer to allocate.
+    for (size_t i = 1; i < fingers_.size(); ++i)
+        for (size_t j = i; j > 0 && fingers_[j - 1].index > fingers_[j].index; --j) std::swap(fingers_[j - 1], fingers_[j]);
 
     if (router_ != nullptr) router_->RoutePointers(fingers_);
 
     // A snapshot: listeners may push events, which only reach the queue, but they read the
     // fingers as they were when the notifications began.
-    const std::vector<Finger> snapshot = fingers_;
-    for (const Finger& f : snapshot)
+    snapshot_.assign(fingers_.begin(), fingers_.end());
+    for (const Finger& f : snapshot_)
         if (f.down) onFingerDown.Invoke(f);
-    for (const Finger& f : snapshot)
+    for (const Finger& f : snapshot_)
         onFingerUpdate.Invoke(f);
-    for (const Finger& f : snapshot)
+    for (const Finger& f : snapshot_)
         if (f.up) onFingerUp.Invoke(f);
     std::erase_if(fingers_, [](const Finger& f) { return f.up; });
 }

@@ -107,6 +107,10 @@ public:
 private:
         void Apply(const TouchEvent& e, std::vector<int>& upThisFrame, std::vector<TouchEvent>& deferred);
     Finger* FindMutable(int index);
+    std::vector<TouchEvent> due_;
+    std::vector<int> upThisFrame_;
+    std::vector<TouchEvent> deferred_;
+    std::vector<Finger> snapshot_;
 
     std::vector<Finger> fingers_;
     std::vector<TouchEvent> queue_;

@@ -31,11 +31,15 @@ int MethodBinding::Call(const std::type_info* argType, const void* arg) const {
     if (go == nullptr || method.empty()) return 0;
     const TypeInfo* named = NamedType(*this);
     if (!component.empty() && named == nullptr) return 0;
-    // Copy: a called method may add or remove components of the target.
-    auto components = go->Components();
+    // Walked by index, holding the component being called, so a call may add or remove
+    // components of the target without a copy of the list each time (this runs every frame for
+    // the touch notifications). A component added is reached; one removed ahead of the walk
+    // shifts the next one into the place just called, which is then not called this time.
+    const auto& components = go->Components();
     int called = 0;
-    for (auto& c : components) {
-        if (!Matches(*c, named)) continue;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const std::shared_ptr<Component> c = components[i];
+        if (c->IsDestroyed() || !Matches(*c, named)) continue;
         const bool ok = argType ? c->InvokeWith(method, *argType, arg) : c->Invoke(method);
         if (ok) ++called;
     }

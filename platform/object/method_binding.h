@@ -124,11 +124,18 @@ public:
     void Invoke(const A&... args) {
         for (const MethodBinding& b : bindings)
             CallBinding(b, args...);
-        // Snapshot: listeners may add or remove listeners (their own included).
-        auto snapshot = listeners_;
-        for (auto& l : snapshot)
+        if (listeners_.empty()) return;
+        // Walked by index over the listeners there at the start, without a copy (this runs
+        // every frame): a listener added meanwhile is appended and waits for the next Invoke,
+        // one removed is only marked, and the list is compacted once the outermost Invoke ends.
+        ++walking_;
+        const size_t count = listeners_.size();
+        for (size_t i = 0; i < count; ++i) {
+            const std::shared_ptr<Listener> l = listeners_[i];
             if (!l->removed && Live(*l)) l->fn(args...);
-        std::erase_if(listeners_, [](const std::shared_ptr<Listener>& l) { return l->removed || !Live(*l); });
+        }
+        if (--walking_ == 0)
+            std::erase_if(listeners_, [](const std::shared_ptr<Listener>& l) { return l->removed || !Live(*l); });
     }
 
 private:
@@ -157,6 +164,7 @@ private:
         l.owner = owner->weak_from_this();
         l.hasOwner = true;
     }
+    int walking_ = 0;
     static bool Live(const Listener& l) {
         if (!l.hasOwner) return true;
         auto o = l.owner.lock();
@@ -166,7 +174,8 @@ private:
     void Drop(P&& match) {
         for (auto& l : listeners_)
             if (match(*l)) l->removed = true;
-        std::erase_if(listeners_, [](const std::shared_ptr<Listener>& l) { return l->removed; });
+        // Inside an Invoke the list is compacted when the walk ends.
+        if (walking_ == 0) std::erase_if(listeners_, [](const std::shared_ptr<Listener>& l) { return l->removed; });
     }
     static void CallBinding(const MethodBinding& b, const A&... args) {
         if constexpr (sizeof...(A) == 0) {

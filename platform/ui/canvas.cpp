@@ -53,14 +53,16 @@ void Canvas::UpdateLayout() {
 }
 
 void Canvas::CollectGraphics(std::vector<Graphic*>& out) const {
-    std::vector<const Transform*> stack{GetTransform()};
+    auto& stack = walk_;
+    stack.clear();
+    stack.push_back(GetTransform());
     while (!stack.empty()) {
         const Transform* t = stack.back();
         stack.pop_back();
         const GameObject* go = t->GetGameObject();
         if (!go->ActiveInHierarchy()) continue;
-        for (Graphic* g : go->GetComponents<Graphic>())
-            if (g->IsEnabled()) out.push_back(g);
+        for (const auto& c : go->Components())
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && !c->IsDestroyed() && g->IsEnabled()) out.push_back(g);
         const auto& kids = t->Children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it)
             stack.push_back(*it);

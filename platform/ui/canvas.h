@@ -54,6 +54,8 @@ public:
 
 private:
     void FitToScreen();
+    /// The walk's stack, kept so collecting allocates nothing once warm.
+    mutable std::vector<const Transform*> walk_;
 };
 
 } // namespace engine

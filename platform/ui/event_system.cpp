@@ -33,10 +33,13 @@ GameObject* FindHandler(GameObject* from) {
 template <class H, class F>
 void Execute(GameObject* go, F&& call) {
     if (!IsLive(go)) return;
-    // Copy: a handler may add or remove components, or destroy the object.
-    auto components = go->Components();
-    for (auto& c : components)
+    // By index, holding the component being called: a handler may add or remove components,
+    // or destroy the object, and drags call this every frame, so no copy of the list is made.
+    const auto& components = go->Components();
+    for (size_t i = 0; i < components.size(); ++i) {
+        const std::shared_ptr<Component> c = components[i];
         if (auto* h = dynamic_cast<H*>(c.get()); h && c->IsEnabled() && !c->IsDestroyed()) call(*h);
+    }
 }
 
 bool IsRootCanvas(const Canvas& c) {
@@ -75,25 +78,37 @@ void EventSystem::RemoveCanvas(Canvas* canvas) {
                   [canvas](const Ref<Canvas>& c) { return c.Raw() == canvas || c.Get() == nullptr; });
 }
 
-std::vector<Canvas*> EventSystem::Canvases() const {
-    std::vector<Canvas*> out;
+void EventSystem::CollectCanvases(std::vector<Canvas*>& out) const {
+    out.clear();
     for (auto& ref : canvases_)
         if (Canvas* c = ref.Get(); c && c->IsActiveAndEnabled() && IsRootCanvas(*c)) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // Insertion sort: stable, and allocation-free unlike std::stable_sort.
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i; j > 0 && out[j - 1]->sortingOrder > out[j]->sortingOrder; --j) std::swap(out[j - 1], out[j]);
+}
+
+std::vector<Canvas*> EventSystem::Canvases() const {
+    std::vector<Canvas*> out;
+    CollectCanvases(out);
     return out;
+}
+
+void EventSystem::CollectGraphicsInDrawingOrder(std::vector<Graphic*>& out) const {
+    out.clear();
+    std::vector<Canvas*> canvases;
+    CollectCanvases(canvases);
+    for (Canvas* c : canvases) c->CollectGraphics(out);
 }
 
 std::vector<Graphic*> EventSystem::GraphicsInDrawingOrder() const {
     std::vector<Graphic*> out;
-    for (Canvas* c : Canvases())
-        c->CollectGraphics(out);
+    CollectGraphicsInDrawingOrder(out);
     return out;
 }
 
 void EventSystem::UpdateLayout() {
-    for (Canvas* c : Canvases())
-        c->UpdateLayout();
+    CollectCanvases(canvasScratch_);
+    for (Canvas* c : canvasScratch_) c->UpdateLayout();
 }
 
 std::vector<Graphic*> EventSystem::RaycastAll(glm::vec2 screenPoint) {
@@ -211,7 +226,9 @@ void EventSystem::RoutePointers(const std::vector<Finger>& fingers) {
 
 void EventSystem::OnRender() {
     UpdateLayout();
-    for (Graphic* g : GraphicsInDrawingOrder())
+    drawScratch_.clear();
+    for (Canvas* c : canvasScratch_) c->CollectGraphics(drawScratch_);
+    for (Graphic* g : drawScratch_)
         if (g->NeedsRebuild()) g->Rebuild();
 }
 

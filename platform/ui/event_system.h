@@ -62,6 +62,9 @@ public:
 
     /// Root canvases in drawing order.
     std::vector<Canvas*> Canvases() const;
+    /// The same, into a list the caller keeps (cleared first), so a frame need not allocate.
+    void CollectCanvases(std::vector<Canvas*>& out) const;
+    void CollectGraphicsInDrawingOrder(std::vector<Graphic*>& out) const;
     /// Every graphic of every canvas in drawing order: what the renderer draws.
     std::vector<Graphic*> GraphicsInDrawingOrder() const;
     /// Fits and lays out every canvas now.
@@ -74,6 +77,9 @@ public:
     void OnRender() override;
 
 private:
+    // Reused by the frame's layout and rebuild pass, which would otherwise allocate each frame.
+    std::vector<Canvas*> canvasScratch_;
+    std::vector<Graphic*> drawScratch_;
     
     struct Press {
         int finger = 0;

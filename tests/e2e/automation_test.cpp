@@ -44,6 +44,17 @@ protected:
     std::string prefs;
 };
 
+/// The replay checks run on the small fixture and on the real game's levels.
+class AutomationOn : public Automation, public ::testing::WithParamInterface<bool> {
+protected:
+    AutomationOn() {
+        if (GetParam()) assets = std::string(SNAPFIT_SOURCE_DIR) + "/assets";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Games, AutomationOn, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "RealLevels" : "Fixture"; });
+
 TEST_F(Automation, AutoplayWinsLevelsInTurnAndSavesTheLevelNumber) {
     struct Row {
         const char* stored; // the preference file before the run
@@ -163,7 +174,7 @@ std::string Drag(long long frame, std::array<double, 2> from, std::array<double,
     return s + TouchAt(frame + 11, "up", to);
 }
 
-TEST_F(Automation, AReplayedWrongSlotAndEmptySpaceFailCleanly) {
+TEST_P(AutomationOn, AReplayedWrongSlotAndEmptySpaceFailCleanly) {
     ASSERT_EQ(RunGame("--headless " + Base() + "--frames 60 --trace " + Path("layout.jsonl")).status, 0);
     const Layout layout = ReadLayout(ReadTrace(Path("layout.jsonl")));
     ASSERT_EQ(layout.card.size(), 4u);
@@ -212,7 +223,7 @@ TEST_F(Automation, AReplayedWrongSlotAndEmptySpaceFailCleanly) {
     }
 }
 
-TEST_F(Automation, ARecordedSessionReplaysToTheSameTrace) {
+TEST_P(AutomationOn, ARecordedSessionReplaysToTheSameTrace) {
     std::ofstream(prefs) << R"({"g_l": 1})";
     RunResult live = RunGame("--headless " + Base() + "--autoplay 1 --record " + Path("touches.jsonl") + " --trace " + Path("a.jsonl"));
     ASSERT_EQ(live.status, 0) << live.output;

@@ -149,6 +149,20 @@ TEST_P(Content, FourDropsWinTheLevelAndItsModelReacts) {
     EXPECT_TRUE(figure->animator->IsInState("Run"));
 }
 
+TEST_P(Content, FourDropsEachPressedInsideThePreviousSettleWindowWin) {
+    BootReal(GetParam());
+    for (ObjectType type : TYPES) {
+        ItemInfoUI* card = CardOfType(type);
+        ASSERT_NE(card, nullptr);
+        Drag(card, SlotPoint(type));
+        Frames(2); // well inside the 0.25 s before the previous drop's report
+    }
+    Frames(150);
+    ASSERT_EQ(reports.size(), 4u);
+    for (const auto& r : reports) EXPECT_TRUE(r.success);
+    EXPECT_EQ(finishes, 1);
+}
+
 TEST_P(Content, APieceLiftedACardWidthOffItsSlotStillFindsIt) {
     BootReal(GetParam());
     ItemInfoUI* card = Cards().front();

@@ -100,19 +100,7 @@ TouchFileResult ReadTouchFile(const std::string& path) {
     return r;
 }
 
-TouchFeed::~TouchFeed() {
-    if (record_) std::fclose(record_);
-}
-
-bool TouchFeed::OpenRecord(const std::string& path, std::string& error) {
-    record_ = std::fopen(path.c_str(), "w");
-    if (!record_) {
-        error = "cannot write the record file '" + path + "'";
-        return false;
-    }
-    recordPath_ = path;
-    return true;
-}
+bool TouchFeed::OpenRecord(const std::string& path, std::string& error) { return record_.Open(path, error); }
 
 void TouchFeed::Queue(const TouchLine& touch) {
     queue_.push_back(touch);
@@ -126,16 +114,10 @@ void TouchFeed::Feed(long long frame) {
         // A late touch is applied now, and recorded as the frame that applied it.
         t.frame = frame;
         engine::Touch::Get().Push({t.phase, t.finger, {t.x, t.y}, frame});
-        if (record_) std::fprintf(record_, "%s\n", FormatTouchLine(t).c_str());
+        if (record_.IsOpen()) record_.WriteLine(FormatTouchLine(t));
     }
 }
 
-bool TouchFeed::CloseRecord(std::string& error) {
-    if (!record_) return true;
-    const bool ok = std::ferror(record_) == 0 && std::fclose(record_) == 0;
-    record_ = nullptr;
-    if (!ok) error = "cannot write the record file '" + recordPath_ + "'";
-    return ok;
-}
+bool TouchFeed::CloseRecord(std::string& error) { return record_.Close(error); }
 
 } // namespace snapfit

@@ -3,6 +3,7 @@
 // Touches as files: the lines --replay reads and --record writes, and the feed that hands
 // them to the touch layer frame by frame.
 
+#include "app/line_file.h"
 #include "platform/input/touch.h"
 
 #include <cstdio>
@@ -43,7 +44,7 @@ public:
     TouchFeed() = default;
     TouchFeed(const TouchFeed&) = delete;
     TouchFeed& operator=(const TouchFeed&) = delete;
-    ~TouchFeed();
+    ~TouchFeed() = default;
 
     /// Creates (truncates) the record file; false with a one-line error when it cannot.
     [[nodiscard]] bool OpenRecord(const std::string& path, std::string& error);
@@ -61,8 +62,7 @@ public:
 private:
     std::deque<TouchLine> queue_;
     long long lastFrame_ = -1;
-    std::FILE* record_ = nullptr;
-    std::string recordPath_;
+    LineFile record_{"record"};
 };
 
 } // namespace snapfit

@@ -32,30 +32,12 @@ std::string Fields(const Json& j) {
 
 } // namespace
 
-TraceWriter::~TraceWriter() {
-    if (file_) std::fclose(file_);
-}
+bool TraceWriter::Open(const std::string& path, std::string& error) { return file_.Open(path, error); }
 
-bool TraceWriter::Open(const std::string& path, std::string& error) {
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_) {
-        error = "cannot write the trace file '" + path + "'";
-        return false;
-    }
-    path_ = path;
-    return true;
-}
-
-bool TraceWriter::Close(std::string& error) {
-    if (!file_) return true;
-    const bool ok = std::ferror(file_) == 0 && std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!ok) error = "cannot write the trace file '" + path_ + "'";
-    return ok;
-}
+bool TraceWriter::Close(std::string& error) { return file_.Close(error); }
 
 void TraceWriter::Write(const char* event, const std::string& fields) {
-    if (!file_) return;
+    if (!file_.IsOpen()) return;
     const double time = std::round(engine::Time::Now() * 10000.0) / 10000.0;
     Json head{{"frame", engine::Time::FrameCount()}, {"time", time}, {"event", event}};
     std::string line = head.dump();
@@ -63,7 +45,7 @@ void TraceWriter::Write(const char* event, const std::string& fields) {
         line.pop_back();
         line += "," + fields + "}";
     }
-    std::fprintf(file_, "%s\n", line.c_str());
+    file_.WriteLine(line);
 }
 
 void TraceWriter::OnLevelLoaded(int level, int index, const std::vector<CardView>& cards,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/game_watch.h"
+#include "app/line_file.h"
 
 #include <cstdio>
 #include <string>
@@ -16,7 +17,7 @@ public:
     TraceWriter() = default;
     TraceWriter(const TraceWriter&) = delete;
     TraceWriter& operator=(const TraceWriter&) = delete;
-    ~TraceWriter() override;
+    ~TraceWriter() override = default;
 
     /// Creates (truncates) the file; false with a one-line error when it cannot.
     [[nodiscard]] bool Open(const std::string& path, std::string& error);
@@ -39,8 +40,7 @@ public:
 private:
     void Write(const char* event, const std::string& fields);
 
-    std::FILE* file_ = nullptr;
-    std::string path_;
+    LineFile file_{"trace"};
 };
 
 } // namespace snapfit

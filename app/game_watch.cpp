@@ -42,8 +42,8 @@ GameWatch::GameWatch(engine::World& world) : world_(&world) {
     // Presses are routed before the finger-down notifications, and lifts are handled after
     // them: looking here catches a press whose drop lands in the same input step.
     fingerDownListener_ = touch.onFingerDown.AddListener([this](const engine::Finger&) { CheckHeld(false); });
-    EventManager::Instance()->AddListener(EventManager::EventDelegate<MatchSuccessEvent>(this, &GameWatch::OnMatchEvent));
-    EventManager::Instance()->AddListener(EventManager::EventDelegate<FinishGameEvent>(this, &GameWatch::OnFinishEvent));
+    EventManager::Instance()->AddListener(EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameWatch::OnMatchEvent>(this));
+    EventManager::Instance()->AddListener(EventManager::EventDelegate<FinishGameEvent>::Bind<&GameWatch::OnFinishEvent>(this));
     engine::PlayerPrefs::SetWriteListener([this](const std::string& key, int value) {
         for (WatchListener* l : listeners_) l->OnSaved(key, value);
     });
@@ -51,8 +51,8 @@ GameWatch::GameWatch(engine::World& world) : world_(&world) {
 
 GameWatch::~GameWatch() {
     engine::PlayerPrefs::SetWriteListener(nullptr);
-    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<MatchSuccessEvent>(this, &GameWatch::OnMatchEvent));
-    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<FinishGameEvent>(this, &GameWatch::OnFinishEvent));
+    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameWatch::OnMatchEvent>(this));
+    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<FinishGameEvent>::Bind<&GameWatch::OnFinishEvent>(this));
     if (engine::Touch* touch = engine::Touch::Find(*world_)) touch->onFingerDown.RemoveListener(fingerDownListener_);
     world_->RemoveSystem(this);
 }

@@ -1,8 +1,10 @@
 // EventManager::Raise with four listeners against calling four std::function objects
 // directly, and the heap allocations of a raise. BM_RaiseAgainstDirectCalls times them in
-// the same run and reports two ratios: against std::functions of lambdas that name the
-// method (`ratio`, the compiler sees the call), and against std::functions that hold the
-// same target and method pointer a listener holds (`ratio_bound`, like for like).
+// the same run. `ratio`: listeners bound at compile time (EventDelegate::Bind) against
+// std::functions of lambdas that name the method; both reach the method through one
+// indirect call. `ratio_runtime`: listeners built from a method pointer at run time against
+// the same lambdas, and `ratio_runtime_like`: those listeners against std::functions that
+// hold the same target and method pointer (like for like).
 
 #include "bench/counting_allocator.h"
 
@@ -33,10 +35,14 @@ struct Listener {
 
 struct Bus {
     Bus() {
+        using PingDelegate = EventManager::EventDelegate<Ping>;
+        using PongDelegate = EventManager::EventDelegate<Pong>;
         for (auto& l : listeners) {
-            bus.AddListener(EventManager::EventDelegate<Ping>(&l, &Listener::OnPing));
+            bus.AddListener(PingDelegate::Bind<&Listener::OnPing>(&l));
+            runtimeBus.AddListener(PingDelegate(&l, &Listener::OnPing));
             // A second event class, so the raise has to pick its list.
-            bus.AddListener(EventManager::EventDelegate<Pong>(&l, &Listener::OnPong));
+            bus.AddListener(PongDelegate::Bind<&Listener::OnPong>(&l));
+            runtimeBus.AddListener(PongDelegate(&l, &Listener::OnPong));
         }
         void (Listener::*method)(const Ping&) = &Listener::OnPing;
         benchmark::DoNotOptimize(method); // Known at run time only, as a listener's is.
@@ -47,6 +53,7 @@ struct Bus {
         }
     }
     void Raise() { bus.Raise(ping); }
+    void RaiseRuntime() { runtimeBus.Raise(ping); }
     void Direct() {
         for (auto& f : direct)
             f(ping);
@@ -59,6 +66,7 @@ struct Bus {
     std::array<std::function<void(const Ping&)>, 4> direct;
     std::array<std::function<void(const Ping&)>, 4> bound;
     EventManager bus;
+    EventManager runtimeBus;
     Ping ping;
 };
 
@@ -86,39 +94,40 @@ BENCHMARK(BM_DirectCalls);
 void BM_RaiseAgainstDirectCalls(benchmark::State& state) {
     Bus b;
     constexpr int BATCH = 256;
-    Clock::duration raise{}, direct{}, bound{};
+    Clock::duration raise{}, runtime{}, direct{}, bound{};
     int64_t allocationsInRaises = 0;
-    for (auto _ : state) {
-        const bench::AllocationScope allocations;
+    // Times BATCH calls of `run`; the four kinds take turns so drift hits them alike.
+    const auto timed = [](auto run) {
         const auto t0 = Clock::now();
         for (int i = 0; i < BATCH; ++i) {
-            b.Raise();
+            run();
             benchmark::ClobberMemory();
         }
-        const auto t1 = Clock::now();
-        allocationsInRaises += allocations.Count();
-        for (int i = 0; i < BATCH; ++i) {
-            b.Direct();
-            benchmark::ClobberMemory();
+        return Clock::now() - t0;
+    };
+    for (auto _ : state) {
+        {
+            const bench::AllocationScope allocations;
+            raise += timed([&] { b.Raise(); });
+            runtime += timed([&] { b.RaiseRuntime(); });
+            allocationsInRaises += allocations.Count();
         }
-        const auto t2 = Clock::now();
-        for (int i = 0; i < BATCH; ++i) {
-            b.Bound();
-            benchmark::ClobberMemory();
-        }
-        bound += Clock::now() - t2;
-        direct += t2 - t1;
-        raise += t1 - t0;
+        direct += timed([&] { b.Direct(); });
+        bound += timed([&] { b.Bound(); });
     }
     const double n = static_cast<double>(state.iterations()) * BATCH;
-    state.counters["raise_ns"] = std::chrono::duration<double, std::nano>(raise).count() / n;
-    state.counters["direct_ns"] = std::chrono::duration<double, std::nano>(direct).count() / n;
-    state.counters["bound_ns"] = std::chrono::duration<double, std::nano>(bound).count() / n;
-    state.counters["ratio"] =
-        std::chrono::duration<double>(raise).count() / std::chrono::duration<double>(direct).count();
-    state.counters["ratio_bound"] =
-        std::chrono::duration<double>(raise).count() / std::chrono::duration<double>(bound).count();
-    state.counters["allocs_per_raise"] = static_cast<double>(allocationsInRaises) / n;
+    const auto ns = [n](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / n; };
+    const auto per = [](Clock::duration num, Clock::duration den) {
+        return std::chrono::duration<double>(num).count() / std::chrono::duration<double>(den).count();
+    };
+    state.counters["raise_ns"] = ns(raise);
+    state.counters["raise_runtime_ns"] = ns(runtime);
+    state.counters["direct_ns"] = ns(direct);
+    state.counters["bound_ns"] = ns(bound);
+    state.counters["ratio"] = per(raise, direct);
+    state.counters["ratio_runtime"] = per(runtime, direct);
+    state.counters["ratio_runtime_like"] = per(runtime, bound);
+    state.counters["allocs_per_raise"] = static_cast<double>(allocationsInRaises) / (2 * n);
 }
 BENCHMARK(BM_RaiseAgainstDirectCalls);
 

@@ -31,6 +31,13 @@ public:
     template <class T>
     class EventDelegate {
         static_assert(std::is_base_of_v<GameEvent, T>, "listeners take an event class");
+        /// The class a method of a listener belongs to.
+        template <class M>
+        struct MethodClass {};
+        template <class C>
+        struct MethodClass<void (C::*)(const T&)> {
+            using type = C;
+        };
 
     public:
         template <class C>
@@ -43,6 +50,23 @@ public:
         }
         explicit EventDelegate(void (*function)(const T&)) : target_(nullptr), call_(&CallFunction) {
             std::memcpy(key_.data(), &function, sizeof(function));
+        }
+
+        /// The same listener with its method fixed when the code is compiled
+        /// (`Bind<&C::OnPing>(this)`): a raise then reaches the method through one direct
+        /// call instead of a thunk and a method pointer. It equals a listener built from
+        /// the same target and method either way.
+        template <auto Method>
+        static EventDelegate Bind(typename MethodClass<decltype(Method)>::type* target) {
+            EventDelegate del(target, Method);
+            del.call_ = &CallBound<typename MethodClass<decltype(Method)>::type, Method>;
+            return del;
+        }
+        template <void (*Function)(const T&)>
+        static EventDelegate Bind() {
+            EventDelegate del(Function);
+            del.call_ = &CallBoundFunction<Function>;
+            return del;
         }
 
     private:
@@ -62,6 +86,14 @@ public:
             void (*f)(const T&);
             std::memcpy(&f, method, sizeof(f));
             f(static_cast<const T&>(e));
+        }
+        template <class C, void (C::*Method)(const T&)>
+        static void CallBound(const void* target, const unsigned char*, const GameEvent& e) {
+            (static_cast<C*>(const_cast<void*>(target))->*Method)(static_cast<const T&>(e));
+        }
+        template <void (*Function)(const T&)>
+        static void CallBoundFunction(const void*, const unsigned char*, const GameEvent& e) {
+            Function(static_cast<const T&>(e));
         }
         const void* target_;
         std::array<unsigned char, 32> key_{};

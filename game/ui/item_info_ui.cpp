@@ -12,11 +12,11 @@ using Orvel::Core::Runtime::EventManager::EventManager;
 using MatchDelegate = EventManager::EventDelegate<MatchSuccessEvent>;
 
 void ItemInfoUI::Start() {
-    EventManager::Instance()->AddListener(MatchDelegate(this, &ItemInfoUI::MatchSuccessEventCallback));
+    EventManager::Instance()->AddListener(MatchDelegate::Bind<&ItemInfoUI::MatchSuccessEventCallback>(this));
 }
 
 void ItemInfoUI::OnDestroy() {
-    EventManager::Instance()->RemoveListener(MatchDelegate(this, &ItemInfoUI::MatchSuccessEventCallback));
+    EventManager::Instance()->RemoveListener(MatchDelegate::Bind<&ItemInfoUI::MatchSuccessEventCallback>(this));
 }
 
 void ItemInfoUI::SetInfo(int id) {

@@ -63,6 +63,29 @@ TEST_F(EventBus, ListenersRunInSubscriptionOrderAndReAddingMovesToTheEnd) {
     EXPECT_EQ(calls, (std::vector<std::string>{"L1", "L3", "L2"}));
 }
 
+std::vector<std::string>* freeCalls = nullptr;
+void OnPingFree(const Ping& p) { freeCalls->push_back("free" + std::to_string(p.value)); }
+
+TEST_F(EventBus, AListenerBoundAtCompileTimeIsTheSameListenerAsOneBuiltAtRunTime) {
+    freeCalls = &calls;
+    bus.AddListener(PingDelegate::Bind<&Listener::OnPing>(&l1));
+    bus.AddListener(PingDelegate(&l1, &Listener::OnPing));
+    bus.AddListener(PingDelegate::Bind<&OnPingFree>());
+    bus.AddListener(PingDelegate(&OnPingFree));
+    bus.AddListener(PingDelegate::Bind<&Listener::OnOther>(&l2));
+    Ping four;
+    four.value = 4;
+    bus.Raise(four);
+    EXPECT_EQ(calls, (std::vector<std::string>{"L1", "free4", "L2-other"}));
+    calls.clear();
+    // Either form removes what the other added.
+    bus.RemoveListener(PingDelegate(&l1, &Listener::OnPing));
+    bus.RemoveListener(PingDelegate::Bind<&OnPingFree>());
+    bus.RemoveListener(PingDelegate(&l2, &Listener::OnOther));
+    Raise();
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(EventBus, DispatchIsByTheExactClassOnly) {
     bus.AddListener(PingDelegate(&l1, &Listener::OnPing));
     bus.Raise(LoudPing{});

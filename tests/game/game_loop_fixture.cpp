@@ -14,13 +14,13 @@ namespace looptest {
 GameLoop::GameLoop() {
     UseTempAssets();
     PlayerPrefs::Open("");
-    EventManager::Instance()->AddListener(EventManager::EventDelegate<MatchSuccessEvent>(this, &GameLoop::OnMatch));
-    EventManager::Instance()->AddListener(EventManager::EventDelegate<FinishGameEvent>(this, &GameLoop::OnFinish));
+    EventManager::Instance()->AddListener(EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameLoop::OnMatch>(this));
+    EventManager::Instance()->AddListener(EventManager::EventDelegate<FinishGameEvent>::Bind<&GameLoop::OnFinish>(this));
 }
 
 GameLoop::~GameLoop() {
-    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<MatchSuccessEvent>(this, &GameLoop::OnMatch));
-    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<FinishGameEvent>(this, &GameLoop::OnFinish));
+    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameLoop::OnMatch>(this));
+    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<FinishGameEvent>::Bind<&GameLoop::OnFinish>(this));
 }
 
 void GameLoop::OnMatch(const MatchSuccessEvent& e) { reports.push_back({e.Type, e.IsSuccess, Time::FrameCount()}); }

@@ -21,12 +21,14 @@ bool ParseInteger(const std::string& text, long long min, long long max, long lo
 
 std::string HelpText() {
     return "usage: snapfit [options]\n"
-           "  --headless        run without a window (fixed 1/60 s frames)\n"
+           "  --headless        run without a window or drawing\n"
            "  --frames N        quit in order after N frames\n"
            "  --prefs FILE      preference file (default: $XDG_DATA_HOME/snapfit/prefs.json)\n"
            "  --assets DIR      asset folder (default: the build's assets)\n"
-           "  --size WxH        screen size in pixels (headless default 1080x1920)\n"
-           "  --dpi N           screen density in dots per inch (headless default 420)\n"
+           "  --size WxH        window size (default 450x800), or screen size in pixels\n"
+           "                    headless (default 1080x1920)\n"
+           "  --dpi N           screen density in dots per inch (default: the display's;\n"
+           "                    420 headless)\n"
            "  --seed N          random seed (default 1)\n"
            "  --log-file FILE   also append the log to FILE\n"
            "  --trace FILE      write the game's events to FILE, one JSON object a line\n"
@@ -34,6 +36,7 @@ std::string HelpText() {
            "  --record FILE     write the touches fed to the game to FILE\n"
            "  --level N         start at level number N instead of the saved one\n"
            "  --autoplay N      play N levels by touches, then quit (status 1 if one is not won)\n"
+           "  --screenshot FILE write the last frame drawn to FILE as a PNG\n"
            "  --version         print the version and exit\n"
            "  --help            print this help and exit\n";
 }
@@ -76,8 +79,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(o.assetsDir)) return r;
         } else if (a == "--log-file") {
             if (!value(o.logFile)) return r;
-        } else if (a == "--trace" || a == "--replay" || a == "--record") {
-            std::string& path = a == "--trace" ? o.tracePath : a == "--replay" ? o.replayPath : o.recordPath;
+        } else if (a == "--trace" || a == "--replay" || a == "--record" || a == "--screenshot") {
+            std::string& path = a == "--trace"    ? o.tracePath
+                                : a == "--replay" ? o.replayPath
+                                : a == "--record" ? o.recordPath
+                                                  : o.screenshotPath;
             if (!value(path)) return r;
             if (path.empty()) {
                 r.error = "option " + a + " needs a file name";
@@ -128,6 +134,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     // Both would feed touches, and the replay's would answer a game the autoplay never saw.
     if (o.autoplay && !o.replayPath.empty()) r.error = "options --autoplay and --replay cannot be used together";
+    // Nothing is drawn without the window.
+    else if (o.headless && !o.screenshotPath.empty()) r.error = "option --screenshot needs the window (drop --headless)";
     return r;
 }
 

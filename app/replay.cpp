@@ -56,8 +56,10 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
         t.phase = engine::TouchPhase::Move;
     else if (phase == "up")
         t.phase = engine::TouchPhase::Up;
+    else if (phase == "hover") // the mouse moving with no button held, in a window
+        t.phase = engine::TouchPhase::Hover;
     else
-        return "\"phase\" must be \"down\", \"move\" or \"up\", got " + phase.dump();
+        return "\"phase\" must be \"down\", \"move\", \"up\" or \"hover\", got " + phase.dump();
     if (auto e = number("x", t.x); !e.empty()) return e;
     if (auto e = number("y", t.y); !e.empty()) return e;
     out = t;

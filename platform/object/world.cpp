@@ -414,6 +414,7 @@ void World::Step(float dt) {
     RunList(lateUpdates_, true);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnPhysics();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnRender();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnDraw();
     routines_.StepEndOfFrame();
 
     if (!delayedDestroys_.empty()) {

@@ -21,7 +21,10 @@ public:
     virtual void OnInput() {}
     virtual void OnAnimate(float /*dt*/) {}
     virtual void OnPhysics() {}
+    /// Prepares what is drawn (layout, mesh rebuilds); runs headless too.
     virtual void OnRender() {}
+    /// Draws, once every system has prepared; only a renderer does.
+    virtual void OnDraw() {}
 };
 
 /// The running game: every scene object, the frame loop and the routine, tween and destroy
@@ -33,7 +36,8 @@ public:
 ///  3. routines waiting for the next frame, for seconds or for another routine; tweens;
 ///  4. animation and particle systems;
 ///  5. LateUpdate in execution order; the physics step (trigger contacts);
-///  6. drawing (no system draws in a headless run);
+///  6. drawing: every system prepares (OnRender), then draws (OnDraw; no system draws in
+///     a headless run);
 ///  7. routines waiting for the end of the frame;
 ///  8. destroys that fall due (deferred and delayed), then a requested scene load.
 class World {

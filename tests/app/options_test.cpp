@@ -30,6 +30,7 @@ TEST(Options, ReadsTheAutomationOptions) {
     EXPECT_EQ(r.options.level, 0);
     EXPECT_EQ(r.options.autoplay, 8);
     EXPECT_EQ(ParseOptions({"--replay", "p.jsonl"}).options.replayPath, "p.jsonl");
+    EXPECT_EQ(ParseOptions({"--screenshot", "s.png"}).options.screenshotPath, "s.png");
     // Absent, they stay unset: level 0 is a real start level.
     auto none = ParseOptions({});
     EXPECT_FALSE(none.options.level);
@@ -60,6 +61,8 @@ TEST(Options, BadInputNamesTheOptionOrValue) {
         {{"--autoplay", "0"}, "'0'"},   // nothing to play
         {{"--autoplay", "3x"}, "'3x'"},
         {{"--autoplay", "1", "--replay", "r.jsonl"}, "cannot be used together"},
+        {{"--screenshot", ""}, "--screenshot needs a file name"},
+        {{"--headless", "--screenshot", "s.png"}, "needs the window"},
     };
     for (const Row& row : rows) {
         auto r = ParseOptions(row.args);

@@ -12,7 +12,7 @@ namespace {
 TEST(TouchLines, AFormattedLineReadsBackAsTheSameTouch) {
     using P = engine::TouchPhase;
     for (TouchLine t : {TouchLine{0, 0, P::Down, 540.5f, 1060.25f}, TouchLine{123456, 3, P::Move, 1.0f / 3, -0.1f},
-                        TouchLine{7, 31, P::Up, 1e6f, 0}}) {
+                        TouchLine{7, 31, P::Up, 1e6f, 0}, TouchLine{8, 0, P::Hover, 20, 30}}) {
         const std::string line = snapfit::FormatTouchLine(t);
         TouchLine back;
         ASSERT_EQ(snapfit::ParseTouchLine(line, back), "") << line;
@@ -34,7 +34,7 @@ TEST(TouchLines, ABadLineSaysWhatIsWrong) {
         {R"({"frame":-1,"finger":0,"phase":"down","x":1,"y":2})", "\"frame\" must be a whole number"},
         {R"({"frame":1.5,"finger":0,"phase":"down","x":1,"y":2})", "\"frame\""},
         {R"({"frame":1,"finger":32,"phase":"down","x":1,"y":2})", "\"finger\""},
-        {R"({"frame":1,"finger":0,"phase":"hover","x":1,"y":2})", "\"phase\" must be"},
+        {R"({"frame":1,"finger":0,"phase":"press","x":1,"y":2})", "\"phase\" must be"},
         {R"({"frame":1,"finger":0,"phase":"up","x":"left","y":2})", "\"x\" must be a number"},
         {R"({"frame":1,"finger":0,"phase":"up","x":1})", "missing \"y\""},
         {R"({"frame":1,"finger":0,"phase":"up","x":1,"y":2,"z":3})", "unknown key \"z\""},

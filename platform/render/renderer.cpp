@@ -1,0 +1,444 @@
+#include "platform/render/renderer.h"
+
+#include "platform/assets/template.h"
+#include "platform/fx/particle_system.h"
+#include "platform/log/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/primitive_mesh.h"
+#include "platform/time/time.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat3x3.hpp>
+
+namespace engine {
+namespace {
+
+/// Pixel height the label font is packed at; labels scale from it.
+constexpr float FONT_PIXELS = 64;
+
+const char* MESH_VS = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uMvp;
+uniform mat3 uNormalMatrix;
+out vec3 vNormal;
+void main() {
+    vNormal = uNormalMatrix * aNormal;
+    gl_Position = uMvp * vec4(aPosition, 1.0);
+})";
+
+// One warm light from the upper left and a strong, slightly cool ambient, so no face goes black.
+const char* MESH_FS = R"(#version 300 es
+precision mediump float;
+in vec3 vNormal;
+uniform vec4 uColor;
+uniform float uLit;
+uniform vec3 uLightDirection;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    float diffuse = max(dot(n, uLightDirection), 0.0);
+    vec3 light = vec3(0.56, 0.58, 0.63) + vec3(0.52, 0.48, 0.42) * diffuse;
+    fragColor = vec4(uColor.rgb * mix(vec3(1.0), light, uLit), uColor.a);
+})";
+
+// Particles and UI share one vertex layout: position, colour, texture coordinate.
+const char* QUAD_VS = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uTransform;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    vColor = aColor;
+    vUv = aUv;
+    gl_Position = uTransform * vec4(aPosition, 1.0);
+})";
+
+// uMode 0: a sprite tinted by the vertex colour; 1: the font atlas's coverage as alpha;
+// 2: a soft round particle.
+const char* QUAD_FS = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+in vec2 vUv;
+uniform sampler2D uTexture;
+uniform int uMode;
+out vec4 fragColor;
+void main() {
+    if (uMode == 1) {
+        fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r);
+    } else if (uMode == 2) {
+        float r = length(vUv * 2.0 - 1.0);
+        fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.55, 1.0, r)));
+    } else {
+        fragColor = vColor * texture(uTexture, vUv);
+    }
+})";
+
+constexpr int QUAD_FLOATS = 9; // position 3, colour 4, uv 2
+// What QUAD_FS does with a batch.
+constexpr int MODE_SPRITE = 0, MODE_TEXT = 1, MODE_PARTICLE = 2;
+
+GLuint Compile(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        std::array<char, 1024> text{};
+        glGetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
+        Log::Error(std::string("renderer: a shader does not compile: ") + text.data());
+    }
+    return shader;
+}
+
+GLuint Link(const char* vs, const char* fs) {
+    const GLuint program = glCreateProgram();
+    const GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        std::array<char, 1024> text{};
+        glGetProgramInfoLog(program, static_cast<GLsizei>(text.size()), nullptr, text.data());
+        Log::Error(std::string("renderer: a shader program does not link: ") + text.data());
+    }
+    return program;
+}
+
+/// Uploads RGBA or single-channel rows given top row first, so that v = 0 is the bottom row.
+GLuint UploadTexture(const unsigned char* pixels, int width, int height, int channels) {
+    std::vector<unsigned char> flipped(static_cast<size_t>(width) * static_cast<size_t>(height) *
+                                       static_cast<size_t>(channels));
+    const size_t row = static_cast<size_t>(width) * static_cast<size_t>(channels);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels + static_cast<size_t>(height - 1 - y) * row, row, flipped.data() + static_cast<size_t>(y) * row);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, channels == 1 ? GL_R8 : GL_RGBA8, width, height, 0, channels == 1 ? GL_RED : GL_RGBA,
+                 GL_UNSIGNED_BYTE, flipped.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
+void AppendQuadVertex(std::vector<float>& out, glm::vec3 p, const Color& c, glm::vec2 uv) {
+    out.insert(out.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
+}
+
+} // namespace
+
+struct Renderer::Gpu {
+    struct Shape {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+    };
+    std::array<Shape, 4> shapes{};
+    GLuint meshProgram = 0, quadProgram = 0;
+    GLint uMvp = -1, uNormalMatrix = -1, uColor = -1, uLit = -1, uLightDirection = -1;
+    GLint uTransform = -1, uTexture = -1, uMode = -1;
+    GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
+    GLuint white = 0, fontRegular = 0, fontBold = 0;
+};
+
+Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders) : world_(world), gpu_(std::make_unique<Gpu>()) {
+    Gpu& g = *gpu_;
+    g.meshProgram = Link(MESH_VS, MESH_FS);
+    g.uMvp = glGetUniformLocation(g.meshProgram, "uMvp");
+    g.uNormalMatrix = glGetUniformLocation(g.meshProgram, "uNormalMatrix");
+    g.uColor = glGetUniformLocation(g.meshProgram, "uColor");
+    g.uLit = glGetUniformLocation(g.meshProgram, "uLit");
+    g.uLightDirection = glGetUniformLocation(g.meshProgram, "uLightDirection");
+    g.quadProgram = Link(QUAD_VS, QUAD_FS);
+    g.uTransform = glGetUniformLocation(g.quadProgram, "uTransform");
+    g.uTexture = glGetUniformLocation(g.quadProgram, "uTexture");
+    g.uMode = glGetUniformLocation(g.quadProgram, "uMode");
+
+    for (int s = 0; s < 4; ++s) {
+        const MeshData mesh = BuildPrimitive(static_cast<PrimitiveMesh>(s));
+        Gpu::Shape& shape = g.shapes[static_cast<size_t>(s)];
+        glGenVertexArrays(1, &shape.vao);
+        glBindVertexArray(shape.vao);
+        glGenBuffers(1, &shape.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, shape.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                     mesh.vertices.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &shape.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shape.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint16_t)),
+                     mesh.indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+        shape.count = static_cast<GLsizei>(mesh.indices.size());
+    }
+
+    glGenVertexArrays(1, &g.quadVao);
+    glBindVertexArray(g.quadVao);
+    glGenBuffers(1, &g.quadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
+    glGenBuffers(1, &g.quadIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
+    const GLsizei stride = QUAD_FLOATS * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(7 * sizeof(float)));
+    glBindVertexArray(0);
+
+    const unsigned char white[4] = {255, 255, 255, 255};
+    g.white = UploadTexture(white, 1, 1, 4);
+
+    std::string error;
+    for (auto [font, file, texture] : {std::tuple{&regular_, "DejaVuSans.ttf", &g.fontRegular},
+                                       std::tuple{&bold_, "DejaVuSans-Bold.ttf", &g.fontBold}}) {
+        for (const std::string& folder : fontFolders) {
+            const std::string path = (std::filesystem::path(folder) / file).string();
+            if (std::filesystem::exists(path) && font->Load(path, FONT_PIXELS, error)) break;
+        }
+        if (font->Loaded())
+            *texture = UploadTexture(font->Atlas().data(), font->AtlasWidth(), font->AtlasHeight(), 1);
+        else
+            Log::Warning(std::string("renderer: no font ") + file + " found; labels in it are not drawn" +
+                         (error.empty() ? "" : " (" + error + ")"));
+    }
+}
+
+Renderer::~Renderer() {
+    Gpu& g = *gpu_;
+    for (auto& s : g.shapes) {
+        glDeleteVertexArrays(1, &s.vao);
+        glDeleteBuffers(1, &s.vbo);
+        glDeleteBuffers(1, &s.ibo);
+    }
+    glDeleteVertexArrays(1, &g.quadVao);
+    glDeleteBuffers(1, &g.quadVbo);
+    glDeleteBuffers(1, &g.quadIbo);
+    for (GLuint t : {g.white, g.fontRegular, g.fontBold})
+        if (t) glDeleteTextures(1, &t);
+    for (auto& [sprite, texture] : textures_) glDeleteTextures(1, &texture.id);
+    glDeleteProgram(g.meshProgram);
+    glDeleteProgram(g.quadProgram);
+}
+
+void Renderer::OnDraw() {
+    glViewport(0, 0, Screen::Width(), Screen::Height());
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    std::vector<Camera*> cameras = world_.FindObjectsOfType<Camera>();
+    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    for (const Camera* camera : cameras) DrawCamera(*camera);
+    glViewport(0, 0, Screen::Width(), Screen::Height());
+    glDisable(GL_SCISSOR_TEST);
+    DrawUi();
+}
+
+void Renderer::DrawCamera(const Camera& camera) {
+    Gpu& g = *gpu_;
+    const Rect r = camera.PixelRect();
+    const auto x = static_cast<GLint>(r.x), y = static_cast<GLint>(r.y);
+    const auto w = static_cast<GLsizei>(r.width), h = static_cast<GLsizei>(r.height);
+    if (w <= 0 || h <= 0) return;
+    glViewport(x, y, w, h);
+    glScissor(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    const Color& bg = camera.backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const glm::mat4 view = camera.WorldToCameraMatrix();
+    const glm::mat4 viewProjection = camera.ProjectionMatrix() * view;
+    const Transform& eye = *camera.GetTransform();
+    // Upper left of the view and towards the viewer.
+    const glm::vec3 light = glm::normalize(-0.45f * eye.Right() + 0.8f * eye.Up() - 0.5f * eye.Forward());
+
+    struct Item {
+        const MeshRenderer* renderer;
+        float depth;
+    };
+    std::vector<Item> opaque, transparent;
+    for (const MeshRenderer* m : world_.FindObjectsOfType<MeshRenderer>()) {
+        if (m->transparent && m->DrawAlpha() <= 0) continue;
+        const glm::vec3 centre = view * m->GetTransform()->LocalToWorld()[3];
+        (m->transparent ? transparent : opaque).push_back({m, centre.z});
+    }
+    std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+
+    glUseProgram(g.meshProgram);
+    glUniform3fv(g.uLightDirection, 1, glm::value_ptr(light));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    const auto draw = [&](const MeshRenderer& m) {
+        const glm::mat4 model = glm::scale(m.GetTransform()->LocalToWorld(), m.size);
+        const glm::mat4 mvp = viewProjection * model;
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+        glUniformMatrix4fv(g.uMvp, 1, GL_FALSE, glm::value_ptr(mvp));
+        glUniformMatrix3fv(g.uNormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+        glUniform4f(g.uColor, m.color.r, m.color.g, m.color.b, m.DrawAlpha());
+        glUniform1f(g.uLit, m.lit ? 1.0f : 0.0f);
+        const Gpu::Shape& shape = g.shapes[static_cast<size_t>(m.mesh)];
+        glBindVertexArray(shape.vao);
+        glDrawElements(GL_TRIANGLES, shape.count, GL_UNSIGNED_SHORT, nullptr);
+    };
+    glDisable(GL_BLEND);
+    for (const Item& item : opaque) draw(*item.renderer);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Item& item : transparent) draw(*item.renderer);
+
+    // Particles: camera-facing soft discs, blended over the scene without writing depth.
+    batch_.clear();
+    batchIndices_.clear();
+    const glm::vec3 right = eye.Right(), up = eye.Up();
+    for (const ParticleSystem* system : world_.FindObjectsOfType<ParticleSystem>())
+        for (const Particle& p : system->Particles()) {
+            const float half = p.size * 0.5f;
+            const auto base = static_cast<uint32_t>(batch_.size() / QUAD_FLOATS);
+            AppendQuadVertex(batch_, p.position - (right + up) * half, p.color, {0, 0});
+            AppendQuadVertex(batch_, p.position + (up - right) * half, p.color, {0, 1});
+            AppendQuadVertex(batch_, p.position + (right + up) * half, p.color, {1, 1});
+            AppendQuadVertex(batch_, p.position + (right - up) * half, p.color, {1, 0});
+            batchIndices_.insert(batchIndices_.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+        }
+    if (!batchIndices_.empty()) {
+        glUseProgram(g.quadProgram);
+        glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        Flush(g.white, MODE_PARTICLE);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+unsigned Renderer::SpriteTexture(Sprite* sprite) {
+    if (!sprite) return gpu_->white;
+    auto found = textures_.find(sprite);
+    if (found != textures_.end() && found->second.sprite.Get() == sprite) return found->second.id;
+    if (found != textures_.end()) { // a sprite gone, and another at its address
+        glDeleteTextures(1, &found->second.id);
+        textures_.erase(found);
+    }
+    const auto& pixels = sprite->Pixels();
+    const bool ok = sprite->width > 0 && sprite->height > 0 &&
+                    pixels.size() == static_cast<size_t>(sprite->width) * static_cast<size_t>(sprite->height) * 4;
+    const unsigned id = ok ? UploadTexture(pixels.data(), sprite->width, sprite->height, 4) : 0;
+    if (!ok) Log::Warning("renderer: sprite '" + sprite->assetPath + "' has no pixels; it is drawn plain");
+    textures_[sprite] = {Ref<Sprite>(sprite), id};
+    return id ? id : gpu_->white;
+}
+
+void Renderer::Flush(unsigned texture, int mode) {
+    if (batchIndices_.empty()) return;
+    Gpu& g = *gpu_;
+    glBindVertexArray(g.quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(float)), batch_.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchIndices_.size() * sizeof(uint32_t)),
+                 batchIndices_.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(g.uTexture, 0);
+    glUniform1i(g.uMode, mode);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices_.size()), GL_UNSIGNED_INT, nullptr);
+    batch_.clear();
+    batchIndices_.clear();
+}
+
+void Renderer::DrawUi() {
+    Gpu& g = *gpu_;
+    EventSystem* events = EventSystem::Find(world_);
+    if (!events) return;
+    events->CollectGraphicsInDrawingOrder(graphics_);
+    glUseProgram(g.quadProgram);
+    const glm::mat4 screen = glm::ortho(0.0f, static_cast<float>(Screen::Width()), 0.0f, static_cast<float>(Screen::Height()));
+    glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(screen));
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+
+    unsigned batchTexture = 0;
+    int batchMode = MODE_SPRITE;
+    for (Graphic* graphic : graphics_) {
+        const UiMesh* mesh = &graphic->Mesh();
+        unsigned texture = g.white;
+        int mode = MODE_SPRITE;
+        if (const auto* text = dynamic_cast<const Text*>(graphic)) {
+            const Font& font = text->Bold() ? bold_ : regular_;
+            if (!font.Loaded()) continue;
+            textMesh_.Clear();
+            const RectTransform* rt = text->GetRectTransform();
+            font.Layout(text->GetText(), text->FontSize(), text->Alignment(), rt ? rt->GetRect() : Rect{},
+                        text->GetColor(), textMesh_);
+            mesh = &textMesh_;
+            texture = text->Bold() ? g.fontBold : g.fontRegular;
+            mode = MODE_TEXT;
+        } else if (const auto* image = dynamic_cast<const Image*>(graphic)) {
+            texture = SpriteTexture(image->GetSprite());
+        }
+        if (mesh->indices.empty()) continue;
+        if (texture != batchTexture || mode != batchMode) {
+            Flush(batchTexture, batchMode);
+            batchTexture = texture;
+            batchMode = mode;
+        }
+        // The mesh holds the graphic's own colour; the canvas groups above it fade it further.
+        const float groups = graphic->GetGameObject() ? CanvasGroup::AlphaAt(*graphic->GetGameObject()) : 1.0f;
+        if (groups <= 0) continue;
+        const glm::mat4& toScreen = graphic->GetTransform()->LocalToWorld();
+        const auto base = static_cast<uint32_t>(batch_.size() / QUAD_FLOATS);
+        for (const UiVertex& v : mesh->vertices) {
+            Color c = v.color;
+            c.a *= groups;
+            AppendQuadVertex(batch_, glm::vec3(toScreen * glm::vec4(v.position, 1.0f)), c, v.uv);
+        }
+        for (uint32_t i : mesh->indices) batchIndices_.push_back(base + i);
+    }
+    Flush(batchTexture, batchMode);
+}
+
+std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) const {
+    width = Screen::Width();
+    height = Screen::Height();
+    std::vector<unsigned char> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    std::vector<unsigned char> out(rows.size());
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.data() + static_cast<size_t>(height - 1 - y) * row, row, out.data() + static_cast<size_t>(y) * row);
+    return out;
+}
+
+} // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/object/ref.h"
+#include "platform/object/world.h"
+#include "platform/render/font.h"
+#include "platform/ui/graphic.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Camera;
+class Sprite;
+
+/// Draws a world with OpenGL ES 3.0 (WebGL 2 in the browser) into the current context's
+/// default framebuffer, at the drawing point of every frame: each enabled camera in depth
+/// order clears its part of the screen and draws the MeshRenderers (opaque ones first, then
+/// transparent ones far to near) and the live particles; then the UI is drawn over
+/// everything, canvas by canvas, in the UI's drawing order.
+///
+/// Made once a GL context is current, and added to the world as a system by whoever owns
+/// both; it must be removed from the world before it goes.
+class Renderer final : public WorldSystem {
+public:
+    /// `fontFolders` are searched in order for DejaVuSans.ttf and DejaVuSans-Bold.ttf;
+    /// without them labels are not drawn (one warning says so).
+    Renderer(World& world, const std::vector<std::string>& fontFolders);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    void OnDraw() override;
+    /// The framebuffer as RGBA rows, top row first.
+    std::vector<unsigned char> ReadPixels(int& width, int& height) const;
+
+private:
+    struct Gpu;
+    struct Texture {
+        Ref<Sprite> sprite; ///< Reads as nothing once the sprite is gone: the entry is then stale.
+        unsigned id = 0;
+    };
+    void DrawCamera(const Camera& camera);
+    void DrawUi();
+    unsigned SpriteTexture(Sprite* sprite);
+    /// Draws the batch with this texture and shading mode, and empties it.
+    void Flush(unsigned texture, int mode);
+
+    World& world_;
+    std::unique_ptr<Gpu> gpu_;
+    Font regular_, bold_;
+    std::map<const Sprite*, Texture> textures_;
+    // Reused every frame.
+    std::vector<Graphic*> graphics_;
+    UiMesh textMesh_;
+    std::vector<float> batch_;
+    std::vector<uint32_t> batchIndices_;
+};
+
+} // namespace engine

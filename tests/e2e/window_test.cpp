@@ -1,0 +1,126 @@
+// The windowed program on SDL's offscreen driver: what it draws, read back from --screenshot.
+#include "run_game.h"
+
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+using e2e::RunGame;
+using e2e::RunResult;
+
+struct Pixel {
+    int r, g, b;
+};
+
+class Window : public ::testing::Test {
+protected:
+    Window() {
+        dir = std::filesystem::temp_directory_path() /
+              ("snapfit-window-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    ~Window() override { std::filesystem::remove_all(dir); }
+
+    /// Runs the windowed game with no display. Mesa's drivers leave allocations behind at
+    /// exit, so leak checks are off for these runs (the headless runs keep them).
+    RunResult RunWindowed(const std::string& args) {
+        return RunGame("--prefs " + Path("prefs.json") + " " + args);
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+    /// Loads a PNG the program wrote; false if it cannot be read.
+    bool Load(const std::string& path) {
+        int channels = 0;
+        pixels.reset(stbi_load(path.c_str(), &width, &height, &channels, 4));
+        return pixels != nullptr;
+    }
+    /// The pixel at a fraction of the width and of the height from the top-left.
+    Pixel At(float fx, float fy) const {
+        const int x = std::min(width - 1, static_cast<int>(fx * static_cast<float>(width)));
+        const int y = std::min(height - 1, static_cast<int>(fy * static_cast<float>(height)));
+        const unsigned char* p = pixels.get() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    /// How many pixels in the box (fractions, top-left origin) satisfy `test`.
+    template <class F>
+    int Count(float x0, float y0, float x1, float y1, F test) const {
+        int n = 0;
+        for (int y = static_cast<int>(y0 * static_cast<float>(height)); y < static_cast<int>(y1 * static_cast<float>(height)); ++y)
+            for (int x = static_cast<int>(x0 * static_cast<float>(width)); x < static_cast<int>(x1 * static_cast<float>(width)); ++x)
+                if (test(At((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
+                            (static_cast<float>(y) + 0.5f) / static_cast<float>(height))))
+                    ++n;
+        return n;
+    }
+
+    struct Free {
+        void operator()(unsigned char* p) const { stbi_image_free(p); }
+    };
+    std::filesystem::path dir;
+    std::unique_ptr<unsigned char, Free> pixels;
+    int width = 0, height = 0;
+
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    }
+    static void TearDownTestSuite() {
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("ASAN_OPTIONS");
+    }
+};
+
+TEST_F(Window, TheFirstLevelIsDrawnWithItsSkyModelLabelAndCards) {
+    const std::string shot = Path("level1.png");
+    RunResult r = RunWindowed("--level 0 --frames 120 --size 270x480 --screenshot " + shot);
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(Load(shot)) << shot;
+    ASSERT_EQ(width, 270);
+    ASSERT_EQ(height, 480);
+
+    const Pixel sky = At(0.5f, 0.2f);
+    EXPECT_GT(sky.b, sky.r + 30) << "a blue sky at the top";
+    const Pixel box = At(0.33f, 0.4f);
+    EXPECT_GT(box.b, 150) << "the pencil box's blue body";
+    EXPECT_LT(box.r, 110);
+    const Pixel bar = At(0.08f, 0.95f);
+    EXPECT_GT(std::min({bar.r, bar.g, bar.b}), 225) << "the pale card bar at the bottom";
+    // The label's blue letters inside its pale pill.
+    EXPECT_GT(Count(0.38f, 0.03f, 0.62f, 0.09f, [](Pixel p) { return p.b > p.r + 60 && p.r < 140; }), 15);
+    // The four card pictures: strongly coloured pixels on the bar.
+    EXPECT_GT(Count(0.0f, 0.89f, 1.0f, 0.98f, [](Pixel p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 100; }), 60);
+}
+
+TEST_F(Window, AWonLevelIsDrawnAsTheNextOne) {
+    const std::string shot = Path("level2.png");
+    RunResult r = RunWindowed("--level 0 --autoplay 1 --size 270x480 --screenshot " + shot);
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(Load(shot));
+    // The horn's brass tube runs across the middle where the pencil box stood.
+    const Pixel tube = At(0.45f, 0.35f);
+    EXPECT_GT(tube.r, 170) << "brass";
+    EXPECT_LT(tube.b, 90);
+}
+
+TEST_F(Window, NoDisplayOrAnUnwritableScreenshotEndsWithAClearError) {
+    RunResult bad = RunWindowed("--frames 1 --screenshot " + Path("missing/dir/shot.png"));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("cannot write the screenshot file"), std::string::npos) << bad.output;
+
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    RunResult none = RunWindowed("--frames 1");
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.output.find("cannot open a window"), std::string::npos) << none.output;
+    EXPECT_NE(none.output.find("--headless"), std::string::npos) << "says how to run without one";
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "game/data/game_data.h"
 #include "game/flow/game_manager.h"
+#include "game/ui/level_label.h"
 #include "platform/assets/asset_store.h"
 #include "platform/prefs/prefs.h"
 #include "testkit/headless.h"
@@ -102,6 +103,19 @@ TEST_F(GameManagerTest, ASingleLevelPlaysForEveryNumber) {
         gm->PlayerProfile->SetLevel(level);
         EXPECT_EQ(data.GetCurrentLevel(), 0);
     }
+}
+
+TEST_F(GameManagerTest, TheLevelLabelCountsFromOneAndFollowsTheLevelNumber) {
+    OpenPrefs(R"({"g_l": 4})");
+    GameManager* gm = Boot();
+    const LevelLabel* label = world->FindObjectOfType<LevelLabel>();
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->text);
+    Frames(1);
+    EXPECT_EQ(label->text->GetText(), "Level 5") << "the fifth level, the first again in the cycle";
+    gm->PlayerProfile->GameLevel = 5;
+    Frames(1);
+    EXPECT_EQ(label->text->GetText(), "Level 6");
 }
 
 TEST_F(GameManagerTest, ANewGameConfigHasGoldBonusOne) { EXPECT_EQ(GameConfig().goldBonus, 1); }

@@ -3,6 +3,7 @@
 #include "platform/assets/template.h"
 #include "platform/fx/particle_system.h"
 #include "platform/log/log.h"
+#include "platform/render/background_gradient.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/primitive_mesh.h"
@@ -275,6 +276,22 @@ void Renderer::DrawCamera(const Camera& camera) {
     glClearColor(bg.r, bg.g, bg.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (const auto* gradient = camera.GetComponent<BackgroundGradient>(); gradient && gradient->IsEnabled()) {
+        // Two triangles over the whole view, straight in clip space.
+        batch_.clear();
+        batchIndices_.clear();
+        AppendQuadVertex(batch_, {-1, -1, 0}, gradient->bottom, {0, 0});
+        AppendQuadVertex(batch_, {-1, 1, 0}, gradient->top, {0, 1});
+        AppendQuadVertex(batch_, {1, 1, 0}, gradient->top, {1, 1});
+        AppendQuadVertex(batch_, {1, -1, 0}, gradient->bottom, {1, 0});
+        batchIndices_.insert(batchIndices_.end(), {0, 1, 2, 2, 3, 0});
+        glUseProgram(g.quadProgram);
+        glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        Flush(g.white, MODE_SPRITE);
+    }
 
     const glm::mat4 view = camera.WorldToCameraMatrix();
     const glm::mat4 viewProjection = camera.ProjectionMatrix() * view;

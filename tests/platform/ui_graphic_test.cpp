@@ -102,17 +102,26 @@ TEST_F(UiGraphic, AShadowDrawsAnOffsetCopyUnderTheGraphic) {
     EXPECT_EQ(card->Mesh().VertexCount(), 4) << "disabling the shadow rebuilds without it";
 }
 
-TEST_F(UiGraphic, ImagesFillTheirRectangleOrKeepTheSpriteAspect) {
-    UseTempAssets();
-    // The header of a 4 x 2 PNG: a sprite's size is all that the layout reads.
-    static const unsigned char PNG_4X2[] = {
-        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
-        0x52, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x7f,
-        0xa8, 0x7d, 0x63, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
-    WriteFile("sprites/wide.png", std::string(reinterpret_cast<const char*>(PNG_4X2), sizeof(PNG_4X2)));
-    LoadContext ctx;
-    auto sprite = std::dynamic_pointer_cast<Sprite>(AssetStore::Get().Load("sprites/wide.png", ctx));
-    ASSERT_TRUE(sprite) << ctx.error;
+class UiImage : public uitest::UiFixture {
+protected:
+    /// A 4 x 2 sprite: the header of a PNG is all that the layout reads.
+    std::shared_ptr<Sprite> WideSprite() {
+        UseTempAssets();
+        static const unsigned char PNG_4X2[] = {
+            0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+            0x52, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x7f,
+            0xa8, 0x7d, 0x63, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+        WriteFile("sprites/wide.png", std::string(reinterpret_cast<const char*>(PNG_4X2), sizeof(PNG_4X2)));
+        LoadContext ctx;
+        auto sprite = std::dynamic_pointer_cast<Sprite>(AssetStore::Get().Load("sprites/wide.png", ctx));
+        EXPECT_TRUE(sprite) << ctx.error;
+        return sprite;
+    }
+};
+
+TEST_F(UiImage, ImagesFillTheirRectangleOrKeepTheSpriteAspect) {
+    auto sprite = WideSprite();
+    ASSERT_TRUE(sprite);
     ASSERT_EQ(sprite->width, 4);
 
     Canvas* canvas = MakeCanvas();
@@ -125,6 +134,34 @@ TEST_F(UiGraphic, ImagesFillTheirRectangleOrKeepTheSpriteAspect) {
     Frames(1);
     EXPECT_EQ(image->Mesh().vertices[0].position, glm::vec3(-100, -50, 0));
     EXPECT_EQ(image->Mesh().vertices[2].position, glm::vec3(100, 50, 0));
+}
+
+TEST_F(UiImage, ASlicedImageKeepsItsEdgesAndShrinksThemToFit) {
+    auto sprite = WideSprite();
+    ASSERT_TRUE(sprite);
+    Canvas* canvas = MakeCanvas();
+    Image* image = MakeGraphic(canvas, "panel", {0, 0}, {200, 100});
+    image->SetSprite(sprite.get());
+    image->SetBorder({1, 0, 1, 1}, 10); // 10 units a sprite pixel; no bottom edge
+    Frames(1);
+    const UiMesh& m = image->Mesh();
+    // Columns at -100, -90, 90, 100; rows at -50, 40, 50: six pieces, none of no height.
+    ASSERT_EQ(m.TriangleCount(), 12);
+    EXPECT_EQ(m.vertices[0].position, glm::vec3(-100, -50, 0));
+    EXPECT_EQ(m.vertices[2].position, glm::vec3(-90, 40, 0)) << "the corner piece keeps its 10 units";
+    EXPECT_EQ(m.vertices[2].uv, glm::vec2(0.25f, 0.5f)) << "one of the sprite's 4 columns, half its 2 rows";
+    EXPECT_EQ(m.vertices[6].position, glm::vec3(90, 40, 0)) << "the middle stretches";
+
+    // Narrower than its two edges: they shrink to half the width each, the middle goes.
+    image->GetRectTransform()->SetSizeDelta({12, 100});
+    Frames(1);
+    ASSERT_EQ(m.TriangleCount(), 8);
+    EXPECT_EQ(m.vertices[2].position.x, 0);
+
+    // Keeping the aspect draws the whole sprite once, as before.
+    image->SetPreserveAspect(true);
+    Frames(1);
+    EXPECT_EQ(m.TriangleCount(), 2);
 }
 
 TEST_F(UiGraphic, TheDrawingOrderIsHierarchyOrderCanvasByCanvas) {

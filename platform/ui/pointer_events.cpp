@@ -5,7 +5,10 @@ namespace engine {
 SNAPFIT_REGISTER(PointerEvents, void) {
     t.Field("onPointerDown", &PointerEvents::onPointerDown)
         .Field("onPointerUp", &PointerEvents::onPointerUp)
-        .Field("onPointerClick", &PointerEvents::onPointerClick);
+        .Field("onPointerClick", &PointerEvents::onPointerClick)
+        .Field("onBeginDrag", &PointerEvents::onBeginDrag)
+        .Field("onDrag", &PointerEvents::onDrag)
+        .Field("onEndDrag", &PointerEvents::onEndDrag);
 }
 
 } // namespace engine

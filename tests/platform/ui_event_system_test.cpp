@@ -184,6 +184,23 @@ TEST_F(UiEvents, ADragOfAnotherObjectTakesThePressOver) {
               (Lines{"down:card", "begin:strip", "up:card", "drag:strip:30", "drag:strip:30", "end:strip"}));
 }
 
+TEST_F(UiEvents, PointerEventsKeepADragThatStartsOnThemFromTheListAbove) {
+    EventSystem::Get().SetDragThreshold(20);
+    Canvas* canvas = MakeCanvas();
+    RectTransform* strip = MakeRect(canvas, "strip", {0, 0}, {1000, 300});
+    strip->GetGameObject()->AddComponent<DragProbe>();
+    GameObject* card = MakeGraphic(strip, "card", {0, 0}, {200, 200})->GetGameObject();
+    auto* events = card->AddComponent<PointerEvents>();
+    events->onPointerDown.AddListener([](const PointerEventData&) { Note("down"); });
+    events->onDrag.AddListener([](const PointerEventData& d) { Note("drag " + std::to_string(static_cast<int>(d.delta.y))); });
+    Touch& touch = Touch::Get();
+    touch.Down(0, {540, 960});
+    touch.Move(0, {540, 1000}, Time::FrameCount() + 2);
+    touch.Up(0, {540, 1000}, Time::FrameCount() + 3);
+    Frames(3);
+    EXPECT_EQ(Take(), (Lines{"down", "drag 40"})) << "the strip saw no drag";
+}
+
 TEST_F(UiEvents, ButtonsAndPointerEventsCallWhatTheSceneBinds) {
     UseTempAssets();
     WriteFile("scenes/ui.json", R"({ "objects": [

@@ -263,6 +263,10 @@ void Renderer::OnDraw() {
     DrawUi();
 }
 
+void Renderer::Finish() {
+    glFinish();
+}
+
 void Renderer::DrawCamera(const Camera& camera) {
     Gpu& g = *gpu_;
     const Rect r = camera.PixelRect();

@@ -33,6 +33,9 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void OnDraw() override;
+    /// Waits until the frame drawn is done. Where no display shows frames (SDL's offscreen
+    /// driver), nothing else retires them, and the driver would keep every frame queued.
+    void Finish();
     /// The framebuffer as RGBA rows, top row first.
     std::vector<unsigned char> ReadPixels(int& width, int& height) const;
 

@@ -94,17 +94,23 @@ constexpr int QUAD_FLOATS = 9; // position 3, colour 4, uv 2
 // What QUAD_FS does with a batch.
 constexpr int MODE_SPRITE = 0, MODE_TEXT = 1, MODE_PARTICLE = 2;
 
+/// Logs why a shader did not compile or a program did not link; the sources are the
+/// renderer's own, so this means a GL without what ES 3.0 promises.
+template <class GetStatus, class GetLog>
+void CheckBuilt(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, const char* what) {
+    GLint ok = 0;
+    getStatus(object, status, &ok);
+    if (ok) return;
+    std::array<char, 1024> text{};
+    getLog(object, static_cast<GLsizei>(text.size()), nullptr, text.data());
+    Log::Error(std::string("renderer: ") + what + ": " + text.data());
+}
+
 GLuint Compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 1024> text{};
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
-        Log::Error(std::string("renderer: a shader does not compile: ") + text.data());
-    }
+    CheckBuilt(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "a shader does not compile");
     return shader;
 }
 
@@ -116,13 +122,7 @@ GLuint Link(const char* vs, const char* fs) {
     glLinkProgram(program);
     glDeleteShader(v);
     glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 1024> text{};
-        glGetProgramInfoLog(program, static_cast<GLsizei>(text.size()), nullptr, text.data());
-        Log::Error(std::string("renderer: a shader program does not link: ") + text.data());
-    }
+    CheckBuilt(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "a shader program does not link");
     return program;
 }
 

@@ -26,20 +26,15 @@ using e2e::Slurp;
 class Automation : public ::testing::Test {
 protected:
     Automation() {
-        dir = std::filesystem::temp_directory_path() /
-              ("snapfit-auto-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         assets = (dir / "assets").string();
         testkit::WriteGameFixture(assets, 2);
         prefs = Path("prefs.json");
     }
-    ~Automation() override { std::filesystem::remove_all(dir); }
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    std::string Path(const std::string& name) const { return scratch.Path(name); }
     std::string Base() const { return "--assets " + assets + " --prefs " + prefs + " "; }
 
-    std::filesystem::path dir;
+    e2e::ScratchDir scratch{"auto"};
+    const std::filesystem::path& dir = scratch.Dir();
     std::string assets;
     std::string prefs;
 };

@@ -20,17 +20,9 @@ using e2e::Slurp;
 
 class Boot : public ::testing::Test {
 protected:
-    Boot() {
-        dir = std::filesystem::temp_directory_path() /
-              ("snapfit-e2e-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        prefs = (dir / "prefs.json").string();
-    }
-    ~Boot() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
-    std::string prefs;
+    e2e::ScratchDir scratch{"e2e"};
+    const std::filesystem::path& dir = scratch.Dir();
+    std::string prefs = scratch.Path("prefs.json");
 };
 
 TEST_F(Boot, AStoredLevelSurvivesARunAndTheQuitIsLogged) {

@@ -20,21 +20,12 @@ struct Pixel {
 
 class Window : public ::testing::Test {
 protected:
-    Window() {
-        dir = std::filesystem::temp_directory_path() /
-              ("snapfit-window-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    ~Window() override { std::filesystem::remove_all(dir); }
-
     /// Runs the windowed game with no display. Mesa's drivers leave allocations behind at
     /// exit, so leak checks are off for these runs (the headless runs keep them).
     RunResult RunWindowed(const std::string& args) {
         return RunGame("--prefs " + Path("prefs.json") + " " + args);
     }
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    std::string Path(const std::string& name) const { return scratch.Path(name); }
 
     /// Loads a PNG the program wrote; false if it cannot be read.
     bool Load(const std::string& path) {
@@ -64,7 +55,7 @@ protected:
     struct Free {
         void operator()(unsigned char* p) const { stbi_image_free(p); }
     };
-    std::filesystem::path dir;
+    e2e::ScratchDir scratch{"window"};
     std::unique_ptr<unsigned char, Free> pixels;
     int width = 0, height = 0;
 

@@ -365,7 +365,8 @@ void Renderer::DrawCamera(const Camera& camera) {
 unsigned Renderer::SpriteTexture(Sprite* sprite) {
     if (!sprite) return gpu_->white;
     auto found = textures_.find(sprite);
-    if (found != textures_.end() && found->second.sprite.Get() == sprite) return found->second.id;
+    // A sprite without pixels keeps id 0 and is drawn plain, warned about once.
+    if (found != textures_.end() && found->second.sprite.Get() == sprite) return found->second.id ? found->second.id : gpu_->white;
     if (found != textures_.end()) { // a sprite gone, and another at its address
         glDeleteTextures(1, &found->second.id);
         textures_.erase(found);

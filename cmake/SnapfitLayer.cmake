@@ -13,10 +13,23 @@ function(snapfit_whole out)
   set(${out} ${libs} PARENT_SCOPE)
 endfunction()
 
+# The sources of a folder for this build: every .cpp under it, except that a file named
+# `*_web.cpp` is only for the browser build and `*_native.cpp` only for the others (the two
+# implementations of one header, such as the window).
+function(snapfit_sources out dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(EMSCRIPTEN)
+    list(FILTER sources EXCLUDE REGEX "_native\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_web\\.cpp$")
+  endif()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # One library per layer, built from every source under its folder, so adding a
 # file needs no edit here.
 function(snapfit_layer name dir)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  snapfit_sources(sources ${dir})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   snapfit_whole(deps ${ARGN})

@@ -2,68 +2,57 @@
 
 #include "platform/input/touch.h"
 
-#include <SDL.h>
-
-#include <map>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#ifndef __EMSCRIPTEN__
+#include "platform/app/sdl_input.h" // InputTranslator, the SDL window's input
+#endif
+
 namespace engine {
 
-/// Turns SDL's mouse and touch events into the touch layer's events: screen pixels of the
-/// drawable (origin bottom-left, y up). The left mouse button is finger 0 and the mouse
-/// without a button hovers; each touch-screen finger takes the lowest free finger index,
-/// so the first finger down is finger 0. Mouse events SDL makes up from touches are
-/// dropped, so a tap is not seen twice.
-class InputTranslator {
-public:
-    /// The window's size in SDL's coordinates and its drawable's in pixels (they differ on
-    /// high-density screens).
-    void SetSizes(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight);
-    /// Appends what `e` means to the touch layer (nothing for most events).
-    void Translate(const SDL_Event& e, std::vector<TouchEvent>& out);
-
-private:
-    glm::vec2 FromWindow(float x, float y) const;
-    glm::vec2 FromNormalised(float x, float y) const;
-    int FingerFor(SDL_FingerID id, bool down);
-
-    int windowWidth_ = 1, windowHeight_ = 1, drawableWidth_ = 1, drawableHeight_ = 1;
-    bool mouseDown_ = false;
-    std::map<SDL_FingerID, int> fingers_;
-};
-
-/// The program's window with an OpenGL ES 3.0 context (WebGL 2 in the browser), made
-/// current on the calling thread.
+/// The program's window with an OpenGL ES 3.0 context, made current on the calling thread.
+/// Two implementations: natively an SDL window (window_native.cpp); in the browser the page's
+/// canvas `#canvas` with a WebGL 2 context (window_web.cpp). Either way the mouse and touches
+/// become the touch layer's events in drawable pixels (origin bottom-left, y up): the left
+/// mouse button is finger 0, the mouse without a button hovers, each finger takes the lowest
+/// free index (FingerSlots), and mouse events made up from touches are not seen.
 class Window {
 public:
-    Window() = default;
+    Window();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    /// Opens it; false with a one-line error (no display, no GL ES 3.0).
+    /// Opens it; false with a one-line error (no display, no GL ES 3.0 / WebGL 2). In the
+    /// browser the canvas keeps the size the page gives it, and `width` x `height` is ignored.
     bool Open(const std::string& title, int width, int height, std::string& error);
     /// Handles every pending event: touches and mouse go to `out`. False once the window
     /// is asked to close.
     bool PollEvents(std::vector<TouchEvent>& out);
-    /// Shows what was drawn (waits for the display's refresh when it can).
+    /// Shows what was drawn (natively waits for the display's refresh when it can; in the
+    /// browser the page shows it when the frame's callback returns).
     void Present();
-    int DrawableWidth() const { return drawableWidth_; }
-    int DrawableHeight() const { return drawableHeight_; }
-    /// Dots per inch of the drawable, as well as SDL can tell.
+    int DrawableWidth() const;
+    int DrawableHeight() const;
+    /// Dots per inch of the drawable, as well as the platform can tell.
     float Dpi() const;
     /// True for one PollEvents after the drawable's size changed.
-    bool Resized() const { return resized_; }
+    bool Resized() const;
+    /// False when frames are shown nowhere (SDL's offscreen and dummy drivers): there is no
+    /// display whose refresh to keep pace with.
+    bool ShowsFrames() const;
+    /// Called when the app goes to the background (true) or comes back (false): a phone's
+    /// app switch, a browser tab hidden or shown. Natively from inside PollEvents; in the
+    /// browser from the page's own event, between frames (a hidden tab runs no frames). An
+    /// empty function removes it.
+    void SetPauseListener(std::function<void(bool paused)> listener);
 
 private:
-    void ReadSizes();
-
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    InputTranslator input_;
-    int drawableWidth_ = 0, drawableHeight_ = 0;
-    bool resized_ = false;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace engine

@@ -1,7 +1,9 @@
 #pragma once
 
 // libc++ 14 (the browser build's library) ships coroutines only under
-// std::experimental, while GCC 12's libstdc++ has the standard header.
+// std::experimental, while GCC 12's libstdc++ has the standard header. <version> comes
+// first so the library has said which it is before the test (nothing else may be included yet).
+#include <version>
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
 #include <experimental/coroutine>
 namespace engine::co {

@@ -1,0 +1,109 @@
+// The native window: SDL with an OpenGL ES 3.0 context.
+#include "platform/app/window.h"
+
+#include <SDL.h>
+
+namespace engine {
+
+struct Window::Impl {
+    void ReadSizes();
+
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    InputTranslator input;
+    int drawableWidth = 0, drawableHeight = 0;
+    bool resized = false;
+    std::function<void(bool)> pauseListener;
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+
+Window::~Window() {
+    if (impl_->context) SDL_GL_DeleteContext(impl_->context);
+    if (impl_->window) SDL_DestroyWindow(impl_->window);
+    if (impl_->window || impl_->context) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Window::Open(const std::string& title, int width, int height, std::string& error) {
+    // A tap is handled as a touch; SDL's made-up mouse events for it are dropped instead.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Impl& w = *impl_;
+    w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w.window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    w.context = SDL_GL_CreateContext(w.window);
+    if (!w.context) {
+        error = std::string("cannot get an OpenGL ES 3.0 context: ") + SDL_GetError();
+        SDL_DestroyWindow(w.window);
+        w.window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_GL_SetSwapInterval(1);
+    w.ReadSizes();
+    return true;
+}
+
+void Window::Impl::ReadSizes() {
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    resized = resized || dw != drawableWidth || dh != drawableHeight;
+    drawableWidth = dw;
+    drawableHeight = dh;
+    input.SetSizes(w, h, dw, dh);
+}
+
+bool Window::PollEvents(std::vector<TouchEvent>& out) {
+    Impl& w = *impl_;
+    w.resized = false;
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) open = false;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) w.ReadSizes();
+        // Sent on phones only: a desktop window never goes to the background.
+        if ((e.type == SDL_APP_DIDENTERBACKGROUND || e.type == SDL_APP_WILLENTERFOREGROUND) && w.pauseListener)
+            w.pauseListener(e.type == SDL_APP_DIDENTERBACKGROUND);
+        w.input.Translate(e, out);
+    }
+    return open;
+}
+
+void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
+
+int Window::DrawableWidth() const { return impl_->drawableWidth; }
+int Window::DrawableHeight() const { return impl_->drawableHeight; }
+bool Window::Resized() const { return impl_->resized; }
+void Window::SetPauseListener(std::function<void(bool)> listener) { impl_->pauseListener = std::move(listener); }
+
+bool Window::ShowsFrames() const {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return !(driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy"));
+}
+
+float Window::Dpi() const {
+    const Impl& w = *impl_;
+    float dpi = 0;
+    const int display = w.window ? SDL_GetWindowDisplayIndex(w.window) : 0;
+    if (SDL_GetDisplayDPI(display < 0 ? 0 : display, &dpi, nullptr, nullptr) != 0 || dpi <= 0) dpi = 96;
+    int width = 0;
+    if (w.window) SDL_GetWindowSize(w.window, &width, nullptr);
+    // SDL reports the density of window points; the drawable may have more pixels per point.
+    return width > 0 ? dpi * static_cast<float>(w.drawableWidth) / static_cast<float>(width) : dpi;
+}
+
+} // namespace engine

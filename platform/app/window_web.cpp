@@ -1,0 +1,181 @@
+// The browser's window: the page's canvas with a WebGL 2 context, and the page's mouse and
+// touch events. Events arrive from the browser between frames; they wait in a list until
+// the next PollEvents.
+#include "platform/app/finger_slots.h"
+#include "platform/app/window.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+constexpr const char* CANVAS = "#canvas";
+/// Mouse events this soon after a touch are the browser's made-up copies of it (sent by some
+/// browsers even when the touch's default is prevented), not a mouse.
+constexpr double TOUCH_MOUSE_MS = 800;
+/// A CSS pixel is 1/96 inch by definition.
+constexpr float CSS_DPI = 96.0f;
+
+// The canvas's place in the page, in CSS pixels: left, top, width, height.
+EM_JS(void, snapfit_canvas_rect, (double* out), {
+    const canvas = document.querySelector('#canvas');
+    const r = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0, width : 0, height : 0};
+    HEAPF64[(out >> 3) + 0] = r.left;
+    HEAPF64[(out >> 3) + 1] = r.top;
+    HEAPF64[(out >> 3) + 2] = r.width;
+    HEAPF64[(out >> 3) + 3] = r.height;
+});
+
+} // namespace
+
+struct Window::Impl {
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    FingerSlots slots;
+    std::vector<TouchEvent> pending;
+    std::function<void(bool)> pauseListener;
+    double left = 0, top = 0; // the canvas in the page, CSS pixels
+    double scale = 1;         // drawable pixels per CSS pixel
+    int drawableWidth = 0, drawableHeight = 0;
+    bool resized = false;
+    double lastTouch = -1e9;
+
+    /// Matches the canvas's drawable to its size on the page at the device's pixel ratio.
+    void ReadSizes() {
+        double rect[4] = {0, 0, 0, 0};
+        snapfit_canvas_rect(rect);
+        left = rect[0];
+        top = rect[1];
+        scale = std::max(0.25, emscripten_get_device_pixel_ratio());
+        const int w = std::max(1, static_cast<int>(std::lround(rect[2] * scale)));
+        const int h = std::max(1, static_cast<int>(std::lround(rect[3] * scale)));
+        if (w == drawableWidth && h == drawableHeight) return;
+        emscripten_set_canvas_element_size(CANVAS, w, h);
+        drawableWidth = w;
+        drawableHeight = h;
+        resized = true;
+    }
+    /// Page (client) CSS pixels to drawable pixels, origin bottom-left.
+    glm::vec2 FromClient(long x, long y) const {
+        return {static_cast<float>((static_cast<double>(x) - left) * scale),
+                static_cast<float>(drawableHeight - (static_cast<double>(y) - top) * scale)};
+    }
+    bool MadeUpFromTouch() const { return slots.AnyTouch() || emscripten_get_now() - lastTouch < TOUCH_MOUSE_MS; }
+
+    static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
+        Impl& w = *static_cast<Impl*>(self);
+        if (w.MadeUpFromTouch()) return EM_TRUE;
+        const glm::vec2 at = w.FromClient(e->clientX, e->clientY);
+        if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+            w.pending.push_back({w.slots.MouseDown() ? TouchPhase::Move : TouchPhase::Hover, 0, at});
+            return EM_FALSE;
+        }
+        if (e->button != 0) return EM_FALSE;
+        const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+        if (down == w.slots.MouseDown()) return EM_FALSE;
+        w.slots.SetMouseDown(down);
+        w.pending.push_back({down ? TouchPhase::Down : TouchPhase::Up, 0, at});
+        return EM_TRUE;
+    }
+
+    // The default is prevented, so the page neither scrolls nor zooms and the browser makes
+    // up no mouse events from the touch.
+    static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+        Impl& w = *static_cast<Impl*>(self);
+        w.lastTouch = emscripten_get_now();
+        const bool down = type == EMSCRIPTEN_EVENT_TOUCHSTART;
+        const bool up = type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+        for (int i = 0; i < e->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = e->touches[i];
+            if (!t.isChanged) continue;
+            const int finger = w.slots.ForTouch(t.identifier, down);
+            if (finger < 0) continue;
+            // A cancelled touch (the browser took it over) ends like a lift, so no finger stays down.
+            if (up) w.slots.Release(t.identifier);
+            w.pending.push_back({down ? TouchPhase::Down : up ? TouchPhase::Up : TouchPhase::Move, finger,
+                                 w.FromClient(t.clientX, t.clientY)});
+        }
+        return EM_TRUE;
+    }
+
+    static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
+        Impl& w = *static_cast<Impl*>(self);
+        if (w.pauseListener) w.pauseListener(e->hidden != 0);
+        return EM_FALSE;
+    }
+
+    void Listen(bool on) {
+        void* self = on ? this : nullptr;
+        const auto mouse = on ? &Impl::OnMouse : nullptr;
+        const auto touch = on ? &Impl::OnTouch : nullptr;
+        emscripten_set_mousedown_callback(CANVAS, self, EM_TRUE, mouse);
+        // Moves and lifts are taken from the whole page, so a drag that leaves the canvas
+        // still ends.
+        emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, mouse);
+        emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, mouse);
+        emscripten_set_touchstart_callback(CANVAS, self, EM_TRUE, touch);
+        emscripten_set_touchmove_callback(CANVAS, self, EM_TRUE, touch);
+        emscripten_set_touchend_callback(CANVAS, self, EM_TRUE, touch);
+        emscripten_set_touchcancel_callback(CANVAS, self, EM_TRUE, touch);
+        emscripten_set_visibilitychange_callback(self, EM_TRUE, on ? &Impl::OnVisibility : nullptr);
+    }
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+
+Window::~Window() {
+    Impl& w = *impl_;
+    if (!w.context) return;
+    w.Listen(false);
+    // The context stays with the canvas, so the page keeps showing the last frame drawn.
+    emscripten_webgl_make_context_current(0);
+}
+
+bool Window::Open(const std::string&, int, int, std::string& error) {
+    Impl& w = *impl_;
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE; // the page behind never shows through
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE; // as the native window: no multisampling
+    attributes.premultipliedAlpha = EM_TRUE;
+    attributes.preserveDrawingBuffer = EM_FALSE;
+    w.context = emscripten_webgl_create_context(CANVAS, &attributes);
+    if (w.context <= 0) {
+        w.context = 0;
+        error = "cannot get a WebGL 2 context for the page's canvas";
+        return false;
+    }
+    emscripten_webgl_make_context_current(w.context);
+    w.ReadSizes();
+    w.Listen(true);
+    return true;
+}
+
+bool Window::PollEvents(std::vector<TouchEvent>& out) {
+    Impl& w = *impl_;
+    w.resized = false;
+    // The page's layout can change at any time (rotation, the address bar, zoom): asked
+    // every frame rather than trusted to a resize event.
+    w.ReadSizes();
+    out.insert(out.end(), w.pending.begin(), w.pending.end());
+    w.pending.clear();
+    return true;
+}
+
+void Window::Present() {}
+
+int Window::DrawableWidth() const { return impl_->drawableWidth; }
+int Window::DrawableHeight() const { return impl_->drawableHeight; }
+bool Window::Resized() const { return impl_->resized; }
+bool Window::ShowsFrames() const { return true; }
+float Window::Dpi() const { return CSS_DPI * static_cast<float>(impl_->scale); }
+void Window::SetPauseListener(std::function<void(bool)> listener) { impl_->pauseListener = std::move(listener); }
+
+} // namespace engine

@@ -1,0 +1,95 @@
+#include "platform/prefs/prefs_storage.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+
+namespace engine::prefs_storage {
+namespace {
+
+// Each call answers a C string made with malloc (the caller frees it), or 0. localStorage
+// throws when the page may not use it (storage blocked, a file:// page in some browsers);
+// that is an answer too, never a JavaScript error escaping into the frame.
+
+// The stored text: "=<text>" when there, "-" when not, "!<reason>" when it cannot be read.
+EM_JS(char*, snapfit_storage_get, (const char* key), {
+    let answer;
+    try {
+        const value = window.localStorage.getItem(UTF8ToString(key));
+        answer = value === null ? '-' : '=' + value;
+    } catch (e) {
+        answer = '!' + e;
+    }
+    const size = lengthBytesUTF8(answer) + 1;
+    const out = _malloc(size);
+    stringToUTF8(answer, out, size);
+    return out;
+});
+
+// Sets `key` to `value`: 0 when done, else the reason (a full storage, a blocked one).
+EM_JS(char*, snapfit_storage_set, (const char* key, const char* value), {
+    try {
+        window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+        return 0;
+    } catch (e) {
+        const answer = String(e);
+        const size = lengthBytesUTF8(answer) + 1;
+        const out = _malloc(size);
+        stringToUTF8(answer, out, size);
+        return out;
+    }
+});
+
+// Moves the value of `from` to `to`: 0 when done, else the reason.
+EM_JS(char*, snapfit_storage_move, (const char* from, const char* to), {
+    try {
+        const storage = window.localStorage;
+        const value = storage.getItem(UTF8ToString(from));
+        if (value !== null) storage.setItem(UTF8ToString(to), value);
+        storage.removeItem(UTF8ToString(from));
+        return 0;
+    } catch (e) {
+        const answer = String(e);
+        const size = lengthBytesUTF8(answer) + 1;
+        const out = _malloc(size);
+        stringToUTF8(answer, out, size);
+        return out;
+    }
+});
+
+/// Takes a C string made by one of the calls above.
+std::string Take(char* text) {
+    std::string s = text ? text : "";
+    std::free(text);
+    return s;
+}
+
+} // namespace
+
+const char* const KIND = "preference key";
+
+std::string DefaultName() { return "snapfit.prefs"; }
+
+bool Read(const std::string& key, std::string& text, bool& exists, std::string& reason) {
+    const std::string answer = Take(snapfit_storage_get(key.c_str()));
+    exists = answer.empty() || answer[0] != '-';
+    if (!answer.empty() && answer[0] == '=') {
+        text = answer.substr(1);
+        return true;
+    }
+    if (!exists) return true;
+    reason = "localStorage cannot be read: " + (answer.empty() ? std::string("no answer") : answer.substr(1));
+    return false;
+}
+
+bool MoveAside(const std::string& key, const std::string& aside, std::string& reason) {
+    reason = Take(snapfit_storage_move(key.c_str(), aside.c_str()));
+    return reason.empty();
+}
+
+bool Write(const std::string& key, const std::string& text, std::string& reason) {
+    reason = Take(snapfit_storage_set(key.c_str(), text.c_str()));
+    return reason.empty();
+}
+
+} // namespace engine::prefs_storage

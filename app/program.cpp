@@ -15,13 +15,16 @@
 #include "platform/render/renderer.h"
 #include "platform/time/time.h"
 
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
+#endif
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace snapfit {
 namespace {
@@ -30,9 +33,6 @@ std::atomic<bool> quitRequested{false};
 
 extern "C" void OnQuitSignal(int) { quitRequested = true; }
 
-/// Every frame is this long, in a window too: a run repeats frame for frame, so a recorded
-/// session replays, and the window's loop is paced to it.
-constexpr float FRAME_TIME = 1.0f / 60.0f;
 constexpr int DEFAULT_WINDOW_WIDTH = 450;
 constexpr int DEFAULT_WINDOW_HEIGHT = 800;
 constexpr const char* MAIN_SCENE = "scenes/main.json";
@@ -41,7 +41,8 @@ constexpr const char* MAIN_SCENE = "scenes/main.json";
 constexpr long long SETTLE_FRAMES = 60;
 
 std::string DefaultAssetsDir() {
-    // An installed tree keeps its assets beside the program; a build uses the source tree's.
+    // An installed tree keeps its assets beside the program; a build uses the source tree's
+    // (the browser's file system has them at SNAPFIT_DEFAULT_ASSETS).
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
@@ -51,14 +52,16 @@ std::string DefaultAssetsDir() {
     return SNAPFIT_DEFAULT_ASSETS;
 }
 
+#ifndef __EMSCRIPTEN__
 /// Waits out the rest of the frame so the window runs at FRAME_TIME a frame in real time
-/// (when the display's refresh has not already); a long stall is not caught up.
+/// (when the display's refresh has not already); a long stall is not caught up. The browser
+/// has no such wait: its frame callback paces the run instead.
 class FramePacer {
 public:
     FramePacer() : next_(SDL_GetPerformanceCounter()) {}
     void Wait() {
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-        next_ += static_cast<Uint64>(FRAME_TIME * frequency);
+        next_ += static_cast<Uint64>(Run::FRAME_TIME * frequency);
         const Uint64 now = SDL_GetPerformanceCounter();
         if (now >= next_) {
             if (static_cast<double>(now - next_) > 0.25 * frequency) next_ = now;
@@ -70,69 +73,95 @@ public:
 private:
     Uint64 next_;
 };
-
-/// SDL's drivers with no display to show frames on, so none to wait for either.
-bool NoDisplay() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
-}
+#endif
 
 } // namespace
 
-int RunProgram(const Options& o) {
+struct Run::State {
+    explicit State(const Options& options) : o(options) {}
+
+    const Options o;
+    int status = 0;
+    // What has been set up, so Finish undoes exactly that.
+    bool signalsSet = false;
+    bool running = false; // the scene is loaded and frames may run
+    bool ended = false;   // the last frame has run
+
+    // Declared in the order they are made: they go in reverse.
+    TouchFeed feed;
+    TraceWriter trace;
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::World> world;
+    std::unique_ptr<GameWatch> watch;
+    std::unique_ptr<Autoplay> autoplay;
+    std::unique_ptr<engine::Renderer> renderer;
+#ifndef __EMSCRIPTEN__
+    std::optional<FramePacer> pacer;
+#endif
+    bool scripted = false;
+    bool paced = false;
+    std::vector<engine::TouchEvent> live;
+    long long frame = 0;
+
+    /// Fails the start with a one-line message.
+    bool Fail(const std::string& message) {
+        std::cerr << "snapfit: " << message << "\n";
+        status = 2;
+        return false;
+    }
+};
+
+Run::Run(const Options& options) : s_(std::make_unique<State>(options)) {}
+
+Run::~Run() {
+    // A run dropped mid-way still ends in order: the world goes before what it points at.
+    if (s_->signalsSet) static_cast<void>(Finish());
+}
+
+void Run::RequestQuit() { quitRequested = true; }
+
+bool Run::Start() {
+    State& s = *s_;
+    const Options& o = s.o;
     if (o.help) {
         std::cout << HelpText();
-        return 0;
+        return false;
     }
     if (o.version) {
         std::cout << "snapfit " << SNAPFIT_VERSION << "\n";
-        return 0;
+        return false;
     }
     // Inputs are read and outputs created before anything runs, so a bad file changes nothing.
-    TouchFeed feed;
     std::string error;
     if (!o.replayPath.empty()) {
         TouchFileResult replay = ReadTouchFile(o.replayPath);
-        if (!replay.error.empty()) {
-            std::cerr << "snapfit: " << replay.error << "\n";
-            return 2;
-        }
-        for (const TouchLine& t : replay.touches) feed.Queue(t);
+        if (!replay.error.empty()) return s.Fail(replay.error);
+        for (const TouchLine& t : replay.touches) s.feed.Queue(t);
     }
     // Both outputs must be creatable before either is truncated.
     for (const auto& [path, what] : {std::pair{o.tracePath, "trace"}, std::pair{o.recordPath, "record"},
                                      std::pair{o.screenshotPath, "screenshot"}}) {
         if (path.empty()) continue;
         std::FILE* probe = std::fopen(path.c_str(), "a");
-        if (!probe) {
-            std::cerr << "snapfit: cannot write the " << what << " file '" << path << "'\n";
-            return 2;
-        }
+        if (!probe) return s.Fail(std::string("cannot write the ") + what + " file '" + path + "'");
         std::fclose(probe);
     }
-    TraceWriter trace;
-    if ((!o.tracePath.empty() && !trace.Open(o.tracePath, error)) ||
-        (!o.recordPath.empty() && !feed.OpenRecord(o.recordPath, error))) {
-        std::cerr << "snapfit: " << error << "\n";
-        return 2;
-    }
-    if (!o.logFile.empty() && !engine::Log::OpenFile(o.logFile)) {
-        std::cerr << "snapfit: cannot open the log file '" << o.logFile << "'\n";
-        return 2;
-    }
-    std::unique_ptr<engine::Window> window;
+    if ((!o.tracePath.empty() && !s.trace.Open(o.tracePath, error)) ||
+        (!o.recordPath.empty() && !s.feed.OpenRecord(o.recordPath, error)))
+        return s.Fail(error);
+    if (!o.logFile.empty() && !engine::Log::OpenFile(o.logFile))
+        return s.Fail("cannot open the log file '" + o.logFile + "'");
     if (o.headless) {
         engine::Screen::Set(o.width ? o.width : engine::Screen::DEFAULT_WIDTH,
                             o.height ? o.height : engine::Screen::DEFAULT_HEIGHT,
                             o.dpi > 0 ? o.dpi : engine::Screen::DEFAULT_DPI);
     } else {
-        window = std::make_unique<engine::Window>();
-        if (!window->Open("Snapfit", o.width ? o.width : DEFAULT_WINDOW_WIDTH,
-                          o.height ? o.height : DEFAULT_WINDOW_HEIGHT, error)) {
-            std::cerr << "snapfit: " << error << " (--headless runs without one)\n";
-            return 2;
-        }
-        engine::Screen::Set(window->DrawableWidth(), window->DrawableHeight(), o.dpi > 0 ? o.dpi : window->Dpi());
+        s.window = std::make_unique<engine::Window>();
+        if (!s.window->Open("Snapfit", o.width ? o.width : DEFAULT_WINDOW_WIDTH,
+                            o.height ? o.height : DEFAULT_WINDOW_HEIGHT, error))
+            return s.Fail(error + " (--headless runs without one)");
+        engine::Screen::Set(s.window->DrawableWidth(), s.window->DrawableHeight(),
+                            o.dpi > 0 ? o.dpi : s.window->Dpi());
     }
     engine::Random::Seed(o.seed);
     engine::AssetStore::Get().SetRoot(o.assetsDir.empty() ? DefaultAssetsDir() : o.assetsDir);
@@ -141,116 +170,174 @@ int RunProgram(const Options& o) {
     quitRequested = false;
     std::signal(SIGINT, OnQuitSignal);
     std::signal(SIGTERM, OnQuitSignal);
+    s.signalsSet = true;
 
-    int status = 0;
-    std::string autoplayFailure;
-    {
-        engine::World world;
-        if (!world.LoadScene(MAIN_SCENE)) {
-            std::cerr << "snapfit: " << world.LastLoadError() << "\n";
-            status = 2;
-        } else if (o.level && (!GameManager::Instance() || !GameManager::Instance()->PlayerProfile)) {
-            std::cerr << "snapfit: option --level needs a scene with a game manager, and " << MAIN_SCENE
-                      << " has none\n";
-            status = 2;
-        } else {
-            // The profile is loaded as the scene wakes; the first level is built frames later.
-            if (o.level) GameManager::Instance()->PlayerProfile->SetLevel(*o.level);
-            // Only a trace or the autoplay needs the watch: a plain run's frame does no more.
-            std::unique_ptr<GameWatch> watch;
-            if (!o.tracePath.empty() || o.autoplay) watch = std::make_unique<GameWatch>(world);
-            if (!o.tracePath.empty()) watch->AddListener(&trace);
-            std::unique_ptr<Autoplay> autoplay;
-            if (o.autoplay) autoplay = std::make_unique<Autoplay>(*o.autoplay, *watch, feed);
-            const bool scripted = autoplay || !o.replayPath.empty();
-            std::unique_ptr<engine::Renderer> renderer;
-            if (window) {
-                const std::filesystem::path assets = engine::AssetStore::Get().Root();
-                renderer = std::make_unique<engine::Renderer>(
-                    world, std::vector<std::string>{(assets / "fonts").string(), SNAPFIT_SYSTEM_FONTS});
-                world.AddSystem(renderer.get());
-            }
-            const bool paced = window && !NoDisplay();
-            FramePacer pacer;
-            std::vector<engine::TouchEvent> live;
-
-            long long frame = 0;
-            for (; !quitRequested && (!o.frames || frame < *o.frames); ++frame) {
-                if (window) {
-                    live.clear();
-                    if (!window->PollEvents(live)) break;
-                    if (window->Resized())
-                        engine::Screen::Set(window->DrawableWidth(), window->DrawableHeight(),
-                                            o.dpi > 0 ? o.dpi : window->Dpi());
-                    // A script plays alone; live touches go through the feed, so --record keeps them.
-                    if (!scripted)
-                        for (const engine::TouchEvent& e : live)
-                            feed.Queue({frame, e.finger, e.phase, e.position.x, e.position.y});
-                }
-                feed.Feed(frame);
-                world.Step(FRAME_TIME);
-                if (window) {
-                    window->Present();
-                    if (paced) pacer.Wait();
-                }
-                if (watch) watch->AfterFrame();
-                if (autoplay) {
-                    autoplay->AfterFrame(frame);
-                    if (autoplay->Failed()) break;
-                }
-                // With --frames the run ends there; otherwise a script ends after its last touch.
-                if (scripted && !o.frames && (!autoplay || autoplay->Finished()) && feed.Idle() &&
-                    frame >= feed.LastFrame() + SETTLE_FRAMES)
-                    break;
-            }
-            if (autoplay && !autoplay->Finished())
-                autoplayFailure = std::string(quitRequested ? "quit by a signal" : "the run ended") + " after " +
-                                  std::to_string(frame) + " frames with " + std::to_string(autoplay->LevelsWon()) +
-                                  " of " + std::to_string(autoplay->Levels()) + " levels won";
-            else if (autoplay && autoplay->Failed())
-                autoplayFailure = autoplay->Reason();
-            if (renderer) {
-                // The back buffer is gone once shown: the last frame is drawn again to be read.
-                if (!o.screenshotPath.empty()) {
-                    renderer->OnDraw();
-                    int width = 0, height = 0;
-                    const std::vector<unsigned char> pixels = renderer->ReadPixels(width, height);
-                    if (!engine::WritePng(o.screenshotPath, width, height, pixels, error)) {
-                        std::cerr << "snapfit: " << error << "\n";
-                        status = 2;
-                    }
-                }
-                world.RemoveSystem(renderer.get());
-                renderer.reset();
-            }
-            // The quit saves the profile: the watch stays to see it.
-            world.Quit();
-            autoplay.reset();
-            watch.reset();
-        }
+    s.world = std::make_unique<engine::World>();
+    engine::World& world = *s.world;
+    if (!world.LoadScene(MAIN_SCENE)) {
+        std::cerr << "snapfit: " << world.LastLoadError() << "\n";
+        s.status = 2;
+        return false;
     }
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    if (!trace.Close(error) || !feed.CloseRecord(error)) {
-        std::cerr << "snapfit: " << error << "\n";
-        if (status == 0) status = 2;
+    if (o.level && (!GameManager::Instance() || !GameManager::Instance()->PlayerProfile)) {
+        std::cerr << "snapfit: option --level needs a scene with a game manager, and " << MAIN_SCENE
+                  << " has none\n";
+        s.status = 2;
+        return false;
     }
-    if (status == 0 && !autoplayFailure.empty()) {
-        std::cerr << "snapfit: autoplay: " << autoplayFailure << "\n";
-        status = 1;
+    // The profile is loaded as the scene wakes; the first level is built frames later.
+    if (o.level) GameManager::Instance()->PlayerProfile->SetLevel(*o.level);
+    // Only a trace or the autoplay needs the watch: a plain run's frame does no more.
+    if (!o.tracePath.empty() || o.autoplay) s.watch = std::make_unique<GameWatch>(world);
+    if (!o.tracePath.empty()) s.watch->AddListener(&s.trace);
+    if (o.autoplay) s.autoplay = std::make_unique<Autoplay>(*o.autoplay, *s.watch, s.feed);
+    s.scripted = s.autoplay || !o.replayPath.empty();
+    if (s.window) {
+        const std::filesystem::path assets = engine::AssetStore::Get().Root();
+        std::vector<std::string> fonts{(assets / "fonts").string()};
+#ifdef SNAPFIT_SYSTEM_FONTS
+        fonts.emplace_back(SNAPFIT_SYSTEM_FONTS);
+#endif
+        s.renderer = std::make_unique<engine::Renderer>(world, fonts);
+        world.AddSystem(s.renderer.get());
+        // Going to the background saves the game as a pause does; it comes between frames.
+        s.window->SetPauseListener([&world](bool paused) { world.Pause(paused); });
     }
-    static_cast<void>(engine::Log::OpenFile(""));
-    return status;
+    s.paced = s.window && s.window->ShowsFrames();
+#ifndef __EMSCRIPTEN__
+    s.pacer.emplace();
+#endif
+    s.running = true;
+    return true;
 }
 
-int Main(int argc, char** argv) {
+bool Run::Step() {
+    State& s = *s_;
+    const Options& o = s.o;
+    if (!s.running || s.ended) return false;
+    // With --frames the run ends there; a quit asked for ends it before the next frame.
+    if (quitRequested || (o.frames && s.frame >= *o.frames)) {
+        s.ended = true;
+        return false;
+    }
+    const long long frame = s.frame;
+    if (s.window) {
+        s.live.clear();
+        if (!s.window->PollEvents(s.live)) {
+            s.ended = true;
+            return false;
+        }
+        if (s.window->Resized())
+            engine::Screen::Set(s.window->DrawableWidth(), s.window->DrawableHeight(),
+                                o.dpi > 0 ? o.dpi : s.window->Dpi());
+        // A script plays alone; live touches go through the feed, so --record keeps them.
+        if (!s.scripted)
+            for (const engine::TouchEvent& e : s.live)
+                s.feed.Queue({frame, e.finger, e.phase, e.position.x, e.position.y});
+    }
+    s.feed.Feed(frame);
+    s.world->Step(FRAME_TIME);
+    if (s.window) {
+        s.window->Present();
+#ifndef __EMSCRIPTEN__
+        if (s.paced)
+            s.pacer->Wait();
+        else
+            s.renderer->Finish(); // with no display nothing retires the frames: the driver would queue them all
+#endif
+    }
+    if (s.watch) s.watch->AfterFrame();
+    if (s.autoplay) {
+        s.autoplay->AfterFrame(frame);
+        if (s.autoplay->Failed()) {
+            s.ended = true;
+            return false;
+        }
+    }
+    // Without --frames a script ends after its last touch.
+    if (s.scripted && !o.frames && (!s.autoplay || s.autoplay->Finished()) && s.feed.Idle() &&
+        frame >= s.feed.LastFrame() + SETTLE_FRAMES) {
+        s.ended = true;
+        return false;
+    }
+    ++s.frame;
+    return true;
+}
+
+int Run::Finish() {
+    State& s = *s_;
+    const Options& o = s.o;
+    // A start that failed before the scene ran leaves its files to close themselves.
+    if (!s.signalsSet) return s.status;
+    std::string error;
+    std::string autoplayFailure;
+    if (s.running) {
+        if (s.autoplay && !s.autoplay->Finished())
+            autoplayFailure = std::string(quitRequested ? "quit by a signal" : "the run ended") + " after " +
+                              std::to_string(s.frame) + " frames with " + std::to_string(s.autoplay->LevelsWon()) +
+                              " of " + std::to_string(s.autoplay->Levels()) + " levels won";
+        else if (s.autoplay && s.autoplay->Failed())
+            autoplayFailure = s.autoplay->Reason();
+        if (s.window) s.window->SetPauseListener({});
+        if (s.renderer) {
+            // The back buffer is gone once shown: the last frame is drawn again to be read.
+            if (!o.screenshotPath.empty()) {
+                s.renderer->OnDraw();
+                int width = 0, height = 0;
+                const std::vector<unsigned char> pixels = s.renderer->ReadPixels(width, height);
+                if (!engine::WritePng(o.screenshotPath, width, height, pixels, error)) {
+                    std::cerr << "snapfit: " << error << "\n";
+                    s.status = 2;
+                }
+            }
+            s.world->RemoveSystem(s.renderer.get());
+            s.renderer.reset();
+        }
+        // The quit saves the profile: the watch stays to see it.
+        s.world->Quit();
+        s.autoplay.reset();
+        s.watch.reset();
+        s.running = false;
+    }
+    s.world.reset();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    s.signalsSet = false;
+    if (!s.trace.Close(error) || !s.feed.CloseRecord(error)) {
+        std::cerr << "snapfit: " << error << "\n";
+        if (s.status == 0) s.status = 2;
+    }
+    if (s.status == 0 && !autoplayFailure.empty()) {
+        std::cerr << "snapfit: autoplay: " << autoplayFailure << "\n";
+        s.status = 1;
+    }
+    static_cast<void>(engine::Log::OpenFile(""));
+    return s.status;
+}
+
+int RunProgram(const Options& options) {
+    Run run(options);
+    if (run.Start())
+        while (run.Step()) {
+        }
+    return run.Finish();
+}
+
+bool ParseCommandLine(int argc, char** argv, Options& out) {
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult parsed = ParseOptions(args);
     if (!parsed.error.empty()) {
         std::cerr << "snapfit: " << parsed.error << "\n";
-        return 2;
+        return false;
     }
-    return RunProgram(parsed.options);
+    out = parsed.options;
+    return true;
+}
+
+int Main(int argc, char** argv) {
+    Options options;
+    if (!ParseCommandLine(argc, argv, options)) return 2;
+    return RunProgram(options);
 }
 
 } // namespace snapfit

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when some are missing.
-# Quiet and quick when everything is present.
+# Quiet and quick when everything is present. `scripts/deps.sh web` adds the browser
+# build's: Emscripten, and Chromium with Python for its tests.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,9 @@ packages=(
   libegl-mesa0 libgl1-mesa-dri
   nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core
 )
+if [ "${1:-}" = "web" ]; then
+  packages+=(emscripten chromium python3)
+fi
 # ccache only speeds rebuilds; take it when it can be had.
 optional=(ccache)
 

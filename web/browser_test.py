@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""The browser build in a real browser: the page served by web/serve on a free localhost
+port, loaded in headless Chromium as a phone (360 x 640 CSS pixels at 2 device pixels each,
+touch), and checked through the DevTools protocol.
+
+    web/browser_test.py [TEST ...]       (web/test builds the page first)
+
+It tests the build in $SNAPFIT_WEB_BUILD (default build/web); TEST names a class or a method
+(`LiveGame`, `SavedLevel.test_...`) to run only those.
+
+The game's own trace (`?trace=/dev/stdout`) goes to the page's output, so the tests see what
+the game saw: the level loaded, the strip's cards and the model's slots in drawable pixels,
+the presses and drops.
+"""
+import json
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import cdp  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.path.abspath(os.environ.get("SNAPFIT_WEB_BUILD") or os.path.join(HERE, "..", "build", "web"))
+PHONE = {"width": 360, "height": 640, "deviceScaleFactor": 2, "mobile": True}
+# A level of the autoplay takes a few hundred frames at 60 a second; software WebGL is slower.
+RUN_TIMEOUT = 120
+
+server = None
+browser = None
+origin = None
+
+
+def setUpModule():
+    global server, browser, origin
+    chromium = cdp.find_chromium()
+    if not chromium:
+        raise unittest.SkipTest("no Chromium (scripts/deps.sh web installs it)")
+    server = subprocess.Popen([os.path.join(HERE, "serve"), "--port", "0", "--bind", "127.0.0.1", BUILD],
+                              stdout=subprocess.PIPE, text=True)
+    first = server.stdout.readline().split()
+    if len(first) < 4 or first[0] != "serving":
+        raise RuntimeError(f"web/serve did not start: {first}")
+    origin = f"http://127.0.0.1:{first[-1]}"
+    browser = cdp.Browser(chromium)
+
+
+def tearDownModule():
+    if browser:
+        browser.close()
+    if server:
+        server.terminate()
+        server.wait()
+
+
+class PageTest(unittest.TestCase):
+    """Each test gets a fresh tab of one browser, with storage of its own (empty at first)."""
+
+    def setUp(self):
+        self.page = browser.new_page()
+        self.page.send("Emulation.setDeviceMetricsOverride", PHONE)
+        self.page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def tearDown(self):
+        self.page.close()
+
+    def load(self, query):
+        self.page.navigate(f"{origin}/{query}")
+        self.page.wait_for("document.readyState === 'complete' && document.body.dataset.state !== 'loading'",
+                           30, f"the page {query} to start")
+
+    def state(self):
+        return self.page.evaluate("document.body.dataset.state")
+
+    def wait_ended(self):
+        self.page.wait_for("document.body.dataset.state === 'ended'", RUN_TIMEOUT, "the run to end")
+        return int(self.page.evaluate("document.body.dataset.status"))
+
+    def output(self):
+        return self.page.evaluate("snapfit.output")
+
+    def trace(self):
+        return [json.loads(line) for line in self.output() if line.startswith('{"frame"')]
+
+    def events(self, name):
+        return [e for e in self.trace() if e["event"] == name]
+
+    def wait_event(self, name, count=1, timeout=15):
+        self.page.wait_for(f"snapfit.output.filter(l => l.includes('\"event\":\"{name}\"')).length >= {count}",
+                           timeout, f"{count} trace event(s) {name}")
+        return self.events(name)
+
+    def local_storage(self, key):
+        return self.page.evaluate(f"localStorage.getItem({json.dumps(key)})")
+
+    def strip_at_rest(self):
+        """The cards as the strip shows them once the level's strip stops gliding."""
+        self.wait_event("level_loaded")
+        time.sleep(1.0)  # the strip glides in for about a quarter of a second
+        shown = [e for e in self.trace() if e["event"] in ("level_loaded", "strip")]
+        return shown[-1]["cards"]
+
+    def canvas(self):
+        return self.page.evaluate("(() => { const c = document.getElementById('canvas');"
+                                  " const r = c.getBoundingClientRect();"
+                                  " return {left: r.left, top: r.top, width: r.width, height: r.height,"
+                                  " pixelsWide: c.width, pixelsHigh: c.height}; })()")
+
+    def to_page(self, x, y):
+        """The game's screen pixels (drawable, origin bottom-left) to the page's CSS pixels."""
+        c = self.canvas()
+        return (c["left"] + x * c["width"] / c["pixelsWide"],
+                c["top"] + (c["pixelsHigh"] - y) * c["height"] / c["pixelsHigh"])
+
+
+def colours(rows, box):
+    """Distinct colours (in steps of 32 per channel) in a box (x0, y0, x1, y1) of the image."""
+    x0, y0, x1, y1 = (int(v) for v in box)
+    return {tuple(c // 32 for c in rows[y][x]) for y in range(y0, y1) for x in range(x0, x1)}
+
+
+class LiveGame(PageTest):
+    def test_the_first_level_is_drawn_full_screen_where_the_game_lays_it_out(self):
+        self.load("?level=0&trace=/dev/stdout")
+        cards = self.strip_at_rest()
+        c = self.canvas()
+        self.assertEqual((c["width"], c["height"]), (PHONE["width"], PHONE["height"]), "fills the screen")
+        self.assertEqual((c["pixelsWide"], c["pixelsHigh"]),
+                         (PHONE["width"] * 2, PHONE["height"] * 2), "draws at the device's pixels")
+        self.assertFalse(self.page.evaluate("document.scrollingElement.scrollHeight > innerHeight"), "no scrolling")
+        self.assertEqual(self.page.evaluate("getComputedStyle(canvas).touchAction"), "none")
+
+        width, height, rows = self.page.screenshot()
+        # CSS pixels to the screenshot's.
+        sx, sy = width / PHONE["width"], height / PHONE["height"]
+        r, g, b = rows[int(height * 0.03)][int(width * 0.1)]
+        self.assertTrue(b > 200 and b > r + 40, f"blue sky at the top, got {(r, g, b)}")
+        self.assertLessEqual(len(colours(rows, (width * 0.05, height * 0.02, width * 0.3, height * 0.08))), 2,
+                             "the sky is one soft blend")
+
+        # Every card the game reports shows a picture where it says; the bar beside the cards is plain.
+        boxes = []
+        for card in cards:
+            x, y, w, h = card["screen"]
+            left, top = self.to_page(x, y + h)
+            right, bottom = self.to_page(x + w, y)
+            inset_x, inset_y = (right - left) / 5, (bottom - top) / 5
+            boxes.append(((left + inset_x) * sx, (top + inset_y) * sy, (right - inset_x) * sx, (bottom - inset_y) * sy))
+        for card, box in zip(cards, boxes):
+            self.assertGreaterEqual(len(colours(rows, box)), 4, f"card {card['id']} shows a picture at {box}")
+        x0, y0, x1, y1 = boxes[0]
+        plain = (width * 0.02, y0, width * 0.02 + (x1 - x0), y1)
+        self.assertLess(plain[2], x0, "room on the bar left of the first card")
+        bar = colours(rows, plain)
+        self.assertEqual(len(bar), 1, "the card bar beside the cards is plain")
+        self.assertTrue(all(channel >= 6 for channel in next(iter(bar))), f"the card bar is pale, got {bar}")
+
+    def test_a_drag_from_a_card_to_its_slot_fits_the_piece_and_a_tap_counts_once(self):
+        self.load("?level=0&trace=/dev/stdout&prefs=touch")
+        cards = self.strip_at_rest()
+        slots = self.events("level_loaded")[0]["slots"]
+
+        # A tap: the piece appears and, lifted over the strip, goes back. The browser's made-up
+        # mouse events for the tap must not press the card a second time.
+        tap = self.to_page(*self.centre(cards[-1]))
+        self.page.touch("touchStart", [tap])
+        time.sleep(0.1)
+        self.page.touch("touchEnd", [])
+        dropped = self.wait_event("drop")
+        self.assertEqual(dropped[0]["success"], False)
+        time.sleep(0.5)
+        self.assertEqual([e["id"] for e in self.events("card_pressed")], [cards[-1]["id"]])
+
+        # A drag of the first card to the slot of its type.
+        card = cards[0]
+        slot = next(s for s in slots if s["type"] == card["type"])
+        start, end = self.to_page(*self.centre(card)), self.to_page(*slot["screen"])
+        self.page.touch("touchStart", [start])
+        for i in range(1, 11):
+            t = i / 10
+            time.sleep(0.03)
+            self.page.touch("touchMove", [(start[0] + (end[0] - start[0]) * t, start[1] + (end[1] - start[1]) * t)])
+        time.sleep(0.1)
+        self.page.touch("touchEnd", [])
+        drops = self.wait_event("drop", 2)
+        self.assertEqual(drops[1], {**drops[1], "type": card["type"], "slot": card["type"], "success": True})
+        self.assertEqual(self.wait_event("match_event", 2)[-1]["success"], True)
+        self.assertEqual([e["type"] for e in self.events("card_pressed")], [cards[-1]["type"], card["type"]])
+
+        # Quitting from the page ends the run in order, saving the level to the page's storage.
+        self.page.evaluate("snapfit.quit()")
+        self.assertEqual(self.wait_ended(), 0)
+        self.assertEqual(json.loads(self.local_storage("touch")), {"g_l": 0})
+
+    @staticmethod
+    def centre(card):
+        x, y, w, h = card["screen"]
+        return x + w / 2, y + h / 2
+
+
+class SavedLevel(PageTest):
+    def test_autoplay_wins_the_level_saves_the_next_and_the_next_visit_starts_there(self):
+        self.load("?level=0&autoplay=1")
+        self.assertEqual(self.wait_ended(), 0, "\n".join(self.output()[-20:]))
+        self.assertEqual(json.loads(self.local_storage("snapfit.prefs")), {"g_l": 1})
+
+        self.load("?trace=/dev/stdout")
+        self.assertEqual(self.wait_event("level_loaded")[0]["level"], 1)
+        self.page.evaluate("snapfit.quit()")
+        self.assertEqual(self.wait_ended(), 0)
+
+    def test_an_unreadable_saved_value_is_kept_aside_and_the_game_starts_empty(self):
+        self.load("?version")  # a document of the origin, to reach its storage
+        self.wait_ended()
+        self.page.evaluate("localStorage.setItem('snapfit.prefs', '{\"g_l\": 2')")
+        self.load("?trace=/dev/stdout")
+        self.assertEqual(self.wait_event("level_loaded")[0]["level"], 0)
+        warnings = [line for line in self.output() if "unreadable" in line]
+        self.assertEqual(warnings, ["warning: preference key snapfit.prefs is unreadable (not a JSON object); "
+                                    "kept as snapfit.prefs.corrupt, starting with no saved values"])
+        self.assertEqual(self.local_storage("snapfit.prefs.corrupt"), '{"g_l": 2')
+        self.page.evaluate("snapfit.quit()")
+        self.assertEqual(self.wait_ended(), 0)
+        self.assertEqual(json.loads(self.local_storage("snapfit.prefs")), {"g_l": 0})
+
+
+class PageMessages(PageTest):
+    # Each row: the query, what the page must say, the state and exit status it ends in.
+    ROWS = [
+        ("?levle=0", "unknown option '--levle'", "ended", "2"),
+        ("?level=-1", "option --level needs a whole number from 0", "ended", "2"),
+        ("?level", "option --level needs a whole number from 0, got ''", "ended", "2"),
+    ]
+
+    def test_a_bad_query_is_reported_on_the_page(self):
+        for query, text, state, status in self.ROWS:
+            with self.subTest(query=query):
+                self.load(query)
+                self.page.wait_for("document.body.dataset.state === 'ended'", 30, "the run to end")
+                self.assertIn(text, self.page.evaluate("document.getElementById('message').textContent"))
+                self.assertEqual((self.state(), self.page.evaluate("document.body.dataset.status")), (state, status))
+
+    def test_without_webgl2_the_page_says_so_and_loads_nothing(self):
+        self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            const real = HTMLCanvasElement.prototype.getContext;
+            HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+                return kind === 'webgl2' ? null : real.call(this, kind, ...rest);
+            };"""})
+        self.load("?level=0")
+        self.assertEqual(self.state(), "failed")
+        self.assertIn("needs WebGL 2", self.page.evaluate("document.getElementById('message').textContent"))
+        self.assertFalse(self.page.evaluate("!!document.querySelector('script[src=\"snapfit.js\"]')"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -157,42 +157,59 @@ class LiveGame(PageTest):
         self.assertEqual(len(bar), 1, "the card bar beside the cards is plain")
         self.assertTrue(all(channel >= 6 for channel in next(iter(bar))), f"the card bar is pale, got {bar}")
 
-    def test_a_drag_from_a_card_to_its_slot_fits_the_piece_and_a_tap_counts_once(self):
-        self.load("?level=0&trace=/dev/stdout&prefs=touch")
-        cards = self.strip_at_rest()
-        slots = self.events("level_loaded")[0]["slots"]
+        # The page changes size (a phone turned, its address bar hidden): the game draws the
+        # whole new canvas, so its far corner shows sky, not the black of a stale viewport.
+        self.page.send("Emulation.setDeviceMetricsOverride", {**PHONE, "width": 400, "height": 720})
+        self.page.wait_for("(c => c.width === 800 && c.height === 1440)(document.getElementById('canvas'))",
+                           10, "the canvas to take the new size")
+        time.sleep(0.2)
+        width, height, rows = self.page.screenshot()
+        r, g, b = rows[int(height * 0.02)][int(width * 0.98)]
+        self.assertTrue(b > 200 and b > r + 40, f"sky in the top right corner after the resize, got {(r, g, b)}")
 
-        # A tap: the piece appears and, lifted over the strip, goes back. The browser's made-up
-        # mouse events for the tap must not press the card a second time.
-        tap = self.to_page(*self.centre(cards[-1]))
-        self.page.touch("touchStart", [tap])
+    def test_a_drag_from_a_card_to_its_slot_fits_the_piece(self):
+        # Each row: what the player drags with (a finger; the mouse of a desktop browser).
+        for pointer in ("touch", "mouse"):
+            with self.subTest(pointer=pointer):
+                self.load("?level=0&trace=/dev/stdout")
+                card = self.strip_at_rest()[0]
+                slot = next(s for s in self.events("level_loaded")[0]["slots"] if s["type"] == card["type"])
+                self.drag(pointer, self.to_page(*self.centre(card)), self.to_page(*slot["screen"]))
+                drop = self.wait_event("drop")[0]
+                self.assertEqual((drop["type"], drop["slot"], drop["success"]), (card["type"], card["type"], True))
+                self.assertEqual(self.wait_event("match_event")[0]["success"], True)
+                self.assertEqual([e["id"] for e in self.events("card_pressed")], [card["id"]])
+
+    def test_a_tap_on_a_card_presses_it_once(self):
+        # The piece appears and, lifted over the strip, goes back. A browser makes up mouse
+        # events for a tap whose touch the page did not take: they must not press it again.
+        self.load("?level=0&trace=/dev/stdout")
+        card = self.strip_at_rest()[-1]
+        self.page.touch("touchStart", [self.to_page(*self.centre(card))])
         time.sleep(0.1)
         self.page.touch("touchEnd", [])
-        dropped = self.wait_event("drop")
-        self.assertEqual(dropped[0]["success"], False)
+        self.assertEqual(self.wait_event("drop")[0]["success"], False)
         time.sleep(0.5)
-        self.assertEqual([e["id"] for e in self.events("card_pressed")], [cards[-1]["id"]])
+        self.assertEqual([e["id"] for e in self.events("card_pressed")], [card["id"]])
 
-        # A drag of the first card to the slot of its type.
-        card = cards[0]
-        slot = next(s for s in slots if s["type"] == card["type"])
-        start, end = self.to_page(*self.centre(card)), self.to_page(*slot["screen"])
-        self.page.touch("touchStart", [start])
-        for i in range(1, 11):
-            t = i / 10
-            time.sleep(0.03)
-            self.page.touch("touchMove", [(start[0] + (end[0] - start[0]) * t, start[1] + (end[1] - start[1]) * t)])
-        time.sleep(0.1)
-        self.page.touch("touchEnd", [])
-        drops = self.wait_event("drop", 2)
-        self.assertEqual(drops[1], {**drops[1], "type": card["type"], "slot": card["type"], "success": True})
-        self.assertEqual(self.wait_event("match_event", 2)[-1]["success"], True)
-        self.assertEqual([e["type"] for e in self.events("card_pressed")], [cards[-1]["type"], card["type"]])
-
-        # Quitting from the page ends the run in order, saving the level to the page's storage.
-        self.page.evaluate("snapfit.quit()")
-        self.assertEqual(self.wait_ended(), 0)
-        self.assertEqual(json.loads(self.local_storage("touch")), {"g_l": 0})
+    def drag(self, pointer, start, end, steps=10):
+        """Presses at start, moves to end in steps a couple of frames apart, lifts there."""
+        path = [(start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
+                for i in range(1, steps + 1)]
+        if pointer == "touch":
+            self.page.touch("touchStart", [start])
+            for point in path:
+                time.sleep(0.03)
+                self.page.touch("touchMove", [point])
+            time.sleep(0.1)
+            self.page.touch("touchEnd", [])
+        else:
+            self.page.mouse("mousePressed", start)
+            for point in path:
+                time.sleep(0.03)
+                self.page.mouse("mouseMoved", point)
+            time.sleep(0.1)
+            self.page.mouse("mouseReleased", end)
 
     @staticmethod
     def centre(card):
@@ -210,6 +227,19 @@ class SavedLevel(PageTest):
         self.assertEqual(self.wait_event("level_loaded")[0]["level"], 1)
         self.page.evaluate("snapfit.quit()")
         self.assertEqual(self.wait_ended(), 0)
+
+    def test_hiding_the_tab_saves_the_level(self):
+        # A phone's browser drops a hidden tab without a quit: the pause is the last word.
+        self.load("?level=2&trace=/dev/stdout")
+        self.wait_event("level_loaded")
+        self.assertIsNone(self.local_storage("snapfit.prefs"), "nothing saved before the pause")
+        self.page.evaluate("""(() => {
+            Object.defineProperty(document, 'hidden', {get: () => true, configurable: true});
+            Object.defineProperty(document, 'visibilityState', {get: () => 'hidden', configurable: true});
+            document.dispatchEvent(new Event('visibilitychange'));
+        })()""")
+        self.assertEqual(json.loads(self.local_storage("snapfit.prefs") or "null"), {"g_l": 2})
+        self.assertEqual(self.state(), "running")
 
     def test_an_unreadable_saved_value_is_kept_aside_and_the_game_starts_empty(self):
         self.load("?version")  # a document of the origin, to reach its storage

@@ -188,6 +188,14 @@ class Page:
                   {"type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
 
 
+    def mouse(self, kind, point):
+        """One mouse event with the left button (held for mouseMoved): kind is mousePressed,
+        mouseMoved or mouseReleased; point (x, y) in CSS px."""
+        held = kind != "mouseReleased"
+        self.send("Input.dispatchMouseEvent", {"type": kind, "x": point[0], "y": point[1], "button": "left",
+                                               "buttons": 1 if held else 0, "clickCount": 1})
+
+
 def read_png(data):
     """Decodes an 8-bit RGB or RGBA PNG (what Chromium writes) into (width, height, rows)."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":

@@ -37,7 +37,7 @@ def setUpModule():
     global server, browser, origin
     chromium = cdp.find_chromium()
     if not chromium:
-        raise unittest.SkipTest("no Chromium (scripts/deps.sh web installs it)")
+        raise RuntimeError("no Chromium: scripts/deps.sh web installs it (or set SNAPFIT_CHROMIUM)")
     server = subprocess.Popen([os.path.join(HERE, "serve"), "--port", "0", "--bind", "127.0.0.1", BUILD],
                               stdout=subprocess.PIPE, text=True)
     first = server.stdout.readline().split()
@@ -132,8 +132,8 @@ class LiveGame(PageTest):
         self.assertFalse(self.page.evaluate("document.scrollingElement.scrollHeight > innerHeight"), "no scrolling")
         self.assertEqual(self.page.evaluate("getComputedStyle(canvas).touchAction"), "none")
 
-        width, height, rows = self.page.screenshot()
-        # CSS pixels to the screenshot's.
+        # One image pixel per CSS pixel: enough to see, and quick to decode.
+        width, height, rows = self.page.screenshot(PHONE["width"], PHONE["height"], 1 / PHONE["deviceScaleFactor"])
         sx, sy = width / PHONE["width"], height / PHONE["height"]
         r, g, b = rows[int(height * 0.03)][int(width * 0.1)]
         self.assertTrue(b > 200 and b > r + 40, f"blue sky at the top, got {(r, g, b)}")
@@ -163,7 +163,7 @@ class LiveGame(PageTest):
         self.page.wait_for("(c => c.width === 800 && c.height === 1440)(document.getElementById('canvas'))",
                            10, "the canvas to take the new size")
         time.sleep(0.2)
-        width, height, rows = self.page.screenshot()
+        width, height, rows = self.page.screenshot(400, 720, 1 / PHONE["deviceScaleFactor"])
         r, g, b = rows[int(height * 0.02)][int(width * 0.98)]
         self.assertTrue(b > 200 and b > r + 40, f"sky in the top right corner after the resize, got {(r, g, b)}")
 

@@ -177,9 +177,11 @@ class Page:
                 raise CdpError(f"timed out after {timeout} s waiting for {what}")
             time.sleep(0.05)
 
-    def screenshot(self):
-        """The page as the screen shows it: (width, height, rows of RGB tuples)."""
-        data = base64.b64decode(self.send("Page.captureScreenshot", {"format": "png"})["data"])
+    def screenshot(self, width, height, scale=1.0):
+        """The page's top-left width x height CSS pixels as the screen shows them, at `scale`
+        image pixels per device pixel: (image width, image height, rows of RGB tuples)."""
+        clip = {"x": 0, "y": 0, "width": width, "height": height, "scale": scale}
+        data = base64.b64decode(self.send("Page.captureScreenshot", {"format": "png", "clip": clip})["data"])
         return read_png(data)
 
     def touch(self, kind, points):

@@ -45,9 +45,9 @@ public:
     /// display whose refresh to keep pace with.
     bool ShowsFrames() const;
     /// Called when the app goes to the background (true) or comes back (false): a phone's
-    /// app switch, a browser tab hidden or shown. Natively from inside PollEvents; in the
-    /// browser from the page's own event, between frames (a hidden tab runs no frames). An
-    /// empty function removes it.
+    /// app switch, a desktop window minimised or restored, a browser tab hidden or shown.
+    /// Natively from inside PollEvents; in the browser from the page's own event, between
+    /// frames (a hidden tab runs no frames). An empty function removes it.
     void SetPauseListener(std::function<void(bool paused)> listener);
 
 private:

@@ -13,7 +13,15 @@ struct Window::Impl {
     InputTranslator input;
     int drawableWidth = 0, drawableHeight = 0;
     bool resized = false;
+    /// Minimised or sent to the background: the game is paused (and saved) until it is back.
+    bool background = false;
     std::function<void(bool)> pauseListener;
+
+    void SetBackground(bool value) {
+        if (background == value) return;
+        background = value;
+        if (pauseListener) pauseListener(value);
+    }
 };
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
@@ -37,14 +45,32 @@ bool Window::Open(const std::string& title, int width, int height, std::string& 
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Impl& w = *impl_;
-    w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    const auto create = [&] {
+        return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    };
+    // Smooth edges where the GL has multisampling; without it, plain edges.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    w.window = create();
+    if (w.window) {
+        w.context = SDL_GL_CreateContext(w.window);
+        if (!w.context) {
+            SDL_DestroyWindow(w.window);
+            w.window = nullptr;
+        }
+    }
+    if (!w.window) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        w.window = create();
+    }
     if (!w.window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    w.context = SDL_GL_CreateContext(w.window);
+    if (!w.context) w.context = SDL_GL_CreateContext(w.window);
     if (!w.context) {
         error = std::string("cannot get an OpenGL ES 3.0 context: ") + SDL_GetError();
         SDL_DestroyWindow(w.window);
@@ -75,9 +101,11 @@ bool Window::PollEvents(std::vector<TouchEvent>& out) {
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) open = false;
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) w.ReadSizes();
-        // Sent on phones only: a desktop window never goes to the background.
-        if ((e.type == SDL_APP_DIDENTERBACKGROUND || e.type == SDL_APP_WILLENTERFOREGROUND) && w.pauseListener)
-            w.pauseListener(e.type == SDL_APP_DIDENTERBACKGROUND);
+        // A phone's app switch, or a desktop window minimised and restored.
+        if (e.type == SDL_APP_DIDENTERBACKGROUND || e.type == SDL_APP_WILLENTERFOREGROUND)
+            w.SetBackground(e.type == SDL_APP_DIDENTERBACKGROUND);
+        if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_RESTORED))
+            w.SetBackground(e.window.event == SDL_WINDOWEVENT_MINIMIZED);
         w.input.Translate(e, out);
     }
     return open;

@@ -1,4 +1,4 @@
-#include "platform/app/window.h"
+#include "platform/app/sdl_input.h"
 
 #include <gtest/gtest.h>
 

@@ -95,6 +95,7 @@ struct Run::State {
     std::unique_ptr<GameWatch> watch;
     std::unique_ptr<Autoplay> autoplay;
     std::unique_ptr<engine::Renderer> renderer;
+    std::vector<std::string> fontFolders;
 #ifndef __EMSCRIPTEN__
     std::optional<FramePacer> pacer;
 #endif
@@ -102,6 +103,14 @@ struct Run::State {
     bool paced = false;
     std::vector<engine::TouchEvent> live;
     long long frame = 0;
+
+    /// (Re)makes the renderer in the window's current GL context, in place of any old one.
+    void MakeRenderer() {
+        if (renderer) world->RemoveSystem(renderer.get());
+        renderer.reset();
+        renderer = std::make_unique<engine::Renderer>(*world, fontFolders);
+        world->AddSystem(renderer.get());
+    }
 
     /// Fails the start with a one-line message.
     bool Fail(const std::string& message) {
@@ -194,12 +203,11 @@ bool Run::Start() {
     s.scripted = s.autoplay || !o.replayPath.empty();
     if (s.window) {
         const std::filesystem::path assets = engine::AssetStore::Get().Root();
-        std::vector<std::string> fonts{(assets / "fonts").string()};
+        s.fontFolders = {(assets / "fonts").string()};
 #ifdef SNAPFIT_SYSTEM_FONTS
-        fonts.emplace_back(SNAPFIT_SYSTEM_FONTS);
+        s.fontFolders.emplace_back(SNAPFIT_SYSTEM_FONTS);
 #endif
-        s.renderer = std::make_unique<engine::Renderer>(world, fonts);
-        world.AddSystem(s.renderer.get());
+        s.MakeRenderer();
         // Going to the background saves the game as a pause does; it comes between frames.
         s.window->SetPauseListener([&world](bool paused) { world.Pause(paused); });
     }
@@ -227,6 +235,8 @@ bool Run::Step() {
             s.ended = true;
             return false;
         }
+        // Everything the renderer had in the old context is gone with it.
+        if (s.window->ContextRestored()) s.MakeRenderer();
         if (s.window->Resized())
             engine::Screen::Set(s.window->DrawableWidth(), s.window->DrawableHeight(),
                                 o.dpi > 0 ? o.dpi : s.window->Dpi());

@@ -167,6 +167,27 @@ class LiveGame(PageTest):
         r, g, b = rows[int(height * 0.02)][int(width * 0.98)]
         self.assertTrue(b > 200 and b > r + 40, f"sky in the top right corner after the resize, got {(r, g, b)}")
 
+    def test_a_lost_webgl_context_is_drawn_again_once_given_back(self):
+        # A phone's browser may take the context from a page in the background, and give it
+        # back: everything the renderer made is then gone and must be made again.
+        self.load("?level=0&trace=/dev/stdout")
+        cards = self.strip_at_rest()
+        self.page.evaluate("(window.lose = document.getElementById('canvas').getContext('webgl2')"
+                           ".getExtension('WEBGL_lose_context')).loseContext(), true")
+        time.sleep(0.3)
+        self.page.evaluate("lose.restoreContext(), true")
+        time.sleep(0.5)
+        width, height, rows = self.page.screenshot(PHONE["width"], PHONE["height"], 1 / PHONE["deviceScaleFactor"])
+        r, g, b = rows[int(height * 0.03)][int(width * 0.1)]
+        self.assertTrue(b > 200 and b > r + 40, f"blue sky again, got {(r, g, b)}")
+        x, y, w, h = cards[0]["screen"]
+        left, top = self.to_page(x + w / 4, y + h * 3 / 4)
+        right, bottom = self.to_page(x + w * 3 / 4, y + h / 4)
+        sx, sy = width / PHONE["width"], height / PHONE["height"]
+        self.assertGreaterEqual(len(colours(rows, (left * sx, top * sy, right * sx, bottom * sy))), 4,
+                                "the first card's picture again")
+        self.assertNotEqual(self.state(), "ended")
+
     def test_a_drag_from_a_card_to_its_slot_fits_the_piece(self):
         # Each row: what the player drags with (a finger; the mouse of a desktop browser).
         for pointer in ("touch", "mouse"):

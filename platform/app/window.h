@@ -41,6 +41,10 @@ public:
     float Dpi() const;
     /// True for one PollEvents after the drawable's size changed.
     bool Resized() const;
+    /// True for one PollEvents after the GL context was lost and given back (a phone's
+    /// browser may take it from a page in the background): nothing made in it before is left,
+    /// so whatever draws must be made again.
+    bool ContextRestored() const;
     /// False when frames are shown nowhere (SDL's offscreen and dummy drivers): there is no
     /// display whose refresh to keep pace with.
     bool ShowsFrames() const;

@@ -116,6 +116,8 @@ void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
 int Window::DrawableWidth() const { return impl_->drawableWidth; }
 int Window::DrawableHeight() const { return impl_->drawableHeight; }
 bool Window::Resized() const { return impl_->resized; }
+// A desktop GL keeps its context; SDL reports no loss.
+bool Window::ContextRestored() const { return false; }
 void Window::SetPauseListener(std::function<void(bool)> listener) { impl_->pauseListener = std::move(listener); }
 
 bool Window::ShowsFrames() const {

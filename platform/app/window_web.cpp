@@ -41,6 +41,8 @@ struct Window::Impl {
     double scale = 1;         // drawable pixels per CSS pixel
     int drawableWidth = 0, drawableHeight = 0;
     bool resized = false;
+    bool restored = false;        // for this PollEvents
+    bool restoredPending = false; // given back since the last PollEvents
     double lastTouch = -1e9;
 
     /// Matches the canvas's drawable to its size on the page at the device's pixel ratio.
@@ -107,6 +109,13 @@ struct Window::Impl {
         return EM_FALSE;
     }
 
+    // Taking the loss's default lets the browser give the context back later.
+    static EM_BOOL OnContextLost(int, const void*, void*) { return EM_TRUE; }
+    static EM_BOOL OnContextRestored(int, const void*, void* self) {
+        static_cast<Impl*>(self)->restoredPending = true;
+        return EM_TRUE;
+    }
+
     void Listen(bool on) {
         void* self = on ? this : nullptr;
         const auto mouse = on ? &Impl::OnMouse : nullptr;
@@ -121,6 +130,8 @@ struct Window::Impl {
         emscripten_set_touchend_callback(CANVAS, self, EM_TRUE, touch);
         emscripten_set_touchcancel_callback(CANVAS, self, EM_TRUE, touch);
         emscripten_set_visibilitychange_callback(self, EM_TRUE, on ? &Impl::OnVisibility : nullptr);
+        emscripten_set_webglcontextlost_callback(CANVAS, self, EM_TRUE, on ? &Impl::OnContextLost : nullptr);
+        emscripten_set_webglcontextrestored_callback(CANVAS, self, EM_TRUE, on ? &Impl::OnContextRestored : nullptr);
     }
 };
 
@@ -143,7 +154,7 @@ bool Window::Open(const std::string&, int, int, std::string& error) {
     attributes.alpha = EM_FALSE; // the page behind never shows through
     attributes.depth = EM_TRUE;
     attributes.stencil = EM_FALSE;
-    attributes.antialias = EM_FALSE; // as the native window: no multisampling
+    attributes.antialias = EM_TRUE; // smooth edges, as the native window where its GL can
     attributes.premultipliedAlpha = EM_TRUE;
     attributes.preserveDrawingBuffer = EM_FALSE;
     w.context = emscripten_webgl_create_context(CANVAS, &attributes);
@@ -161,6 +172,9 @@ bool Window::Open(const std::string&, int, int, std::string& error) {
 bool Window::PollEvents(std::vector<TouchEvent>& out) {
     Impl& w = *impl_;
     w.resized = false;
+    w.restored = w.restoredPending;
+    w.restoredPending = false;
+    if (w.restored) emscripten_webgl_make_context_current(w.context);
     // The page's layout can change at any time (rotation, the address bar, zoom): asked
     // every frame rather than trusted to a resize event.
     w.ReadSizes();
@@ -174,6 +188,7 @@ void Window::Present() {}
 int Window::DrawableWidth() const { return impl_->drawableWidth; }
 int Window::DrawableHeight() const { return impl_->drawableHeight; }
 bool Window::Resized() const { return impl_->resized; }
+bool Window::ContextRestored() const { return impl_->restored; }
 bool Window::ShowsFrames() const { return true; }
 float Window::Dpi() const { return CSS_DPI * static_cast<float>(impl_->scale); }
 void Window::SetPauseListener(std::function<void(bool)> listener) { impl_->pauseListener = std::move(listener); }

@@ -20,8 +20,10 @@ float Canvas::ScaleFactorFor(glm::vec2 screen, glm::vec2 reference, float matchW
 }
 
 float Canvas::ScaleFactor() const {
-    return ScaleFactorFor({static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())},
-                          referenceResolution, matchWidthOrHeight);
+    const glm::vec2 screen{static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+    if (expand)
+        return std::min(ScaleFactorFor(screen, referenceResolution, 0), ScaleFactorFor(screen, referenceResolution, 1));
+    return ScaleFactorFor(screen, referenceResolution, matchWidthOrHeight);
 }
 
 Rect Canvas::PixelRect() const {
@@ -85,6 +87,7 @@ void Canvas::OnDisable() {
 SNAPFIT_REGISTER(Canvas, void) {
     t.Field("referenceResolution", &Canvas::referenceResolution)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .Field("expand", &Canvas::expand)
         .Field("sortingOrder", &Canvas::sortingOrder);
 }
 

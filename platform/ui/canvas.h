@@ -31,6 +31,10 @@ public:
 
     glm::vec2 referenceResolution{REFERENCE_WIDTH, REFERENCE_HEIGHT};
     float matchWidthOrHeight = 0;
+    /// Scales so the whole reference rectangle fits on the screen (the smaller of the width's
+    /// and the height's scale), in place of matchWidthOrHeight: a wide window or a tablet then
+    /// shows every panel whole, and a screen taller than the reference matches its width.
+    bool expand = false;
     int sortingOrder = 0;
 
     /// Canvas units to screen pixels, for a screen of this size.

@@ -28,6 +28,7 @@ TEST_F(UiCanvas, ScalesTheReferenceResolutionToPhonesAndTablets) {
         float match;
         float scale;
         const char* what;
+        bool expand = false;
     };
     const Row rows[] = {
         {1080, 1920, 0, 1, "the reference phone"},
@@ -36,11 +37,16 @@ TEST_F(UiCanvas, ScalesTheReferenceResolutionToPhonesAndTablets) {
         {1536, 2048, 0, 1536.0f / 1080, "a tablet in portrait, matching width"},
         {2048, 1536, 1, 0.8f, "a tablet in landscape, matching height"},
         {1536, 2048, 0.5f, std::sqrt(1536.0f / 1080 * 2048.0f / 1920), "half way: the geometric mean"},
+        // Expanding fits the whole reference: the smaller scale wins, and the match is unused.
+        {1440, 3120, 1, 1440.0f / 1080, "expand: a tall phone keeps the width", true},
+        {1536, 2048, 0, 2048.0f / 1920, "expand: a tablet in portrait fits the height", true},
+        {1280, 720, 0, 720.0f / 1920, "expand: a wide window fits the height", true},
     };
     for (const Row& r : rows) {
         Screen::Set(r.width, r.height, 326);
         Canvas* canvas = MakeCanvas(r.what);
         canvas->matchWidthOrHeight = r.match;
+        canvas->expand = r.expand;
         canvas->UpdateLayout();
         EXPECT_NEAR(canvas->ScaleFactor(), r.scale, 1e-4) << r.what;
         const glm::vec2 size = canvas->Size();

@@ -167,6 +167,11 @@ class LiveGame(PageTest):
         r, g, b = rows[int(height * 0.02)][int(width * 0.98)]
         self.assertTrue(b > 200 and b > r + 40, f"sky in the top right corner after the resize, got {(r, g, b)}")
 
+        # A denser phone draws at two drawable pixels per CSS pixel at most; the page scales it.
+        self.page.send("Emulation.setDeviceMetricsOverride", {**PHONE, "deviceScaleFactor": 3})
+        self.page.wait_for("(c => c.width === %d && c.height === %d)(document.getElementById('canvas'))"
+                           % (PHONE["width"] * 2, PHONE["height"] * 2), 10, "the canvas to keep two pixels per CSS pixel")
+
     def test_a_lost_webgl_context_is_drawn_again_once_given_back(self):
         # A phone's browser may take the context from a page in the background, and give it
         # back: everything the renderer made is then gone and must be made again.

@@ -19,6 +19,9 @@ constexpr const char* CANVAS = "#canvas";
 constexpr double TOUCH_MOUSE_MS = 800;
 /// A CSS pixel is 1/96 inch by definition.
 constexpr float CSS_DPI = 96.0f;
+/// Drawable pixels per CSS pixel at most: denser phones draw at this and the page scales up,
+/// which keeps the fill rate of a 3x phone within what a 2x one draws.
+constexpr double MAX_PIXEL_RATIO = 2;
 
 // The canvas's place in the page, in CSS pixels: left, top, width, height.
 EM_JS(void, snapfit_canvas_rect, (double* out), {
@@ -51,7 +54,7 @@ struct Window::Impl {
         snapfit_canvas_rect(rect);
         left = rect[0];
         top = rect[1];
-        scale = std::max(0.25, emscripten_get_device_pixel_ratio());
+        scale = std::clamp(emscripten_get_device_pixel_ratio(), 0.25, MAX_PIXEL_RATIO);
         const int w = std::max(1, static_cast<int>(std::lround(rect[2] * scale)));
         const int h = std::max(1, static_cast<int>(std::lround(rect[3] * scale)));
         if (w == drawableWidth && h == drawableHeight) return;

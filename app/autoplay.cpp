@@ -4,7 +4,8 @@
 
 namespace snapfit {
 
-Autoplay::Autoplay(int levels, GameWatch& watch, TouchFeed& feed) : watch_(watch), feed_(feed), levels_(levels) {
+Autoplay::Autoplay(int levels, GameWatch& watch, TouchFeed& feed)
+    : watch_(watch), feed_(feed), levels_(levels) {
     watch_.AddListener(this);
 }
 
@@ -18,7 +19,8 @@ void Autoplay::Touch(long long frame, engine::TouchPhase phase, glm::vec2 at) {
     if (phase == engine::TouchPhase::Up) reports_.push_back(state_ == State::Playing);
 }
 
-void Autoplay::OnLevelLoaded(int level, int index, const std::vector<CardView>&, const std::vector<SlotView>&) {
+void Autoplay::OnLevelLoaded(int level, int index, const std::vector<CardView>&,
+                             const std::vector<SlotView>&) {
     if (state_ != State::Loading) return;
     state_ = State::Playing;
     level_ = level;
@@ -48,19 +50,22 @@ void Autoplay::AfterFrame(long long frame) {
     if (Finished()) return;
     if (state_ == State::Loading && frame - levelStart_ > LEVEL_BUDGET) {
         Fail("the level after level " + std::to_string(level_) + " did not load within " +
-             std::to_string(LEVEL_BUDGET) + " frames (" + std::to_string(won_) + " of " + std::to_string(levels_) +
-             " levels won)");
+             std::to_string(LEVEL_BUDGET) + " frames (" + std::to_string(won_) + " of " +
+             std::to_string(levels_) + " levels won)");
         return;
     }
     if (state_ != State::Ending && frame - levelStart_ > LEVEL_BUDGET) {
-        Fail("level " + std::to_string(level_) + " (index " + std::to_string(index_) + ") was not won within " +
-             std::to_string(LEVEL_BUDGET) + " frames (" + std::to_string(won_) + " of " + std::to_string(levels_) +
-             " levels won)");
+        Fail("level " + std::to_string(level_) + " (index " + std::to_string(index_) +
+             ") was not won within " + std::to_string(LEVEL_BUDGET) + " frames (" + std::to_string(won_) +
+             " of " + std::to_string(levels_) + " levels won)");
         return;
     }
     switch (state_) {
-    case State::Loading: break;
-    case State::Playing: PlayCard(frame); break;
+    case State::Loading:
+        break;
+    case State::Playing:
+        PlayCard(frame);
+        break;
     case State::Won: {
         if (panelShown_ < 0 || frame < panelShown_ + PANEL_WAIT_FRAMES || !feed_.Idle()) break;
         glm::vec2 button;
@@ -79,7 +84,8 @@ void Autoplay::AfterFrame(long long frame) {
         if (feed_.Idle()) state_ = State::Done;
         break;
     case State::Done:
-    case State::Failed: break;
+    case State::Failed:
+        break;
     }
 }
 
@@ -88,11 +94,12 @@ void Autoplay::PlayCard(long long frame) {
     // so the card is pressed where the strip shows it now.
     if (!feed_.Idle() || !reports_.empty() || watch_.HoldsPiece() || !watch_.StripAtRest()) return;
     if (failedDrops_ >= MAX_FAILED_DROPS) {
-        Fail(std::to_string(failedDrops_) + " drops into a matching slot failed on level " + std::to_string(level_) +
-             " (index " + std::to_string(index_) + ")");
+        Fail(std::to_string(failedDrops_) + " drops into a matching slot failed on level " +
+             std::to_string(level_) + " (index " + std::to_string(index_) + ")");
         return;
     }
-    const glm::vec2 screen(static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height()));
+    const glm::vec2 screen(static_cast<float>(engine::Screen::Width()),
+                           static_cast<float>(engine::Screen::Height()));
     const CardView* pick = nullptr;
     for (const CardView& card : watch_.Cards()) {
         const glm::vec2 c = card.Center();
@@ -113,8 +120,8 @@ void Autoplay::PlayCard(long long frame) {
             break;
         }
     if (!found) {
-        Fail("level " + std::to_string(level_) + " (index " + std::to_string(index_) + ") has no slot of type " +
-             std::to_string(static_cast<int>(card.type)));
+        Fail("level " + std::to_string(level_) + " (index " + std::to_string(index_) +
+             ") has no slot of type " + std::to_string(static_cast<int>(card.type)));
         return;
     }
     const glm::vec2 from = card.Center();

@@ -42,8 +42,10 @@ GameWatch::GameWatch(engine::World& world) : world_(&world) {
     // Presses are routed before the finger-down notifications, and lifts are handled after
     // them: looking here catches a press whose drop lands in the same input step.
     fingerDownListener_ = touch.onFingerDown.AddListener([this](const engine::Finger&) { CheckHeld(false); });
-    EventManager::Instance()->AddListener(EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameWatch::OnMatchEvent>(this));
-    EventManager::Instance()->AddListener(EventManager::EventDelegate<FinishGameEvent>::Bind<&GameWatch::OnFinishEvent>(this));
+    EventManager::Instance()->AddListener(
+        EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameWatch::OnMatchEvent>(this));
+    EventManager::Instance()->AddListener(
+        EventManager::EventDelegate<FinishGameEvent>::Bind<&GameWatch::OnFinishEvent>(this));
     engine::PlayerPrefs::SetWriteListener([this](const std::string& key, int value) {
         for (WatchListener* l : listeners_) l->OnSaved(key, value);
     });
@@ -51,9 +53,12 @@ GameWatch::GameWatch(engine::World& world) : world_(&world) {
 
 GameWatch::~GameWatch() {
     engine::PlayerPrefs::SetWriteListener(nullptr);
-    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameWatch::OnMatchEvent>(this));
-    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<FinishGameEvent>::Bind<&GameWatch::OnFinishEvent>(this));
-    if (engine::Touch* touch = engine::Touch::Find(*world_)) touch->onFingerDown.RemoveListener(fingerDownListener_);
+    EventManager::Instance()->RemoveListener(
+        EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameWatch::OnMatchEvent>(this));
+    EventManager::Instance()->RemoveListener(
+        EventManager::EventDelegate<FinishGameEvent>::Bind<&GameWatch::OnFinishEvent>(this));
+    if (engine::Touch* touch = engine::Touch::Find(*world_))
+        touch->onFingerDown.RemoveListener(fingerDownListener_);
     world_->RemoveSystem(this);
 }
 
@@ -105,7 +110,8 @@ void GameWatch::ReadCards() {
         v.id = card->Id;
         v.type = card->objectType;
         if (!ScreenRect(*panel, v.min, v.size)) continue;
-        v.pressable = card->img && card->img->IsEnabled() && card->itemRaycast && card->itemRaycast->raycastTarget;
+        v.pressable =
+            card->img && card->img->IsEnabled() && card->itemRaycast && card->itemRaycast->raycastTarget;
         cards_.push_back(v);
         cardIds_.push_back(panel->GetInstanceID());
     }
@@ -129,15 +135,15 @@ void GameWatch::AfterFrame() {
         baselineIds_ = previousIds_;
         winSeen_ = false;
     }
-    if (waitingLoad_ && !cards_.empty() &&
-        std::none_of(cardIds_.begin(), cardIds_.end(), [this](int id) {
+    if (waitingLoad_ && !cards_.empty() && std::none_of(cardIds_.begin(), cardIds_.end(), [this](int id) {
             return std::find(baselineIds_.begin(), baselineIds_.end(), id) != baselineIds_.end();
         })) {
         waitingLoad_ = false;
         loaded_ = true;
         const int index = gm->gameData->GetCurrentLevel();
         const std::vector<SlotView> slots = Slots();
-        for (WatchListener* l : listeners_) l->OnLevelLoaded(gm->PlayerProfile->GameLevel, index, cards_, slots);
+        for (WatchListener* l : listeners_)
+            l->OnLevelLoaded(gm->PlayerProfile->GameLevel, index, cards_, slots);
         written_ = cards_;
     }
 
@@ -200,7 +206,8 @@ bool GameWatch::HoldsPiece() const {
 bool GameWatch::ContinueButton(glm::vec2& at) const {
     UIMainManager* ui = UIMainManager::Instance();
     if (!ui || !ui->gameOverPanel || !ui->gameOverPanel->IsVisible()) return false;
-    for (engine::Button* button : ui->gameOverPanel->GetGameObject()->GetComponentsInChildren<engine::Button>()) {
+    for (engine::Button* button :
+         ui->gameOverPanel->GetGameObject()->GetComponentsInChildren<engine::Button>()) {
         glm::vec2 min, size;
         if (button->IsInteractable() && ScreenRect(*button->GetGameObject(), min, size)) {
             at = min + size * 0.5f;

@@ -28,7 +28,9 @@ struct CardView {
     glm::vec2 size{0.0f};
     bool pressable = false; ///< Shows its picture and takes presses.
     glm::vec2 Center() const { return min + size * 0.5f; }
-    bool SamePlace(const CardView& o) const { return id == o.id && type == o.type && min == o.min && size == o.size; }
+    bool SamePlace(const CardView& o) const {
+        return id == o.id && type == o.type && min == o.min && size == o.size;
+    }
 };
 
 struct SlotView {

@@ -23,9 +23,12 @@ constexpr int MAX_FRAMES_PER_CALLBACK = 4;
 constexpr double STALL_MS = 250;
 
 // Tells the page the run is over, with its exit status (web/index.html shows a failure).
+// The body is JavaScript, which the formatter would break.
+// clang-format off
 EM_JS(void, snapfit_report_end, (int status), {
     if (Module.snapfitEnded) Module.snapfitEnded(status);
 });
+// clang-format on
 
 void Report(int status) { snapfit_report_end(status); }
 

@@ -94,7 +94,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(v)) return r;
             const long long min = a == "--level" ? 0 : 1;
             if (!ParseInteger(v, min, 1'000'000'000, n)) {
-                r.error = "option " + a + (min ? " needs a positive whole number" : " needs a whole number from 0") +
+                r.error = "option " + a +
+                          (min ? " needs a positive whole number" : " needs a whole number from 0") +
                           ", got '" + v + "'";
                 return r;
             }
@@ -133,9 +134,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
     }
     // Both would feed touches, and the replay's would answer a game the autoplay never saw.
-    if (o.autoplay && !o.replayPath.empty()) r.error = "options --autoplay and --replay cannot be used together";
+    if (o.autoplay && !o.replayPath.empty())
+        r.error = "options --autoplay and --replay cannot be used together";
     // Nothing is drawn without the window.
-    else if (o.headless && !o.screenshotPath.empty()) r.error = "option --screenshot needs the window (drop --headless)";
+    else if (o.headless && !o.screenshotPath.empty())
+        r.error = "option --screenshot needs the window (drop --headless)";
     return r;
 }
 

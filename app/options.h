@@ -17,12 +17,12 @@ struct Options {
     float dpi = 0;
     unsigned long long seed = 1;
     std::string logFile;
-    std::string tracePath;            ///< Empty: no trace.
-    std::string replayPath;           ///< Touches to feed instead of live ones.
-    std::string recordPath;           ///< Where the touches fed to the game are written.
-    std::string screenshotPath;       ///< Where the last frame is written as a PNG.
-    std::optional<int> level;         ///< The level number to start at instead of the saved one.
-    std::optional<int> autoplay;      ///< Levels to play by injected touches, then quit.
+    std::string tracePath;       ///< Empty: no trace.
+    std::string replayPath;      ///< Touches to feed instead of live ones.
+    std::string recordPath;      ///< Where the touches fed to the game are written.
+    std::string screenshotPath;  ///< Where the last frame is written as a PNG.
+    std::optional<int> level;    ///< The level number to start at instead of the saved one.
+    std::optional<int> autoplay; ///< Levels to play by injected touches, then quit.
     bool version = false;
     bool help = false;
 };

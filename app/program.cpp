@@ -253,7 +253,8 @@ bool Run::Step() {
         if (s.paced)
             s.pacer->Wait();
         else
-            s.renderer->Finish(); // with no display nothing retires the frames: the driver would queue them all
+            s.renderer
+                ->Finish(); // with no display nothing retires the frames: the driver would queue them all
 #endif
     }
     if (s.watch) s.watch->AfterFrame();
@@ -284,8 +285,9 @@ int Run::Finish() {
     if (s.running) {
         if (s.autoplay && !s.autoplay->Finished())
             autoplayFailure = std::string(quitRequested ? "quit by a signal" : "the run ended") + " after " +
-                              std::to_string(s.frame) + " frames with " + std::to_string(s.autoplay->LevelsWon()) +
-                              " of " + std::to_string(s.autoplay->Levels()) + " levels won";
+                              std::to_string(s.frame) + " frames with " +
+                              std::to_string(s.autoplay->LevelsWon()) + " of " +
+                              std::to_string(s.autoplay->Levels()) + " levels won";
         else if (s.autoplay && s.autoplay->Failed())
             autoplayFailure = s.autoplay->Reason();
         if (s.window) s.window->SetPauseListener({});
@@ -328,8 +330,7 @@ int Run::Finish() {
 int RunProgram(const Options& options) {
     Run run(options);
     if (run.Start())
-        while (run.Step()) {
-        }
+        while (run.Step()) {}
     return run.Finish();
 }
 

@@ -9,10 +9,14 @@ namespace {
 
 const char* PhaseName(engine::TouchPhase phase) {
     switch (phase) {
-    case engine::TouchPhase::Down: return "down";
-    case engine::TouchPhase::Move: return "move";
-    case engine::TouchPhase::Up: return "up";
-    case engine::TouchPhase::Hover: break;
+    case engine::TouchPhase::Down:
+        return "down";
+    case engine::TouchPhase::Move:
+        return "move";
+    case engine::TouchPhase::Up:
+        return "up";
+    case engine::TouchPhase::Hover:
+        break;
     }
     return "hover";
 }
@@ -24,14 +28,15 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
     if (doc.is_discarded()) return "not JSON";
     if (!doc.is_object()) return "expected a JSON object";
     for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "frame" && it.key() != "finger" && it.key() != "phase" && it.key() != "x" && it.key() != "y")
+        if (it.key() != "frame" && it.key() != "finger" && it.key() != "phase" && it.key() != "x" &&
+            it.key() != "y")
             return "unknown key \"" + it.key() + "\"";
     const auto integer = [&](const char* key, long long max, long long& v) -> std::string {
         if (!doc.contains(key)) return std::string("missing \"") + key + "\"";
         const auto& j = doc[key];
         if (!j.is_number_integer() || j.get<long long>() < 0 || j.get<long long>() > max)
-            return std::string("\"") + key + "\" must be a whole number from 0 to " + std::to_string(max) + ", got " +
-                   j.dump();
+            return std::string("\"") + key + "\" must be a whole number from 0 to " + std::to_string(max) +
+                   ", got " + j.dump();
         v = j.get<long long>();
         return "";
     };
@@ -90,7 +95,8 @@ TouchFileResult ReadTouchFile(const std::string& path) {
         TouchLine t;
         std::string wrong = ParseTouchLine(line, t);
         if (wrong.empty() && !r.touches.empty() && t.frame < r.touches.back().frame)
-            wrong = "frame " + std::to_string(t.frame) + " comes after frame " + std::to_string(r.touches.back().frame);
+            wrong = "frame " + std::to_string(t.frame) + " comes after frame " +
+                    std::to_string(r.touches.back().frame);
         if (!wrong.empty()) {
             r.error = "replay file '" + path + "' line " + std::to_string(number) + ": " + wrong;
             r.touches.clear();

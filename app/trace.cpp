@@ -53,10 +53,13 @@ void TraceWriter::OnLevelLoaded(int level, int index, const std::vector<CardView
     Json s = Json::array();
     for (const SlotView& v : slots)
         s.push_back({{"type", TypeNumber(v.type)}, {"screen", {Pixels(v.screen.x), Pixels(v.screen.y)}}});
-    Write("level_loaded", Fields({{"level", level}, {"index", index}, {"cards", CardsJson(cards)}, {"slots", s}}));
+    Write("level_loaded",
+          Fields({{"level", level}, {"index", index}, {"cards", CardsJson(cards)}, {"slots", s}}));
 }
 
-void TraceWriter::OnStrip(const std::vector<CardView>& cards) { Write("strip", Fields({{"cards", CardsJson(cards)}})); }
+void TraceWriter::OnStrip(const std::vector<CardView>& cards) {
+    Write("strip", Fields({{"cards", CardsJson(cards)}}));
+}
 
 void TraceWriter::OnCardPressed(int id, ObjectType type) {
     Write("card_pressed", Fields({{"id", id}, {"type", TypeNumber(type)}}));

@@ -55,12 +55,10 @@ struct Bus {
     void Raise() { bus.Raise(ping); }
     void RaiseRuntime() { runtimeBus.Raise(ping); }
     void Direct() {
-        for (auto& f : direct)
-            f(ping);
+        for (auto& f : direct) f(ping);
     }
     void Bound() {
-        for (auto& f : bound)
-            f(ping);
+        for (auto& f : bound) f(ping);
     }
     std::array<Listener, 4> listeners;
     std::array<std::function<void(const Ping&)>, 4> direct;
@@ -116,7 +114,9 @@ void BM_RaiseAgainstDirectCalls(benchmark::State& state) {
         bound += timed([&] { b.Bound(); });
     }
     const double n = static_cast<double>(state.iterations()) * BATCH;
-    const auto ns = [n](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / n; };
+    const auto ns = [n](Clock::duration d) {
+        return std::chrono::duration<double, std::nano>(d).count() / n;
+    };
     const auto per = [](Clock::duration num, Clock::duration den) {
         return std::chrono::duration<double>(num).count() / std::chrono::duration<double>(den).count();
     };

@@ -48,9 +48,7 @@ public:
 } // namespace
 
 SNAPFIT_REGISTER(BenchEmber, void) {}
-SNAPFIT_REGISTER(BenchGlow, void) {
-    t.Field("intensity", &BenchGlow::intensity);
-}
+SNAPFIT_REGISTER(BenchGlow, void) { t.Field("intensity", &BenchGlow::intensity); }
 
 namespace {
 
@@ -112,8 +110,7 @@ void BM_PoolTakeOutAndReturn(benchmark::State& state) {
     Scene scene;
     auto pool = WarmPool(scene, engine::GameObject::Create("pools"));
     const bench::AllocationScope allocations;
-    for (auto _ : state)
-        PoolOnce(*pool);
+    for (auto _ : state) PoolOnce(*pool);
     state.counters["allocs_per_op"] = benchmark::Counter(static_cast<double>(allocations.Count()) /
                                                          static_cast<double>(state.iterations()));
 }
@@ -142,8 +139,7 @@ void BM_PoolAgainstInstantiate(benchmark::State& state) {
     for (auto _ : state) {
         const bench::AllocationScope allocations;
         const auto start = Clock::now();
-        for (int i = 0; i < BATCH; ++i)
-            PoolOnce(*pool);
+        for (int i = 0; i < BATCH; ++i) PoolOnce(*pool);
         poolTime += Clock::now() - start;
         poolAllocations += allocations.Count();
         for (int i = 0; i < BATCH; ++i) {

@@ -64,7 +64,10 @@ void BM_HeadlessFrameWhileDragging(benchmark::State& state) {
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations.Count()) / static_cast<double>(frames));
 }
-BENCHMARK(BM_HeadlessFrameWhileDragging)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HeadlessFrameWhileDragging)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

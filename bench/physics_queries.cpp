@@ -23,9 +23,7 @@ constexpr std::size_t COLLIDER_COUNT = 32;
 constexpr std::size_t QUERY_COUNT = 1024;
 constexpr float CAST_DISTANCE = 10.0f;
 
-float sceneHalfSize(const benchmark::State& state) {
-    return static_cast<float>(state.range(0));
-}
+float sceneHalfSize(const benchmark::State& state) { return static_cast<float>(state.range(0)); }
 
 std::vector<Collider> makeScene(float halfSize) {
     Random rng(2024);

@@ -42,8 +42,7 @@ struct Scene {
     void Dispatch() { manager->Update(); }
     void PlainLoop() {
         const float dt = engine::Time::DeltaTime();
-        for (ITickable* t : plain)
-            t->OnTickableUpdated(dt);
+        for (ITickable* t : plain) t->OnTickableUpdated(dt);
     }
     std::unique_ptr<engine::World> world;
     TickManager* manager = nullptr;

@@ -30,8 +30,7 @@ constexpr const char* SCENE_SCHEMA_FILE = "scene.schema.json";
 /// "dir/" and "dir" name the same folder; the loader's messages join the root and a path
 /// with one '/', so the root is kept without a trailing one.
 std::string TrimFolder(std::string dir) {
-    while (dir.size() > 1 && dir.back() == '/')
-        dir.pop_back();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     return dir.empty() ? "." : dir;
 }
 
@@ -126,8 +125,7 @@ void DropNegativeZero(Json& j) {
     if (j.is_number_float() && j.get<double>() == 0.0)
         j = 0.0;
     else if (j.is_structured())
-        for (Json& element : j)
-            DropNegativeZero(element);
+        for (Json& element : j) DropNegativeZero(element);
 }
 
 /// A field's schema with its default value, as a new object writes it.
@@ -137,7 +135,8 @@ Json WithDefault(Json schema, Json value) {
     return schema;
 }
 
-template <class F> Json TraitSchema(const F& defaultValue) {
+template <class F>
+Json TraitSchema(const F& defaultValue) {
     return WithDefault(engine::FieldTraits<F>::Schema(), engine::FieldTraits<F>::Write(defaultValue));
 }
 
@@ -258,8 +257,7 @@ int RunCommand(const ParsedCommand& p, std::ostream& out, std::ostream& err) {
             err << PROGRAM << ": " << r.error << "\n";
             return 1;
         }
-        for (const std::string& line : r.problems)
-            out << line << "\n";
+        for (const std::string& line : r.problems) out << line << "\n";
         const std::string folder = TrimFolder(p.positionals[0]);
         if (!r.problems.empty()) {
             err << PROGRAM << ": " << r.problems.size() << " of " << r.files << " files under " << folder
@@ -275,8 +273,7 @@ int RunCommand(const ParsedCommand& p, std::ostream& out, std::ostream& err) {
         err << PROGRAM << ": " << r.error << "\n";
         return 1;
     }
-    for (const std::string& w : r.warnings)
-        err << PROGRAM << ": warning: " << w << "\n";
+    for (const std::string& w : r.warnings) err << PROGRAM << ": warning: " << w << "\n";
     out << "wrote " << r.written.size() << " schema files to " << TrimFolder(p.positionals[0]) << "\n";
     return 0;
 }
@@ -335,8 +332,7 @@ NewAssetResult NewAsset(const std::string& menuPath, const std::string& dir, con
     Json doc = Json::object();
     doc["type"] = type->name;
     const Json fields = engine::WriteFields(*object);
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        doc[it.key()] = it.value();
+    for (auto it = fields.begin(); it != fields.end(); ++it) doc[it.key()] = it.value();
     const std::string text = doc.dump(2) + "\n";
 
     r.path = folder + "/" + base + ".json";

@@ -39,7 +39,7 @@ constexpr int DEPTH_STEPS = 160;
 
 struct Shape {
     const MeshRenderer* renderer;
-    glm::mat4 toLocal;   // from the piece root's space
+    glm::mat4 toLocal; // from the piece root's space
     glm::mat4 toRoot;
 };
 
@@ -182,7 +182,8 @@ int Rounded(const std::string& outPath, int size, float radius) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 2) {
-        std::cerr << "usage: snapfit_cards ASSETS_DIR (piece TEMPLATE OUT.png | rounded OUT.png SIZE RADIUS)...\n";
+        std::cerr
+            << "usage: snapfit_cards ASSETS_DIR (piece TEMPLATE OUT.png | rounded OUT.png SIZE RADIUS)...\n";
         return 2;
     }
     engine::World world; // templates load the way the game loads them

@@ -23,8 +23,7 @@ void BroadcastTo(engine::GameObject& root, const char* message) {
         stack.pop_back();
         tree.emplace_back(go);
         const auto& kids = go->GetTransform()->Children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            stack.push_back((*it)->GetGameObject());
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back((*it)->GetGameObject());
     }
     for (auto& go : tree)
         if (go) go->SendMessage(message);

@@ -11,7 +11,8 @@
 #include <vector>
 
 namespace engine {
-template <class T> class StructBuilder;
+template <class T>
+class StructBuilder;
 }
 
 namespace Orvel::Core::Runtime::Pool {

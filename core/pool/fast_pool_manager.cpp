@@ -128,8 +128,7 @@ engine::Routine FastPoolManager::CoDestroyPoolSlowly() {
     if (pools.empty()) co_return;
     std::vector<std::shared_ptr<FastPool>> snapshot;
     snapshot.reserve(pools.size());
-    for (const auto& entry : pools)
-        snapshot.push_back(entry.second);
+    for (const auto& entry : pools) snapshot.push_back(entry.second);
     for (const auto& pool : snapshot) {
         const engine::RoutineHandle clearing = StartCoroutine(pool->CoClearCache());
         // An empty pool's routine has already ended: waiting on it would cost a frame.

@@ -29,8 +29,7 @@ public:
         void operator()() const {
             // A callable may add more (or clear the list): walk a copy.
             const auto callables = callables_;
-            for (const auto& c : callables)
-                c();
+            for (const auto& c : callables) c();
         }
 
     private:

@@ -53,9 +53,7 @@ void ProcessManager::TerminateProcess(const std::shared_ptr<Process>& process) {
         if (next) toStart.push_back(next);
 }
 
-void ProcessManager::CancelProcess(const std::shared_ptr<Process>& process) {
-    toRemove.push_back(process);
-}
+void ProcessManager::CancelProcess(const std::shared_ptr<Process>& process) { toRemove.push_back(process); }
 
 void ProcessManager::UpdateProcessList() {
     for (const auto& process : toRemove) {
@@ -66,8 +64,7 @@ void ProcessManager::UpdateProcessList() {
     // Walk a list of its own: OnBegin of a follow-up may run a pass of its own.
     std::vector<std::shared_ptr<Process>> starting;
     starting.swap(toStart);
-    for (auto& process : starting)
-        LaunchProcess(std::move(process));
+    for (auto& process : starting) LaunchProcess(std::move(process));
     starting.clear();
     if (toStart.empty()) toStart.swap(starting); // Keeps the reserved storage.
 }

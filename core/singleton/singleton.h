@@ -12,7 +12,8 @@ namespace Orvel::Core::Runtime::Singleton {
 /// instance, and whether the instance survives scene loads. A class carries it as a static
 /// member named SINGLETON_ATTRIBUTE; derived classes inherit it.
 struct SingletonAttribute {
-    SingletonAttribute(std::string _name, bool _isDontDestroy) : Name(std::move(_name)), IsDontDestroy(_isDontDestroy) {}
+    SingletonAttribute(std::string _name, bool _isDontDestroy)
+        : Name(std::move(_name)), IsDontDestroy(_isDontDestroy) {}
     const std::string Name;
     const bool IsDontDestroy;
 };
@@ -62,8 +63,9 @@ private:
         auto found = world.FindObjectsOfType<T>();
         if (found.empty()) {
             if (attribute == nullptr) {
-                engine::Log::Error(fullName + "class does not have SingletonAttribute ! Please add SingletonAttribute for " +
-                                   fullName);
+                engine::Log::Error(
+                    fullName + "class does not have SingletonAttribute ! Please add SingletonAttribute for " +
+                    fullName);
             } else if (attribute->Name.empty()) {
                 engine::Log::Error("Cannot find prefab of " + fullName);
             } else if (engine::GameObject* prefab = engine::Resources::Load(attribute->Name)) {
@@ -84,7 +86,8 @@ private:
                                  "\". Keeping the first. Destroying the others.");
             for (size_t i = 1; i < found.size(); ++i) world.DestroyImmediate(found[i]->GetGameObject());
         }
-        if (attribute != nullptr && attribute->IsDontDestroy) world.DontDestroyOnLoad(_instance->GetGameObject());
+        if (attribute != nullptr && attribute->IsDontDestroy)
+            world.DontDestroyOnLoad(_instance->GetGameObject());
     }
 
     static inline engine::Ref<T> _instance;

@@ -58,8 +58,7 @@ void TickManager::Update() {
         if (it == tickableDict_.end()) continue;
         TickableList& list = it->second;
         if (Extensions::IListExtensions::IsNullOrEmpty(&list)) continue;
-        for (size_t i = 0; i < list.size(); ++i)
-            list[i]->OnTickableUpdated(dt);
+        for (size_t i = 0; i < list.size(); ++i) list[i]->OnTickableUpdated(dt);
     }
 }
 

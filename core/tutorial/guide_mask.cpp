@@ -17,9 +17,7 @@ bool Moved(glm::vec2 a, glm::vec2 b) {
 
 } // namespace
 
-void GuideMask::Init() {
-    Self = this;
-}
+void GuideMask::Init() { Self = this; }
 
 void GuideMask::Play(engine::RectTransform* target) {
     GetGameObject()->SetActive(true);
@@ -55,9 +53,7 @@ void GuideMask::Play(engine::RectTransform* target) {
     RefreshView();
 }
 
-void GuideMask::Close() {
-    GetGameObject()->SetActive(false);
-}
+void GuideMask::Close() { GetGameObject()->SetActive(false); }
 
 bool GuideMask::HoleOpen() const {
     const engine::RectTransform* target = _target.Get();
@@ -71,9 +67,7 @@ bool GuideMask::IsRaycastLocationValid(glm::vec2 screenPoint, const engine::Came
     return !area->ContainsScreenPoint(screenPoint, eventCamera);
 }
 
-void GuideMask::LateUpdate() {
-    RefreshView();
-}
+void GuideMask::LateUpdate() { RefreshView(); }
 
 void GuideMask::RefreshView() {
     glm::vec2 min(0.0f);

@@ -32,7 +32,8 @@ bool CheckPieceKeys(const ObjectData& d, engine::LoadContext& ctx) {
     int expected = 1;
     for (auto& [type, sprite] : d.spriteDict) {
         if (static_cast<int>(type) != expected++)
-            return ctx.Fail("spriteDict keys must run Insert1 up to Insert" + std::to_string(d.spriteDict.size()));
+            return ctx.Fail("spriteDict keys must run Insert1 up to Insert" +
+                            std::to_string(d.spriteDict.size()));
         if (!sprite) return ctx.Fail("spriteDict has no picture for a piece type");
         auto node = d.sceneNodeDict.find(type);
         if (node == d.sceneNodeDict.end() || !node->second)

@@ -16,7 +16,8 @@ enum class HornType : uint8_t { None = 0, Insert1 = 1, Insert2 = 2, Insert3 = 3,
 enum class TankType : uint8_t { None = 0, Insert1 = 1, Insert2 = 2, Insert3 = 3, Insert4 = 4 };
 enum class FireTruck : uint8_t { None = 0, Insert1 = 1, Insert2 = 2, Insert3 = 3, Insert4 = 4 };
 
-SNAPFIT_ENUM(ObjectType, {"None", ObjectType::None}, {"Insert1", ObjectType::Insert1}, {"Insert2", ObjectType::Insert2},
-             {"Insert3", ObjectType::Insert3}, {"Insert4", ObjectType::Insert4});
+SNAPFIT_ENUM(ObjectType, {"None", ObjectType::None}, {"Insert1", ObjectType::Insert1},
+             {"Insert2", ObjectType::Insert2}, {"Insert3", ObjectType::Insert3},
+             {"Insert4", ObjectType::Insert4});
 SNAPFIT_ENUM(TypeItem, {"None", TypeItem::None}, {"PenHuman", TypeItem::PenHuman}, {"Horn", TypeItem::Horn},
              {"Tank", TypeItem::Tank}, {"Truck", TypeItem::Truck});

@@ -9,11 +9,13 @@ using Orvel::Core::Runtime::EventManager::EventManager;
 using MatchDelegate = EventManager::EventDelegate<MatchSuccessEvent>;
 
 void LevelController::Start() {
-    EventManager::Instance()->AddListener(MatchDelegate::Bind<&LevelController::MatchSuccessEventCallback>(this));
+    EventManager::Instance()->AddListener(
+        MatchDelegate::Bind<&LevelController::MatchSuccessEventCallback>(this));
 }
 
 void LevelController::OnDestroy() {
-    EventManager::Instance()->RemoveListener(MatchDelegate::Bind<&LevelController::MatchSuccessEventCallback>(this));
+    EventManager::Instance()->RemoveListener(
+        MatchDelegate::Bind<&LevelController::MatchSuccessEventCallback>(this));
 }
 
 void LevelController::Reset() {

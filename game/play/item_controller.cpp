@@ -38,7 +38,9 @@ SNAPFIT_REGISTER(ItemController, void) {
         .Method("TankShot", &ItemController::TankShot);
 }
 
-SNAPFIT_REGISTER(Horn, void) { t.Field("fxLight", &Horn::fxLight).Method("SetActiveLight", &Horn::SetActiveLight); }
+SNAPFIT_REGISTER(Horn, void) {
+    t.Field("fxLight", &Horn::fxLight).Method("SetActiveLight", &Horn::SetActiveLight);
+}
 
 SNAPFIT_REGISTER(FireTruckAnimation, void) {
     t.Field("fireTruck", &FireTruckAnimation::fireTruck)

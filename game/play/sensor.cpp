@@ -74,7 +74,9 @@ float Sensor::Percent() const {
 }
 
 float Sensor::DistanceFromStart() const {
-    if (!hit_) throw std::runtime_error("there was nothing Hit, cannot measure distance. Please check first, if sensor was hit!");
+    if (!hit_)
+        throw std::runtime_error(
+            "there was nothing Hit, cannot measure distance. Please check first, if sensor was hit!");
     return glm::length(info.point - cachedTransform->Position());
 }
 

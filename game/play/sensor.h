@@ -13,7 +13,14 @@
 class Sensor final : public engine::Component {
     SNAPFIT_OBJECT(Sensor)
 public:
-    enum class Type : int32_t { LineCast = 0, BoxCast = 1, SphereCast = 2, CheckBox = 3, CurvedCast = 4, FullBoxCast = 5 };
+    enum class Type : int32_t {
+        LineCast = 0,
+        BoxCast = 1,
+        SphereCast = 2,
+        CheckBox = 3,
+        CurvedCast = 4,
+        FullBoxCast = 5
+    };
 
     engine::LayerMask hitMask;
     Type raycastType = Type::LineCast;

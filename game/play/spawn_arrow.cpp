@@ -84,4 +84,6 @@ SNAPFIT_REGISTER(SpawnArrow, void) {
 
 SNAPFIT_REGISTER(Pencil, void) { t.Field("speed", &Pencil::speed); }
 
-SNAPFIT_REGISTER(PenncilChild, void) { t.Field("fx", &PenncilChild::fx).Field("sensor", &PenncilChild::sensor); }
+SNAPFIT_REGISTER(PenncilChild, void) {
+    t.Field("fx", &PenncilChild::fx).Field("sensor", &PenncilChild::sensor);
+}

@@ -16,7 +16,8 @@ void ItemInfoUI::Start() {
 }
 
 void ItemInfoUI::OnDestroy() {
-    EventManager::Instance()->RemoveListener(MatchDelegate::Bind<&ItemInfoUI::MatchSuccessEventCallback>(this));
+    EventManager::Instance()->RemoveListener(
+        MatchDelegate::Bind<&ItemInfoUI::MatchSuccessEventCallback>(this));
 }
 
 void ItemInfoUI::SetInfo(int id) {
@@ -36,7 +37,8 @@ void ItemInfoUI::PointerDown() {
 void ItemInfoUI::PointerDown(const engine::PointerEventData& press) {
     img->SetEnabled(false);
     engine::GameObject* piece = SpawnItem(press.position);
-    GameController::Instance()->inputController->StartDrag(this, piece->GetComponent<ItemDrag>(), press.fingerIndex);
+    GameController::Instance()->inputController->StartDrag(this, piece->GetComponent<ItemDrag>(),
+                                                           press.fingerIndex);
 }
 
 engine::GameObject* ItemInfoUI::SpawnItem(glm::vec2 screen) {

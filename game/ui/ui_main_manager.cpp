@@ -9,11 +9,13 @@ using FinishDelegate = EventManager::EventDelegate<FinishGameEvent>;
 void UIMainManager::Start() {
     QueuePopup.clear();
     engine::PanelManager::Get().SetBackground(background.Get(), GetTransform());
-    EventManager::Instance()->AddListener(FinishDelegate::Bind<&UIMainManager::FinishGameEventCallback>(this));
+    EventManager::Instance()->AddListener(
+        FinishDelegate::Bind<&UIMainManager::FinishGameEventCallback>(this));
 }
 
 void UIMainManager::OnDestroy() {
-    EventManager::Instance()->RemoveListener(FinishDelegate::Bind<&UIMainManager::FinishGameEventCallback>(this));
+    EventManager::Instance()->RemoveListener(
+        FinishDelegate::Bind<&UIMainManager::FinishGameEventCallback>(this));
 }
 
 void UIMainManager::FinishGameEventCallback(const FinishGameEvent&) { gameOverPanel->SetInfo(true); }

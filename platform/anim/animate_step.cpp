@@ -53,8 +53,7 @@ void AnimateStep::OnAnimate(float dt) {
     }
     walking_ = false;
     if (holes_) {
-        for (auto& list : stages_)
-            std::erase_if(list, [](const Entry& e) { return e.member == nullptr; });
+        for (auto& list : stages_) std::erase_if(list, [](const Entry& e) { return e.member == nullptr; });
         holes_ = false;
     }
 }

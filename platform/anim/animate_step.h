@@ -46,7 +46,6 @@ public:
     void OnAnimate(float dt) override;
 
 private:
-    
     struct Entry {
         Component* member;
         Advance advance;

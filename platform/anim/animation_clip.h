@@ -9,7 +9,8 @@
 namespace engine {
 
 class LoadContext;
-template <class T> class StructBuilder;
+template <class T>
+class StructBuilder;
 
 /// What a track drives on its target transform. Rotations are Euler degrees (z, then x,
 /// then y), interpolated angle by angle, so a key pair 0 -> 360 makes a full turn.

@@ -10,9 +10,7 @@
 
 namespace engine {
 
-SNAPFIT_REGISTER(Animator, void) {
-    t.Field("controller", &Animator::controller);
-}
+SNAPFIT_REGISTER(Animator, void) { t.Field("controller", &Animator::controller); }
 
 void Animator::SetTrigger(const std::string& name) {
     if (const AnimatorController* c = controller.Get(); c && !c->HasTrigger(name))
@@ -20,9 +18,7 @@ void Animator::SetTrigger(const std::string& name) {
     if (!IsTriggerSet(name)) triggers_.push_back(name);
 }
 
-void Animator::ResetTrigger(const std::string& name) {
-    std::erase(triggers_, name);
-}
+void Animator::ResetTrigger(const std::string& name) { std::erase(triggers_, name); }
 
 bool Animator::IsTriggerSet(std::string_view name) const {
     return std::find(triggers_.begin(), triggers_.end(), name) != triggers_.end();
@@ -56,9 +52,7 @@ void Animator::OnDisable() {
         if (AnimateStep* step = AnimateStep::Find(*world)) step->Remove(AnimateStep::Stage::Animators, *this);
 }
 
-void Animator::AdvanceMember(Component& self, float dt) {
-    static_cast<Animator&>(self).Advance(dt);
-}
+void Animator::AdvanceMember(Component& self, float dt) { static_cast<Animator&>(self).Advance(dt); }
 
 void Animator::Enter(int stateIndex) {
     ++serial_;

@@ -19,8 +19,9 @@ int FingerSlots::ForTouch(int64_t id, bool down) {
 }
 
 void FingerSlots::Release(int64_t id) {
-    touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [id](const Held& h) { return h.id == id; }),
-                   touches_.end());
+    touches_.erase(
+        std::remove_if(touches_.begin(), touches_.end(), [id](const Held& h) { return h.id == id; }),
+        touches_.end());
 }
 
 } // namespace engine

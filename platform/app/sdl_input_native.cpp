@@ -43,7 +43,7 @@ void InputTranslator::Translate(const SDL_Event& e, std::vector<TouchEvent>& out
     case SDL_FINGERUP: {
         const int finger = slots_.ForTouch(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
         if (finger < 0) return;
-        const TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::Down
+        const TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Down
                                  : e.type == SDL_FINGERUP ? TouchPhase::Up
                                                           : TouchPhase::Move;
         if (phase == TouchPhase::Up) slots_.Release(e.tfinger.fingerId);

@@ -104,7 +104,8 @@ bool Window::PollEvents(std::vector<TouchEvent>& out) {
         // A phone's app switch, or a desktop window minimised and restored.
         if (e.type == SDL_APP_DIDENTERBACKGROUND || e.type == SDL_APP_WILLENTERFOREGROUND)
             w.SetBackground(e.type == SDL_APP_DIDENTERBACKGROUND);
-        if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_RESTORED))
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_RESTORED))
             w.SetBackground(e.window.event == SDL_WINDOWEVENT_MINIMIZED);
         w.input.Translate(e, out);
     }
@@ -118,7 +119,9 @@ int Window::DrawableHeight() const { return impl_->drawableHeight; }
 bool Window::Resized() const { return impl_->resized; }
 // A desktop GL keeps its context; SDL reports no loss.
 bool Window::ContextRestored() const { return false; }
-void Window::SetPauseListener(std::function<void(bool)> listener) { impl_->pauseListener = std::move(listener); }
+void Window::SetPauseListener(std::function<void(bool)> listener) {
+    impl_->pauseListener = std::move(listener);
+}
 
 bool Window::ShowsFrames() const {
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -24,6 +24,8 @@ constexpr float CSS_DPI = 96.0f;
 constexpr double MAX_PIXEL_RATIO = 2;
 
 // The canvas's place in the page, in CSS pixels: left, top, width, height.
+// The body is JavaScript, which the formatter would break.
+// clang-format off
 EM_JS(void, snapfit_canvas_rect, (double* out), {
     const canvas = document.querySelector('#canvas');
     const r = canvas ? canvas.getBoundingClientRect() : {left : 0, top : 0, width : 0, height : 0};
@@ -32,6 +34,7 @@ EM_JS(void, snapfit_canvas_rect, (double* out), {
     HEAPF64[(out >> 3) + 2] = r.width;
     HEAPF64[(out >> 3) + 3] = r.height;
 });
+// clang-format on
 
 } // namespace
 
@@ -68,7 +71,9 @@ struct Window::Impl {
         return {static_cast<float>((static_cast<double>(x) - left) * scale),
                 static_cast<float>(drawableHeight - (static_cast<double>(y) - top) * scale)};
     }
-    bool MadeUpFromTouch() const { return slots.AnyTouch() || emscripten_get_now() - lastTouch < TOUCH_MOUSE_MS; }
+    bool MadeUpFromTouch() const {
+        return slots.AnyTouch() || emscripten_get_now() - lastTouch < TOUCH_MOUSE_MS;
+    }
 
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {
         Impl& w = *static_cast<Impl*>(self);
@@ -100,8 +105,10 @@ struct Window::Impl {
             if (finger < 0) continue;
             // A cancelled touch (the browser took it over) ends like a lift, so no finger stays down.
             if (up) w.slots.Release(t.identifier);
-            w.pending.push_back({down ? TouchPhase::Down : up ? TouchPhase::Up : TouchPhase::Move, finger,
-                                 w.FromClient(t.clientX, t.clientY)});
+            w.pending.push_back({down ? TouchPhase::Down
+                                 : up ? TouchPhase::Up
+                                      : TouchPhase::Move,
+                                 finger, w.FromClient(t.clientX, t.clientY)});
         }
         return EM_TRUE;
     }
@@ -134,7 +141,8 @@ struct Window::Impl {
         emscripten_set_touchcancel_callback(CANVAS, self, EM_TRUE, touch);
         emscripten_set_visibilitychange_callback(self, EM_TRUE, on ? &Impl::OnVisibility : nullptr);
         emscripten_set_webglcontextlost_callback(CANVAS, self, EM_TRUE, on ? &Impl::OnContextLost : nullptr);
-        emscripten_set_webglcontextrestored_callback(CANVAS, self, EM_TRUE, on ? &Impl::OnContextRestored : nullptr);
+        emscripten_set_webglcontextrestored_callback(CANVAS, self, EM_TRUE,
+                                                     on ? &Impl::OnContextRestored : nullptr);
     }
 };
 
@@ -194,6 +202,8 @@ bool Window::Resized() const { return impl_->resized; }
 bool Window::ContextRestored() const { return impl_->restored; }
 bool Window::ShowsFrames() const { return true; }
 float Window::Dpi() const { return CSS_DPI * static_cast<float>(impl_->scale); }
-void Window::SetPauseListener(std::function<void(bool)> listener) { impl_->pauseListener = std::move(listener); }
+void Window::SetPauseListener(std::function<void(bool)> listener) {
+    impl_->pauseListener = std::move(listener);
+}
 
 } // namespace engine

@@ -210,7 +210,8 @@ GameObject* Resources::Load(const std::string& name) {
     return tpl->Root();
 }
 
-bool ReadFields(Object& object, const Json& fields, LoadContext& ctx, const std::vector<std::string>& skipKeys) {
+bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
+                const std::vector<std::string>& skipKeys) {
     const TypeInfo& type = object.GetType();
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         if (std::find(skipKeys.begin(), skipKeys.end(), it.key()) != skipKeys.end()) continue;

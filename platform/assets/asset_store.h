@@ -53,7 +53,8 @@ public:
 };
 
 /// Reads the fields of a reflected object from a JSON object; unknown keys are errors.
-bool ReadFields(Object& object, const Json& fields, LoadContext& ctx, const std::vector<std::string>& skipKeys);
+bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
+                const std::vector<std::string>& skipKeys);
 /// Writes every field of a reflected object.
 Json WriteFields(const Object& object);
 

@@ -19,8 +19,9 @@ void PreOrder(const GameObject& root, std::vector<const GameObject*>& out) {
     for (Transform* child : root.GetTransform()->Children()) PreOrder(*child->GetGameObject(), out);
 }
 
-const std::vector<std::string> OBJECT_KEYS = {"id",       "name",  "parent", "active",     "layer",   "tag",
-                                              "position", "rotation", "scale", "components", "template"};
+const std::vector<std::string> OBJECT_KEYS = {"id",    "name",       "parent",   "active",
+                                              "layer", "tag",        "position", "rotation",
+                                              "scale", "components", "template"};
 
 bool CheckKeys(const Json& entry, const std::vector<std::string>& allowed, LoadContext& ctx) {
     for (auto it = entry.begin(); it != entry.end(); ++it) {
@@ -44,7 +45,8 @@ bool ReadOptional(const Json& entry, const char* key, F& out, LoadContext& ctx) 
 } // namespace
 
 std::vector<GameObject*> CloneTrees(const std::vector<const GameObject*>& roots,
-                                    const std::function<GameObject*(const std::string&)>& make, CloneContext& map) {
+                                    const std::function<GameObject*(const std::string&)>& make,
+                                    CloneContext& map) {
     std::vector<const GameObject*> sources;
     for (const GameObject* r : roots) PreOrder(*r, sources);
     std::vector<GameObject*> clones;
@@ -119,13 +121,16 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
         if (e.contains("template")) {
             LoadContext::Scope ts(ctx, "template");
             if (!e["template"].is_string()) return ctx.Expected("a template path", e["template"]);
-            if (e.contains("components")) return ctx.Fail("an object made from a template takes no components");
+            if (e.contains("components"))
+                return ctx.Fail("an object made from a template takes no components");
             auto asset = ctx.loadAsset ? ctx.loadAsset(e["template"].get<std::string>(), ctx) : nullptr;
             auto tpl = std::dynamic_pointer_cast<Template>(asset);
             if (!asset) return false;
-            if (!tpl || !tpl->Root()) return ctx.Fail("\"" + e["template"].get<std::string>() + "\" is not a template");
+            if (!tpl || !tpl->Root())
+                return ctx.Fail("\"" + e["template"].get<std::string>() + "\" is not a template");
             CloneContext map;
-            auto clones = CloneTrees({tpl->Root()}, [&](const std::string& n) { return out.NewObject(n); }, map);
+            auto clones = CloneTrees(
+                {tpl->Root()}, [&](const std::string& n) { return out.NewObject(n); }, map);
             go = clones.front();
             if (e.contains("name")) go->SetName(name);
         } else {
@@ -225,7 +230,8 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
 void InstantiateScene(World& world, const Template& scene) {
     std::vector<const GameObject*> roots(scene.roots.begin(), scene.roots.end());
     CloneContext map;
-    auto clones = CloneTrees(roots, [&](const std::string& n) { return world.CreateInert(n); }, map);
+    auto clones = CloneTrees(
+        roots, [&](const std::string& n) { return world.CreateInert(n); }, map);
     world.Activate(clones, true);
 }
 

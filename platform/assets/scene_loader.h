@@ -25,6 +25,7 @@ void InstantiateScene(World& world, const Template& scene);
 /// `make` creates each new object. Returns the clones in the order of a pre-order walk of
 /// the roots; the mapping is left in `map`.
 std::vector<GameObject*> CloneTrees(const std::vector<const GameObject*>& roots,
-                                    const std::function<GameObject*(const std::string&)>& make, CloneContext& map);
+                                    const std::function<GameObject*(const std::string&)>& make,
+                                    CloneContext& map);
 
 } // namespace engine

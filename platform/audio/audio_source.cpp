@@ -65,9 +65,7 @@ void AudioSource::Play() {
     played_ = 0;
 }
 
-void AudioSource::Stop() {
-    playing_ = false;
-}
+void AudioSource::Stop() { playing_ = false; }
 
 double AudioSource::Played() const {
     if (!playing_) return 0;
@@ -90,8 +88,6 @@ void AudioSource::OnEnable() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() {
-    Stop();
-}
+void AudioSource::OnDisable() { Stop(); }
 
 } // namespace engine

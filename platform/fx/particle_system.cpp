@@ -19,9 +19,7 @@ Color Mix(const Color& a, const Color& b, float f) {
     return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f};
 }
 
-Color Times(const Color& a, const Color& b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
+Color Times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 bool CheckSystem(const ParticleSystem& s, LoadContext& ctx) {
     auto fail = [&ctx](const char* field, const char* message) {
@@ -99,13 +97,11 @@ void ParticleSystem::Play(bool withChildren) {
 }
 
 void ParticleSystem::Stop(bool withChildren) {
-    for (ParticleSystem* s : Systems(withChildren))
-        s->playing_ = false;
+    for (ParticleSystem* s : Systems(withChildren)) s->playing_ = false;
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-    for (ParticleSystem* s : Systems(withChildren))
-        s->particles_.clear();
+    for (ParticleSystem* s : Systems(withChildren)) s->particles_.clear();
 }
 
 bool ParticleSystem::IsAlive(bool withChildren) const {
@@ -134,11 +130,9 @@ void ParticleSystem::AdvanceMember(Component& self, float dt) {
 
 void ParticleSystem::Advance(float dt) {
     if (!(dt > 0)) return;
-    for (Particle& p : particles_)
-        p.age += dt;
+    for (Particle& p : particles_) p.age += dt;
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
-    for (Particle& p : particles_)
-        Integrate(p);
+    for (Particle& p : particles_) Integrate(p);
 
     // Cycle by cycle, so a frame longer than a cycle still fires every burst of each. A
     // duration set from code to 0 would never end a cycle: nothing is emitted then.
@@ -164,8 +158,7 @@ void ParticleSystem::EmitSpan(float from, float to, bool throughEnd, float until
         const bool inside =
             (b.time >= from && b.time < to) || (throughEnd && b.time == duration && from <= b.time);
         if (!inside) continue;
-        for (int i = 0; i < b.count; ++i)
-            Spawn(to - b.time + untilStepEnd);
+        for (int i = 0; i < b.count; ++i) Spawn(to - b.time + untilStepEnd);
     }
     if (rateOverTime > 0) {
         // Counted from the cycle's clock rather than accumulated, so the total over a cycle

@@ -89,13 +89,13 @@ void Touch::OnInput() {
     queue_.erase(queue_.begin(), split);
     upThisFrame_.clear();
     deferred_.clear();
-    for (const TouchEvent& e : due_)
-        Apply(e, upThisFrame_, deferred_);
+    for (const TouchEvent& e : due_) Apply(e, upThisFrame_, deferred_);
     // Deferred events keep their place ahead of everything queued after them.
     queue_.insert(queue_.begin(), deferred_.begin(), deferred_.end());
     // Insertion sort: stable, few fingers, and no buffer to allocate.
     for (size_t i = 1; i < fingers_.size(); ++i)
-        for (size_t j = i; j > 0 && fingers_[j - 1].index > fingers_[j].index; --j) std::swap(fingers_[j - 1], fingers_[j]);
+        for (size_t j = i; j > 0 && fingers_[j - 1].index > fingers_[j].index; --j)
+            std::swap(fingers_[j - 1], fingers_[j]);
 
     if (router_ != nullptr) router_->RoutePointers(fingers_);
 
@@ -104,8 +104,7 @@ void Touch::OnInput() {
     snapshot_.assign(fingers_.begin(), fingers_.end());
     for (const Finger& f : snapshot_)
         if (f.down) onFingerDown.Invoke(f);
-    for (const Finger& f : snapshot_)
-        onFingerUpdate.Invoke(f);
+    for (const Finger& f : snapshot_) onFingerUpdate.Invoke(f);
     for (const Finger& f : snapshot_)
         if (f.up) onFingerUp.Invoke(f);
     std::erase_if(fingers_, [](const Finger& f) { return f.up; });

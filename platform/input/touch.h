@@ -105,7 +105,7 @@ public:
     void OnInput() override;
 
 private:
-        void Apply(const TouchEvent& e, std::vector<int>& upThisFrame, std::vector<TouchEvent>& deferred);
+    void Apply(const TouchEvent& e, std::vector<int>& upThisFrame, std::vector<TouchEvent>& deferred);
     Finger* FindMutable(int index);
     std::vector<TouchEvent> due_;
     std::vector<int> upThisFrame_;

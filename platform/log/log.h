@@ -35,7 +35,7 @@ AssertHandler SetAssertHandler(AssertHandler handler);
 
 } // namespace engine
 
-#define SNAPFIT_ASSERT(expr, message)                                                                    \
-    do {                                                                                                 \
-        if (!(expr)) ::engine::AssertFailed(#expr, __FILE__, __LINE__, message);                        \
+#define SNAPFIT_ASSERT(expr, message)                                                                        \
+    do {                                                                                                     \
+        if (!(expr)) ::engine::AssertFailed(#expr, __FILE__, __LINE__, message);                             \
     } while (false)

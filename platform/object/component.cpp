@@ -19,12 +19,14 @@ void Component::SetEnabled(bool enabled) {
 }
 
 bool Component::IsActiveAndEnabled() const {
-    return !IsDestroyed() && enabled_ && gameObject_ && gameObject_->GetWorld() && gameObject_->ActiveInHierarchy();
+    return !IsDestroyed() && enabled_ && gameObject_ && gameObject_->GetWorld() &&
+           gameObject_->ActiveInHierarchy();
 }
 
 RoutineHandle Component::StartCoroutine(Routine routine) {
     // Like any engine call on a dead or inactive object, starting a routine there does nothing.
-    if (!routine || !IsLive(this) || !gameObject_ || !gameObject_->GetWorld() || !gameObject_->ActiveInHierarchy())
+    if (!routine || !IsLive(this) || !gameObject_ || !gameObject_->GetWorld() ||
+        !gameObject_->ActiveInHierarchy())
         return RoutineHandle();
     return gameObject_->GetWorld()->GetRoutines().StartNow(std::move(routine), shared_from_this());
 }

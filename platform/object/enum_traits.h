@@ -14,12 +14,12 @@ struct EnumTraits {
 } // namespace engine
 
 /// Gives an enum its member names for data files (at global scope, after the enum).
-#define SNAPFIT_ENUM(Enum, ...)                                                                          \
-    template <>                                                                                          \
-    struct engine::EnumTraits<Enum> {                                                                    \
-        static constexpr bool DEFINED = true;                                                            \
-        static const std::vector<std::pair<const char*, Enum>>& Names() {                                \
-            static const std::vector<std::pair<const char*, Enum>> names = {__VA_ARGS__};                \
-            return names;                                                                                \
-        }                                                                                                \
+#define SNAPFIT_ENUM(Enum, ...)                                                                              \
+    template <>                                                                                              \
+    struct engine::EnumTraits<Enum> {                                                                        \
+        static constexpr bool DEFINED = true;                                                                \
+        static const std::vector<std::pair<const char*, Enum>>& Names() {                                    \
+            static const std::vector<std::pair<const char*, Enum>> names = {__VA_ARGS__};                    \
+            return names;                                                                                    \
+        }                                                                                                    \
     }

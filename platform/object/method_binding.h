@@ -122,8 +122,7 @@ public:
     }
 
     void Invoke(const A&... args) {
-        for (const MethodBinding& b : bindings)
-            CallBinding(b, args...);
+        for (const MethodBinding& b : bindings) CallBinding(b, args...);
         if (listeners_.empty()) return;
         // Walked by index over the listeners there at the start, without a copy (this runs
         // every frame): a listener added meanwhile is appended and waits for the next Invoke,
@@ -135,7 +134,8 @@ public:
             if (!l->removed && Live(*l)) l->fn(args...);
         }
         if (--walking_ == 0)
-            std::erase_if(listeners_, [](const std::shared_ptr<Listener>& l) { return l->removed || !Live(*l); });
+            std::erase_if(listeners_,
+                          [](const std::shared_ptr<Listener>& l) { return l->removed || !Live(*l); });
     }
 
 private:
@@ -175,7 +175,8 @@ private:
         for (auto& l : listeners_)
             if (match(*l)) l->removed = true;
         // Inside an Invoke the list is compacted when the walk ends.
-        if (walking_ == 0) std::erase_if(listeners_, [](const std::shared_ptr<Listener>& l) { return l->removed; });
+        if (walking_ == 0)
+            std::erase_if(listeners_, [](const std::shared_ptr<Listener>& l) { return l->removed; });
     }
     static void CallBinding(const MethodBinding& b, const A&... args) {
         if constexpr (sizeof...(A) == 0) {

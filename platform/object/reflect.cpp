@@ -11,8 +11,10 @@ namespace engine {
 
 std::string DescribeJson(const Json& v) {
     switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return v.get<bool>() ? "true" : "false";
     case Json::value_t::string: {
         std::string s = v.get<std::string>();
         if (s.size() > 40) s = s.substr(0, 37) + "...";
@@ -20,10 +22,14 @@ std::string DescribeJson(const Json& v) {
     }
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "the number " + v.dump();
-    case Json::value_t::array: return "an array of " + std::to_string(v.size());
-    case Json::value_t::object: return "an object";
-    default: return "a value of another kind";
+    case Json::value_t::number_float:
+        return "the number " + v.dump();
+    case Json::value_t::array:
+        return "an array of " + std::to_string(v.size());
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "a value of another kind";
     }
 }
 
@@ -76,7 +82,8 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view methodName, const std::t
     for (const TypeInfo* t = this; t; t = t->base)
         for (const auto& m : t->methods) {
             if (m.name != methodName) continue;
-            if (argType == nullptr ? m.argType == nullptr : m.argType != nullptr && *m.argType == *argType) return &m;
+            if (argType == nullptr ? m.argType == nullptr : m.argType != nullptr && *m.argType == *argType)
+                return &m;
         }
     return nullptr;
 }
@@ -99,7 +106,8 @@ TypeRegistry& TypeRegistry::Get() {
 }
 
 void TypeRegistry::Add(TypeInfo& info) {
-    SNAPFIT_ASSERT(!byName_.count(info.name) || byName_[info.name] == &info, "two types share a data-file name");
+    SNAPFIT_ASSERT(!byName_.count(info.name) || byName_[info.name] == &info,
+                   "two types share a data-file name");
     if (info.registered) return;
     info.registered = true;
     all_.push_back(&info);
@@ -200,7 +208,8 @@ Json FieldTraits<Color>::Write(const Color& c) { return Json::array({c.r, c.g, c
 
 Json FieldTraits<Color>::Schema() {
     return {{"oneOf", Json::array({{{"type", "string"}, {"pattern", "^#([0-9a-fA-F]{6}|[0-9a-fA-F]{8})$"}},
-                                   detail::NumberArraySchema(3), detail::NumberArraySchema(4)})}};
+                                   detail::NumberArraySchema(3),
+                                   detail::NumberArraySchema(4)})}};
 }
 
 bool FieldTraits<LayerMask>::Read(const Json& j, LayerMask& out, LoadContext& ctx) {
@@ -226,7 +235,8 @@ bool FieldTraits<LayerMask>::Read(const Json& j, LayerMask& out, LoadContext& ct
 
 Json FieldTraits<LayerMask>::Schema() {
     return {{"oneOf", Json::array({{{"type", "integer"}, {"minimum", 0}},
-                                   {{"type", "array"}, {"items", {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}}}})}};
+                                   {{"type", "array"},
+                                    {"items", {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}}}})}};
 }
 
 // --- Assets behind references ----------------------------------------------------------------

@@ -10,11 +10,11 @@
 #include "platform/object/type_info.h"
 
 #include <cstdint>
-#include <limits>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -44,7 +44,9 @@ template <class F, class = void>
 struct FieldTraits;
 
 template <class F>
-concept Reflectable = requires { FieldTraits<F>::Read; };
+concept Reflectable = requires {
+    FieldTraits<F>::Read;
+};
 
 template <>
 struct FieldTraits<bool> {
@@ -62,11 +64,14 @@ struct FieldTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<
     static bool Read(const Json& j, I& out, LoadContext& ctx) {
         if (!j.is_number_integer()) return ctx.Expected("an integer", j);
         if constexpr (std::is_unsigned_v<I>) {
-            if (j.is_number_unsigned() ? j.get<uint64_t>() > std::numeric_limits<I>::max() : j.get<int64_t>() < 0)
-                return ctx.Expected("an integer from 0 to " + std::to_string(std::numeric_limits<I>::max()), j);
+            if (j.is_number_unsigned() ? j.get<uint64_t>() > std::numeric_limits<I>::max()
+                                       : j.get<int64_t>() < 0)
+                return ctx.Expected("an integer from 0 to " + std::to_string(std::numeric_limits<I>::max()),
+                                    j);
         } else {
-            const int64_t v = j.is_number_unsigned() ? static_cast<int64_t>(std::min<uint64_t>(j.get<uint64_t>(), INT64_MAX))
-                                                     : j.get<int64_t>();
+            const int64_t v = j.is_number_unsigned()
+                                  ? static_cast<int64_t>(std::min<uint64_t>(j.get<uint64_t>(), INT64_MAX))
+                                  : j.get<int64_t>();
             if (v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max())
                 return ctx.Expected("an integer in range", j);
         }
@@ -107,7 +112,9 @@ Json NumberArraySchema(int n);
 template <glm::length_t N>
 struct FieldTraits<glm::vec<N, float, glm::defaultp>> {
     using V = glm::vec<N, float, glm::defaultp>;
-    static bool Read(const Json& j, V& out, LoadContext& ctx) { return detail::ReadFloats(j, &out[0], N, ctx); }
+    static bool Read(const Json& j, V& out, LoadContext& ctx) {
+        return detail::ReadFloats(j, &out[0], N, ctx);
+    }
     static Json Write(const V& v) {
         Json a = Json::array();
         for (glm::length_t i = 0; i < N; ++i) a.push_back(v[i]);
@@ -209,7 +216,8 @@ struct FieldTraits<Ref<T>> {
         }
         if (j.is_object() && j.size() == 1 && j.contains("ref") && j["ref"].is_string()) {
             Object* o = ctx.resolveLocal ? ctx.resolveLocal(j["ref"].get<std::string>()) : nullptr;
-            if (o == nullptr) return ctx.Fail("no object with id \"" + j["ref"].get<std::string>() + "\" in this file");
+            if (o == nullptr)
+                return ctx.Fail("no object with id \"" + j["ref"].get<std::string>() + "\" in this file");
             T* t = Convert(o);
             if (t == nullptr)
                 return ctx.Fail("object \"" + j["ref"].get<std::string>() + "\" has no " + TypeName());
@@ -221,7 +229,8 @@ struct FieldTraits<Ref<T>> {
             auto asset = ctx.loadAsset(j["asset"].get<std::string>(), ctx);
             if (!asset) return false;
             T* t = Convert(ResolveAssetRoot(asset));
-            if (t == nullptr) return ctx.Fail("asset \"" + j["asset"].get<std::string>() + "\" is not a " + TypeName());
+            if (t == nullptr)
+                return ctx.Fail("asset \"" + j["asset"].get<std::string>() + "\" is not a " + TypeName());
             out.Reset(t);
             return true;
         }
@@ -339,56 +348,60 @@ public:
     };
     template <class F>
     StructBuilder& Field(const char* name, F T::*member) {
-        entries.push_back({name, [member](T& o, const Json& j, LoadContext& ctx) {
-                               return FieldTraits<F>::Read(j, o.*member, ctx);
-                           },
-                           [member](const T& o) { return FieldTraits<F>::Write(o.*member); },
-                           [member](const T& s, T& d, const CloneContext& m) { CloneValue(s.*member, d.*member, m); },
-                           [] { return FieldTraits<F>::Schema(); }});
+        entries.push_back(
+            {name,
+             [member](T& o, const Json& j, LoadContext& ctx) {
+                 return FieldTraits<F>::Read(j, o.*member, ctx);
+             },
+             [member](const T& o) { return FieldTraits<F>::Write(o.*member); },
+             [member](const T& s, T& d, const CloneContext& m) { CloneValue(s.*member, d.*member, m); },
+             [] { return FieldTraits<F>::Schema(); }});
         return *this;
     }
     std::vector<Entry> entries;
 };
 
 template <class T>
-struct FieldTraits<T, std::enable_if_t<std::is_class_v<T> && requires(StructBuilder<T>& b) { T::Describe(b); }>> {
-    static const std::vector<typename StructBuilder<T>::Entry>& Entries() {
-        static const auto entries = [] {
-            StructBuilder<T> b;
-            T::Describe(b);
-            return b.entries;
-        }();
-        return entries;
+    struct FieldTraits < T,
+    std::enable_if_t < std::is_class_v<T>&& requires(StructBuilder<T>& b) {
+    T::Describe(b);
+} >> {static const std::vector<typename StructBuilder<T>::Entry> & Entries(){static const auto entries = [] {
+          StructBuilder<T> b;
+          T::Describe(b);
+          return b.entries;
+      }();
+return entries;
+} // namespace engine
+static bool Read(const Json& j, T& out, LoadContext& ctx) {
+    if (!j.is_object()) return ctx.Expected("an object", j);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const auto* e = Find(it.key());
+        LoadContext::Scope scope(ctx, it.key());
+        if (e == nullptr) return ctx.Fail("unknown field \"" + it.key() + "\"");
+        if (!e->read(out, it.value(), ctx)) return false;
     }
-    static bool Read(const Json& j, T& out, LoadContext& ctx) {
-        if (!j.is_object()) return ctx.Expected("an object", j);
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const auto* e = Find(it.key());
-            LoadContext::Scope scope(ctx, it.key());
-            if (e == nullptr) return ctx.Fail("unknown field \"" + it.key() + "\"");
-            if (!e->read(out, it.value(), ctx)) return false;
-        }
-        return true;
-    }
-    static Json Write(const T& v) {
-        Json o = Json::object();
-        for (auto& e : Entries()) o[e.name] = e.write(v);
-        return o;
-    }
-    static void Clone(const T& s, T& d, const CloneContext& m) {
-        for (auto& e : Entries()) e.clone(s, d, m);
-    }
-    static Json Schema() {
-        Json props = Json::object();
-        for (auto& e : Entries()) props[e.name] = e.schema();
-        return {{"type", "object"}, {"properties", props}, {"additionalProperties", false}};
-    }
-    static const typename StructBuilder<T>::Entry* Find(const std::string& name) {
-        for (auto& e : Entries())
-            if (e.name == name) return &e;
-        return nullptr;
-    }
-};
+    return true;
+}
+static Json Write(const T& v) {
+    Json o = Json::object();
+    for (auto& e : Entries()) o[e.name] = e.write(v);
+    return o;
+}
+static void Clone(const T& s, T& d, const CloneContext& m) {
+    for (auto& e : Entries()) e.clone(s, d, m);
+}
+static Json Schema() {
+    Json props = Json::object();
+    for (auto& e : Entries()) props[e.name] = e.schema();
+    return {{"type", "object"}, {"properties", props}, {"additionalProperties", false}};
+}
+static const typename StructBuilder<T>::Entry* Find(const std::string& name) {
+    for (auto& e : Entries())
+        if (e.name == name) return &e;
+    return nullptr;
+}
+}
+;
 
 /// Registration of a type's fields, methods and facts (see SNAPFIT_REGISTER).
 template <class T>
@@ -404,7 +417,9 @@ public:
         f.read = [member](Object& o, const Json& j, LoadContext& ctx) {
             return FieldTraits<F>::Read(j, static_cast<T&>(o).*member, ctx);
         };
-        f.write = [member](const Object& o) { return FieldTraits<F>::Write(static_cast<const T&>(o).*member); };
+        f.write = [member](const Object& o) {
+            return FieldTraits<F>::Write(static_cast<const T&>(o).*member);
+        };
         f.clone = [member](const Object& s, Object& d, const CloneContext& map) {
             CloneValue(static_cast<const T&>(s).*member, static_cast<T&>(d).*member, map);
         };
@@ -447,7 +462,9 @@ public:
     }
     /// A whole-object check run after the fields are read.
     TypeBuilder& Check(std::function<bool(const T&, LoadContext&)> check) {
-        info_.validate = [check](const Object& o, LoadContext& ctx) { return check(static_cast<const T&>(o), ctx); };
+        info_.validate = [check](const Object& o, LoadContext& ctx) {
+            return check(static_cast<const T&>(o), ctx);
+        };
         return *this;
     }
     TypeBuilder& ExecutionOrder(int order) {
@@ -483,8 +500,8 @@ struct Registrar {
 /// Registers a type under its name for data files, with its base type (or void) for
 /// inherited fields, followed by the body that describes it through `t`:
 ///   SNAPFIT_REGISTER(Sensor, void) { t.Field("raycastLength", &Sensor::raycastLength); }
-#define SNAPFIT_REGISTER(Type, Base)                                                                     \
-    static void SNAPFIT_CONCAT(snapfitDescribe, __LINE__)(::engine::TypeBuilder<Type> & t);              \
-    static const ::engine::detail::Registrar<Type, Base> SNAPFIT_CONCAT(snapfitRegistrar, __LINE__)(     \
-        #Type, &SNAPFIT_CONCAT(snapfitDescribe, __LINE__));                                              \
+#define SNAPFIT_REGISTER(Type, Base)                                                                         \
+    static void SNAPFIT_CONCAT(snapfitDescribe, __LINE__)(::engine::TypeBuilder<Type> & t);                  \
+    static const ::engine::detail::Registrar<Type, Base> SNAPFIT_CONCAT(snapfitRegistrar, __LINE__)(         \
+        #Type, &SNAPFIT_CONCAT(snapfitDescribe, __LINE__));                                                  \
     static void SNAPFIT_CONCAT(snapfitDescribe, __LINE__)([[maybe_unused]] ::engine::TypeBuilder<Type> & t)

@@ -86,7 +86,9 @@ glm::quat Transform::Rotation() const {
     return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
 }
 
-glm::vec3 Transform::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale_ : localScale_; }
+glm::vec3 Transform::LossyScale() const {
+    return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
+}
 
 void Transform::SetPosition(const glm::vec3& p) {
     SetLocalPosition(parent_ ? glm::vec3(parent_->WorldToLocal() * glm::vec4(p, 1.0f)) : p);
@@ -100,7 +102,9 @@ glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
 glm::vec3 Transform::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
 glm::vec3 Transform::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
 
-glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return glm::vec3(LocalToWorld() * glm::vec4(p, 1)); }
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+    return glm::vec3(LocalToWorld() * glm::vec4(p, 1));
+}
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
     return glm::vec3(WorldToLocal() * glm::vec4(p, 1));
 }

@@ -137,9 +137,9 @@ TypeInfo& TypeOf();
 } // namespace engine
 
 /// Declares an object type's reflection hook; place it first in the class body.
-#define SNAPFIT_OBJECT(Class)                                                                            \
-public:                                                                                                  \
-    static constexpr const char* TYPE_NAME = #Class;                                                     \
-    const ::engine::TypeInfo& GetType() const override { return ::engine::TypeOf<Class>(); }            \
-                                                                                                         \
+#define SNAPFIT_OBJECT(Class)                                                                                \
+public:                                                                                                      \
+    static constexpr const char* TYPE_NAME = #Class;                                                         \
+    const ::engine::TypeInfo& GetType() const override { return ::engine::TypeOf<Class>(); }                 \
+                                                                                                             \
 private:

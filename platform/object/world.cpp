@@ -211,7 +211,8 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
     // template laid out for a container lands where it was laid out.
     if (!IsLive(&original)) return nullptr;
     CloneContext map;
-    auto clones = CloneTrees({&original}, [this](const std::string& n) { return CreateInert(n); }, map);
+    auto clones = CloneTrees(
+        {&original}, [this](const std::string& n) { return CreateInert(n); }, map);
     GameObject* root = clones.front();
     root->SetName(original.GetName() + "(Clone)");
     root->GetTransform()->SetParent(parent, false);
@@ -219,11 +220,12 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
     return root;
 }
 
-GameObject* World::Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                               Transform* parent) {
+GameObject* World::Instantiate(const GameObject& original, const glm::vec3& position,
+                               const glm::quat& rotation, Transform* parent) {
     if (!IsLive(&original)) return nullptr;
     CloneContext map;
-    auto clones = CloneTrees({&original}, [this](const std::string& n) { return CreateInert(n); }, map);
+    auto clones = CloneTrees(
+        {&original}, [this](const std::string& n) { return CreateInert(n); }, map);
     GameObject* root = clones.front();
     root->SetName(original.GetName() + "(Clone)");
     Transform* rt = root->GetTransform();
@@ -305,7 +307,8 @@ void World::DestroyGameObjectNow(GameObject& root) {
             }
             if (c.get() != go->transform_) c->ownerKeepAlive_ = self;
         }
-        std::erase_if(go->components_, [go](const std::shared_ptr<Component>& c) { return c.get() != go->transform_; });
+        std::erase_if(go->components_,
+                      [go](const std::shared_ptr<Component>& c) { return c.get() != go->transform_; });
         go->transform_->children_.clear();
         go->transform_->parent_ = nullptr;
         go->MarkDestroyed();
@@ -333,7 +336,8 @@ void World::DestroyComponentNow(Component& c) {
 
 bool World::Owns(const Object& object, const char* action) const {
     if (InWorld(object, this)) return true;
-    Log::Error(std::string("cannot ") + action + " \"" + object.GetName() + "\": not an object of the running scene");
+    Log::Error(std::string("cannot ") + action + " \"" + object.GetName() +
+               "\": not an object of the running scene");
     return false;
 }
 
@@ -374,8 +378,7 @@ void World::MergePending() {
     // Holes left by components disabled since the last tidy-up would break the sorted
     // insert below; no list is being walked here, so they can go now.
     if (listsDirty_) {
-        for (auto* list : {&updates_, &lateUpdates_})
-            std::erase(*list, nullptr);
+        for (auto* list : {&updates_, &lateUpdates_}) std::erase(*list, nullptr);
         listsDirty_ = false;
     }
     auto pending = std::move(pendingUpdates_);
@@ -429,8 +432,7 @@ void World::Step(float dt) {
     }
     ProcessDestroys();
     if (listsDirty_) {
-        for (auto* list : {&updates_, &lateUpdates_})
-            std::erase(*list, nullptr);
+        for (auto* list : {&updates_, &lateUpdates_}) std::erase(*list, nullptr);
         listsDirty_ = false;
     }
     inFrame_ = false;

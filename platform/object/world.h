@@ -180,7 +180,8 @@ std::vector<T*> World::FindObjectsOfType() const {
     for (const auto& go : objects_) {
         if (go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
         for (const auto& c : go->Components())
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed() && c->IsEnabled()) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed() && c->IsEnabled())
+                out.push_back(t);
     }
     return out;
 }
@@ -201,8 +202,8 @@ inline void DestroyImmediate(Object* object) { World::Current().DestroyImmediate
 inline GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr) {
     return World::Current().Instantiate(original, parent);
 }
-inline GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                               Transform* parent = nullptr) {
+inline GameObject* Instantiate(const GameObject& original, const glm::vec3& position,
+                               const glm::quat& rotation, Transform* parent = nullptr) {
     return World::Current().Instantiate(original, position, rotation, parent);
 }
 template <class T>

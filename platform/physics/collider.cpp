@@ -110,8 +110,9 @@ bool Physics::Linecast(const glm::vec3& start, const glm::vec3& end, RaycastHit&
 bool Physics::BoxCast(const glm::vec3& center, const glm::vec3& halfExtents, const glm::vec3& direction,
                       RaycastHit& hit, const glm::quat& orientation, float maxDistance, uint32_t layerMask) {
     auto& pw = Physics3D();
-    return ToHit(physics::BoxCast(pw.Shapes(), {center, orientation, halfExtents}, direction, maxDistance, layerMask),
-                 pw.Colliders(), hit);
+    return ToHit(
+        physics::BoxCast(pw.Shapes(), {center, orientation, halfExtents}, direction, maxDistance, layerMask),
+        pw.Colliders(), hit);
 }
 
 std::vector<RaycastHit> Physics::BoxCastAll(const glm::vec3& center, const glm::vec3& halfExtents,
@@ -119,7 +120,8 @@ std::vector<RaycastHit> Physics::BoxCastAll(const glm::vec3& center, const glm::
                                             float maxDistance, uint32_t layerMask) {
     auto& pw = Physics3D();
     std::vector<physics::Hit> raw;
-    physics::BoxCastAll(pw.Shapes(), {center, orientation, halfExtents}, direction, maxDistance, raw, layerMask);
+    physics::BoxCastAll(pw.Shapes(), {center, orientation, halfExtents}, direction, maxDistance, raw,
+                        layerMask);
     std::vector<RaycastHit> out(raw.size());
     for (size_t i = 0; i < raw.size(); ++i) ToHit(raw[i], pw.Colliders(), out[i]);
     return out;
@@ -128,8 +130,8 @@ std::vector<RaycastHit> Physics::BoxCastAll(const glm::vec3& center, const glm::
 bool Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
                          float maxDistance, uint32_t layerMask) {
     auto& pw = Physics3D();
-    return ToHit(physics::SphereCast(pw.Shapes(), {origin, radius}, direction, maxDistance, layerMask), pw.Colliders(),
-                 hit);
+    return ToHit(physics::SphereCast(pw.Shapes(), {origin, radius}, direction, maxDistance, layerMask),
+                 pw.Colliders(), hit);
 }
 
 bool Physics::CheckBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& orientation,
@@ -138,7 +140,9 @@ bool Physics::CheckBox(const glm::vec3& center, const glm::vec3& halfExtents, co
 }
 
 SNAPFIT_REGISTER(BoxCollider, void) {
-    t.Field("isTrigger", &BoxCollider::isTrigger).Field("center", &BoxCollider::center).Field("size", &BoxCollider::size);
+    t.Field("isTrigger", &BoxCollider::isTrigger)
+        .Field("center", &BoxCollider::center)
+        .Field("size", &BoxCollider::size);
 }
 
 SNAPFIT_REGISTER(SphereCollider, void) {

@@ -76,19 +76,13 @@ BoxD toBoxD(const Obb& b, const glm::dmat3& axes) {
     return out;
 }
 
-BoxD toBoxD(const Obb& b) {
-    return toBoxD(b, axesOf(b.rotation));
-}
+BoxD toBoxD(const Obb& b) { return toBoxD(b, axesOf(b.rotation)); }
 
 // Colliders keep their axes, so the world queries skip the quaternion
 // conversion; the numbers are the same as for toBoxD(c.AsBox()).
-BoxD toBoxD(const Collider& c) {
-    return toBoxD(c.AsBox(), c.BoxAxes());
-}
+BoxD toBoxD(const Collider& c) { return toBoxD(c.AsBox(), c.BoxAxes()); }
 
-BallD toBallD(const Sphere& s) {
-    return {dvec3(s.centre), std::abs(static_cast<double>(s.radius))};
-}
+BallD toBallD(const Sphere& s) { return {dvec3(s.centre), std::abs(static_cast<double>(s.radius))}; }
 
 // Unit direction, or zero for a zero input (the cast then only reports a
 // start overlap).
@@ -173,9 +167,7 @@ bool overlapBoxBox(const BoxD& a, const BoxD& b) {
     return true;
 }
 
-dvec3 closestLocal(dvec3 localPoint, dvec3 half) {
-    return glm::clamp(localPoint, -half, half);
-}
+dvec3 closestLocal(dvec3 localPoint, dvec3 half) { return glm::clamp(localPoint, -half, half); }
 
 bool overlapBallBox(const BallD& s, const BoxD& b) {
     const dvec3 p = b.toLocal(s.centre);
@@ -572,9 +564,7 @@ dvec3 closestOnSegment(dvec3 p, dvec3 a, dvec3 b) {
     return e > 0.0 ? a + ab * std::clamp(glm::dot(p - a, ab) / e, 0.0, 1.0) : a;
 }
 
-dvec3 closestOnBox(const BoxD& b, dvec3 p) {
-    return b.toWorld(closestLocal(b.toLocal(p), b.half));
-}
+dvec3 closestOnBox(const BoxD& b, dvec3 p) { return b.toWorld(closestLocal(b.toLocal(p), b.half)); }
 
 // Moves a point that rounding left just inside the box onto its nearest face.
 dvec3 onSurface(const BoxD& b, dvec3 p) {
@@ -928,26 +918,18 @@ void Collider::SetSphere(const Sphere& sphere) {
 // ---------------------------------------------------------------------------
 // Overlap
 
-bool Overlaps(const Obb& a, const Obb& b) {
-    return overlapBoxBox(toBoxD(a), toBoxD(b));
-}
-bool Overlaps(const Sphere& a, const Obb& b) {
-    return overlapBallBox(toBallD(a), toBoxD(b));
-}
-bool Overlaps(const Obb& a, const Sphere& b) {
-    return overlapBallBox(toBallD(b), toBoxD(a));
-}
-bool Overlaps(const Sphere& a, const Sphere& b) {
-    return overlapBallBall(toBallD(a), toBallD(b));
-}
+bool Overlaps(const Obb& a, const Obb& b) { return overlapBoxBox(toBoxD(a), toBoxD(b)); }
+bool Overlaps(const Sphere& a, const Obb& b) { return overlapBallBox(toBallD(a), toBoxD(b)); }
+bool Overlaps(const Obb& a, const Sphere& b) { return overlapBallBox(toBallD(b), toBoxD(a)); }
+bool Overlaps(const Sphere& a, const Sphere& b) { return overlapBallBall(toBallD(a), toBallD(b)); }
 
 bool Overlaps(const Collider& a, const Collider& b) {
     if (a.Shape() == ShapeType::Box) {
         return b.Shape() == ShapeType::Box ? overlapBoxBox(toBoxD(a), toBoxD(b))
-                                          : overlapBallBox(toBallD(b.AsSphere()), toBoxD(a));
+                                           : overlapBallBox(toBallD(b.AsSphere()), toBoxD(a));
     }
     return b.Shape() == ShapeType::Box ? overlapBallBox(toBallD(a.AsSphere()), toBoxD(b))
-                                      : overlapBallBall(toBallD(a.AsSphere()), toBallD(b.AsSphere()));
+                                       : overlapBallBall(toBallD(a.AsSphere()), toBallD(b.AsSphere()));
 }
 
 // ---------------------------------------------------------------------------
@@ -981,7 +963,7 @@ std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Sphere& t
 
 std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Collider& target) {
     return target.Shape() == ShapeType::Box ? CastSegment(from, to, target.AsBox())
-                                           : CastSegment(from, to, target.AsSphere());
+                                            : CastSegment(from, to, target.AsSphere());
 }
 
 std::optional<Contact> CastBox(const Obb& box, glm::vec3 direction, float maxDistance, const Obb& target) {
@@ -1026,7 +1008,7 @@ std::optional<Contact> CastSphere(const Sphere& sphere, glm::vec3 direction, flo
 std::optional<Contact> CastShape(const Collider& moving, glm::vec3 direction, float maxDistance,
                                  const Collider& target) {
     return moving.Shape() == ShapeType::Box ? CastBox(moving.AsBox(), direction, maxDistance, target)
-                                           : CastSphere(moving.AsSphere(), direction, maxDistance, target);
+                                            : CastSphere(moving.AsSphere(), direction, maxDistance, target);
 }
 
 // ---------------------------------------------------------------------------
@@ -1109,7 +1091,7 @@ bool OverlapBox(std::span<const Collider> world, const Obb& box, std::uint32_t l
         for (std::size_t k = 0; k < count; ++k) {
             const Collider& c = world[survivors[k]];
             const bool hit = c.Shape() == ShapeType::Box ? overlapBoxBox(query, toBoxD(c))
-                                                        : overlapBallBox(toBallD(c.AsSphere()), query);
+                                                         : overlapBallBox(toBallD(c.AsSphere()), query);
             if (hit) {
                 return true;
             }

@@ -44,9 +44,7 @@ inline Collider grownBy(const Collider& c, float margin) {
     return out;
 }
 
-inline glm::vec3 pathOffset(glm::vec3 dir, double t) {
-    return glm::vec3(glm::dvec3(dir) * t);
-}
+inline glm::vec3 pathOffset(glm::vec3 dir, double t) { return glm::vec3(glm::dvec3(dir) * t); }
 
 // Smallest t in [0, maxDistance] at which `moving`, shifted by dir * t, overlaps
 // `target`: the first of `steps` + 1 evenly spaced samples that touches, then

@@ -53,7 +53,8 @@ void PlayerPrefs::Open(const std::string& path) {
         Log::Warning(what + " is unreadable (" + reason + ") and could not be moved aside: " + moveError +
                      "; starting with no saved values");
     else
-        Log::Warning(what + " is unreadable (" + reason + "); kept as " + aside + ", starting with no saved values");
+        Log::Warning(what + " is unreadable (" + reason + "); kept as " + aside +
+                     ", starting with no saved values");
 }
 
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {

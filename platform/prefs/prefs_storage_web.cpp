@@ -12,6 +12,8 @@ namespace {
 // that is an answer too, never a JavaScript error escaping into the frame.
 
 // The stored text: "=<text>" when there, "-" when not, "!<reason>" when it cannot be read.
+// The body is JavaScript, which the formatter would break.
+// clang-format off
 EM_JS(char*, snapfit_storage_get, (const char* key), {
     let answer;
     try {
@@ -25,8 +27,11 @@ EM_JS(char*, snapfit_storage_get, (const char* key), {
     stringToUTF8(answer, out, size);
     return out;
 });
+// clang-format on
 
 // Sets `key` to `value`: 0 when done, else the reason (a full storage, a blocked one).
+// The body is JavaScript, which the formatter would break.
+// clang-format off
 EM_JS(char*, snapfit_storage_set, (const char* key, const char* value), {
     try {
         window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
@@ -39,8 +44,11 @@ EM_JS(char*, snapfit_storage_set, (const char* key, const char* value), {
         return out;
     }
 });
+// clang-format on
 
 // Moves the value of `from` to `to`: 0 when done, else the reason.
+// The body is JavaScript, which the formatter would break.
+// clang-format off
 EM_JS(char*, snapfit_storage_move, (const char* from, const char* to), {
     try {
         const storage = window.localStorage;
@@ -56,6 +64,7 @@ EM_JS(char*, snapfit_storage_move, (const char* from, const char* to), {
         return out;
     }
 });
+// clang-format on
 
 /// Takes a C string made by one of the calls above.
 std::string Take(char* text) {

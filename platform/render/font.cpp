@@ -42,7 +42,8 @@ bool TableDirectoryIsSound(const std::vector<unsigned char>& ttf) {
         const size_t entry = 12 + 16 * i;
         const uint64_t offset = BigEndian(ttf, entry + 8, 4), length = BigEndian(ttf, entry + 12, 4);
         if (offset + length > ttf.size()) return false;
-        const std::string name(ttf.begin() + static_cast<long>(entry), ttf.begin() + static_cast<long>(entry) + 4);
+        const std::string name(ttf.begin() + static_cast<long>(entry),
+                               ttf.begin() + static_cast<long>(entry) + 4);
         for (const char* needed : {"cmap", "head", "hhea", "hmtx", "maxp"})
             if (name == needed) ++required;
     }
@@ -118,7 +119,8 @@ bool Font::Load(const std::string& path, float pixelHeight, std::string& error) 
     // Twice across for crisper edges as labels move sideways; mipmaps handle smaller sizes.
     stbtt_PackSetOversampling(&pack, 2, 1);
     // A glyph the font lacks packs as empty; only running out of room fails.
-    const int packed = stbtt_PackFontRanges(&pack, ttf.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
+    const int packed =
+        stbtt_PackFontRanges(&pack, ttf.data(), 0, ranges.data(), static_cast<int>(ranges.size()));
     stbtt_PackEnd(&pack);
     if (!packed) {
         error = path + ": its glyphs do not fit the atlas at " + std::to_string(pixelHeight) + " px";
@@ -136,15 +138,14 @@ bool Font::Load(const std::string& path, float pixelHeight, std::string& error) 
 int Font::GlyphIndex(char32_t c) const {
     int offset = 0;
     for (const Range& r : RANGES) {
-        if (c >= r.first && c < r.first + static_cast<char32_t>(r.count)) return offset + static_cast<int>(c - r.first);
+        if (c >= r.first && c < r.first + static_cast<char32_t>(r.count))
+            return offset + static_cast<int>(c - r.first);
         offset += r.count;
     }
     return '?' - ' ';
 }
 
-float Font::Advance(int glyph) const {
-    return glyphs_->packed[static_cast<size_t>(glyph)].xadvance;
-}
+float Font::Advance(int glyph) const { return glyphs_->packed[static_cast<size_t>(glyph)].xadvance; }
 
 float Font::LineWidthOf(const std::u32string& line, float scale) const {
     float w = 0;
@@ -178,7 +179,9 @@ void Font::Layout(const std::string& utf8, float size, TextAnchor anchor, const 
                                  : rect.y + blockHeight;
     for (size_t i = 0; i < lines.size(); ++i) {
         const float width = LineWidthOf(lines[i], scale);
-        float pen = column == 0 ? rect.x : column == 1 ? rect.x + (rect.width - width) * 0.5f : rect.x + rect.width - width;
+        float pen = column == 0   ? rect.x
+                    : column == 1 ? rect.x + (rect.width - width) * 0.5f
+                                  : rect.x + rect.width - width;
         // The line box is `size` tall; the glyphs' ascent sits at its top.
         const float baseline = top - static_cast<float>(i) * size - ascent_ * scale;
         for (char32_t c : lines[i]) {

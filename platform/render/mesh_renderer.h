@@ -41,5 +41,6 @@ public:
 
 } // namespace engine
 
-SNAPFIT_ENUM(engine::PrimitiveMesh, {"Box", engine::PrimitiveMesh::Box}, {"Sphere", engine::PrimitiveMesh::Sphere},
-             {"Cylinder", engine::PrimitiveMesh::Cylinder}, {"Cone", engine::PrimitiveMesh::Cone});
+SNAPFIT_ENUM(engine::PrimitiveMesh, {"Box", engine::PrimitiveMesh::Box},
+             {"Sphere", engine::PrimitiveMesh::Sphere}, {"Cylinder", engine::PrimitiveMesh::Cylinder},
+             {"Cone", engine::PrimitiveMesh::Cone});

@@ -8,7 +8,8 @@ namespace engine {
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba,
               std::string& error) {
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
         error = "cannot write '" + path + "': the image is empty or the wrong size";
         return false;
     }

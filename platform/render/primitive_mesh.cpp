@@ -65,7 +65,8 @@ void Cap(MeshData& m, int segments, float y, float facing) {
     const auto first = static_cast<uint16_t>(m.vertices.size());
     for (int s = 0; s < segments; ++s) Add(m, Around(s, segments, 0.5f, y), n);
     for (int s = 0; s < segments; ++s) {
-        const auto a = static_cast<uint16_t>(first + s), b = static_cast<uint16_t>(first + (s + 1) % segments);
+        const auto a = static_cast<uint16_t>(first + s),
+                   b = static_cast<uint16_t>(first + (s + 1) % segments);
         if (facing > 0)
             Triangle(m, centre, a, b);
         else
@@ -98,8 +99,12 @@ MeshData BuildPrimitive(PrimitiveMesh shape, int segments) {
     segments = std::max(3, segments);
     MeshData m;
     switch (shape) {
-    case PrimitiveMesh::Box: Box(m); break;
-    case PrimitiveMesh::Sphere: Sphere(m, segments); break;
+    case PrimitiveMesh::Box:
+        Box(m);
+        break;
+    case PrimitiveMesh::Sphere:
+        Sphere(m, segments);
+        break;
     case PrimitiveMesh::Cylinder:
         Side(m, segments, 0.5f);
         Cap(m, segments, 0.5f, 1.0f);

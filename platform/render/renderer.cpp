@@ -122,7 +122,8 @@ GLuint Link(const char* vs, const char* fs) {
     glLinkProgram(program);
     glDeleteShader(v);
     glDeleteShader(f);
-    CheckBuilt(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "a shader program does not link");
+    CheckBuilt(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog,
+               "a shader program does not link");
     return program;
 }
 
@@ -132,13 +133,14 @@ GLuint UploadTexture(const unsigned char* pixels, int width, int height, int cha
                                        static_cast<size_t>(channels));
     const size_t row = static_cast<size_t>(width) * static_cast<size_t>(channels);
     for (int y = 0; y < height; ++y)
-        std::copy_n(pixels + static_cast<size_t>(height - 1 - y) * row, row, flipped.data() + static_cast<size_t>(y) * row);
+        std::copy_n(pixels + static_cast<size_t>(height - 1 - y) * row, row,
+                    flipped.data() + static_cast<size_t>(y) * row);
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, channels == 1 ? GL_R8 : GL_RGBA8, width, height, 0, channels == 1 ? GL_RED : GL_RGBA,
-                 GL_UNSIGNED_BYTE, flipped.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, channels == 1 ? GL_R8 : GL_RGBA8, width, height, 0,
+                 channels == 1 ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -166,7 +168,8 @@ struct Renderer::Gpu {
     GLuint white = 0, fontRegular = 0, fontBold = 0;
 };
 
-Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders) : world_(world), gpu_(std::make_unique<Gpu>()) {
+Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
+    : world_(world), gpu_(std::make_unique<Gpu>()) {
     Gpu& g = *gpu_;
     g.meshProgram = Link(MESH_VS, MESH_FS);
     g.uMvp = glGetUniformLocation(g.meshProgram, "uMvp");
@@ -256,16 +259,15 @@ void Renderer::OnDraw() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     std::vector<Camera*> cameras = world_.FindObjectsOfType<Camera>();
-    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     for (const Camera* camera : cameras) DrawCamera(*camera);
     glViewport(0, 0, Screen::Width(), Screen::Height());
     glDisable(GL_SCISSOR_TEST);
     DrawUi();
 }
 
-void Renderer::Finish() {
-    glFinish();
-}
+void Renderer::Finish() { glFinish(); }
 
 void Renderer::DrawCamera(const Camera& camera) {
     Gpu& g = *gpu_;
@@ -313,7 +315,8 @@ void Renderer::DrawCamera(const Camera& camera) {
         const glm::vec3 centre = view * m->GetTransform()->LocalToWorld()[3];
         (m->transparent ? transparent : opaque).push_back({m, centre.z});
     }
-    std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const Item& a, const Item& b) { return a.depth > b.depth; });
 
     glUseProgram(g.meshProgram);
     glUniform3fv(g.uLightDirection, 1, glm::value_ptr(light));
@@ -366,14 +369,16 @@ unsigned Renderer::SpriteTexture(Sprite* sprite) {
     if (!sprite) return gpu_->white;
     auto found = textures_.find(sprite);
     // A sprite without pixels keeps id 0 and is drawn plain, warned about once.
-    if (found != textures_.end() && found->second.sprite.Get() == sprite) return found->second.id ? found->second.id : gpu_->white;
+    if (found != textures_.end() && found->second.sprite.Get() == sprite)
+        return found->second.id ? found->second.id : gpu_->white;
     if (found != textures_.end()) { // a sprite gone, and another at its address
         glDeleteTextures(1, &found->second.id);
         textures_.erase(found);
     }
     const auto& pixels = sprite->Pixels();
-    const bool ok = sprite->width > 0 && sprite->height > 0 &&
-                    pixels.size() == static_cast<size_t>(sprite->width) * static_cast<size_t>(sprite->height) * 4;
+    const bool ok =
+        sprite->width > 0 && sprite->height > 0 &&
+        pixels.size() == static_cast<size_t>(sprite->width) * static_cast<size_t>(sprite->height) * 4;
     const unsigned id = ok ? UploadTexture(pixels.data(), sprite->width, sprite->height, 4) : 0;
     if (!ok) Log::Warning("renderer: sprite '" + sprite->assetPath + "' has no pixels; it is drawn plain");
     textures_[sprite] = {Ref<Sprite>(sprite), id};
@@ -385,7 +390,8 @@ void Renderer::Flush(unsigned texture, int mode) {
     Gpu& g = *gpu_;
     glBindVertexArray(g.quadVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(float)), batch_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(float)), batch_.data(),
+                 GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchIndices_.size() * sizeof(uint32_t)),
                  batchIndices_.data(), GL_STREAM_DRAW);
@@ -404,7 +410,8 @@ void Renderer::DrawUi() {
     if (!events) return;
     events->CollectGraphicsInDrawingOrder(graphics_);
     glUseProgram(g.quadProgram);
-    const glm::mat4 screen = glm::ortho(0.0f, static_cast<float>(Screen::Width()), 0.0f, static_cast<float>(Screen::Height()));
+    const glm::mat4 screen =
+        glm::ortho(0.0f, static_cast<float>(Screen::Width()), 0.0f, static_cast<float>(Screen::Height()));
     glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(screen));
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -436,7 +443,8 @@ void Renderer::DrawUi() {
             batchMode = mode;
         }
         // The mesh holds the graphic's own colour; the canvas groups above it fade it further.
-        const float groups = graphic->GetGameObject() ? CanvasGroup::AlphaAt(*graphic->GetGameObject()) : 1.0f;
+        const float groups =
+            graphic->GetGameObject() ? CanvasGroup::AlphaAt(*graphic->GetGameObject()) : 1.0f;
         if (groups <= 0) continue;
         const glm::mat4& toScreen = graphic->GetTransform()->LocalToWorld();
         const auto base = static_cast<uint32_t>(batch_.size() / QUAD_FLOATS);
@@ -459,7 +467,8 @@ std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) const {
     std::vector<unsigned char> out(rows.size());
     const size_t row = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::copy_n(rows.data() + static_cast<size_t>(height - 1 - y) * row, row, out.data() + static_cast<size_t>(y) * row);
+        std::copy_n(rows.data() + static_cast<size_t>(height - 1 - y) * row, row,
+                    out.data() + static_cast<size_t>(y) * row);
     return out;
 }
 

@@ -117,7 +117,8 @@ bool RoutineScheduler::Ready(const RoutineState& s, Phase phase) const {
         return s.yieldFrame < frame || s.yieldPhase < phase;
     }
     switch (p.kind) {
-    case Wait::Kind::NextFrame: return phase == ROUTINE_STEP && s.yieldFrame < frame;
+    case Wait::Kind::NextFrame:
+        return phase == ROUTINE_STEP && s.yieldFrame < frame;
     case Wait::Kind::Seconds:
         // The small tolerance keeps a 0.25 s wait at 60 frames a second to 15 frames.
         return phase == ROUTINE_STEP && s.yieldFrame < frame && Time::Now() + 1e-6 >= s.resumeAt;

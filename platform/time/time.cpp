@@ -30,9 +30,7 @@ uint64_t Random::Next() {
     return z ^ (z >> 31);
 }
 
-float Random::Value() {
-    return static_cast<float>(Next() >> 40) * (1.0f / 16777216.0f);
-}
+float Random::Value() { return static_cast<float>(Next() >> 40) * (1.0f / 16777216.0f); }
 
 int Random::Range(int min, int max) {
     if (max <= min) return min;

@@ -11,15 +11,20 @@ float Evaluate(Ease ease, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     constexpr float BACK = 1.70158f;
     switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return t * (2 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+    case Ease::Linear:
+        return t;
+    case Ease::InQuad:
+        return t * t;
+    case Ease::OutQuad:
+        return t * (2 - t);
+    case Ease::InOutQuad:
+        return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
     case Ease::OutCubic: {
         float u = t - 1;
         return u * u * u + 1;
     }
-    case Ease::InBack: return t * t * ((BACK + 1) * t - BACK);
+    case Ease::InBack:
+        return t * t * ((BACK + 1) * t - BACK);
     case Ease::OutBack: {
         float u = t - 1;
         return u * u * ((BACK + 1) * u + BACK) + 1;

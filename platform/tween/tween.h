@@ -81,4 +81,5 @@ TweenHandle MoveY(Transform* target, float y, float duration);
 
 SNAPFIT_ENUM(engine::Ease, {"Linear", engine::Ease::Linear}, {"InQuad", engine::Ease::InQuad},
              {"OutQuad", engine::Ease::OutQuad}, {"InOutQuad", engine::Ease::InOutQuad},
-             {"OutCubic", engine::Ease::OutCubic}, {"InBack", engine::Ease::InBack}, {"OutBack", engine::Ease::OutBack});
+             {"OutCubic", engine::Ease::OutCubic}, {"InBack", engine::Ease::InBack},
+             {"OutBack", engine::Ease::OutBack});

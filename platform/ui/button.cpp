@@ -13,9 +13,7 @@ void Button::Click() {
     if (IsInteractable()) onClick.Invoke();
 }
 
-void Button::OnPointerClick(const PointerEventData& /*data*/) {
-    Click();
-}
+void Button::OnPointerClick(const PointerEventData& /*data*/) { Click(); }
 
 SNAPFIT_REGISTER(Button, void) {
     t.Field("interactable", &Button::interactable)

@@ -22,7 +22,8 @@ float Canvas::ScaleFactorFor(glm::vec2 screen, glm::vec2 reference, float matchW
 float Canvas::ScaleFactor() const {
     const glm::vec2 screen{static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
     if (expand)
-        return std::min(ScaleFactorFor(screen, referenceResolution, 0), ScaleFactorFor(screen, referenceResolution, 1));
+        return std::min(ScaleFactorFor(screen, referenceResolution, 0),
+                        ScaleFactorFor(screen, referenceResolution, 1));
     return ScaleFactorFor(screen, referenceResolution, matchWidthOrHeight);
 }
 
@@ -30,9 +31,7 @@ Rect Canvas::PixelRect() const {
     return {0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
 }
 
-glm::vec2 Canvas::Size() const {
-    return PixelRect().Size() / ScaleFactor();
-}
+glm::vec2 Canvas::Size() const { return PixelRect().Size() / ScaleFactor(); }
 
 void Canvas::FitToScreen() {
     auto* rt = GetComponent<RectTransform>();
@@ -64,10 +63,10 @@ void Canvas::CollectGraphics(std::vector<Graphic*>& out) const {
         const GameObject* go = t->GetGameObject();
         if (!go->ActiveInHierarchy()) continue;
         for (const auto& c : go->Components())
-            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && !c->IsDestroyed() && g->IsEnabled()) out.push_back(g);
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && !c->IsDestroyed() && g->IsEnabled())
+                out.push_back(g);
         const auto& kids = t->Children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            stack.push_back(*it);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
     }
 }
 
@@ -76,9 +75,7 @@ void Canvas::Awake() {
     UpdateLayout();
 }
 
-void Canvas::OnEnable() {
-    EventSystem::Of(*GetGameObject()->GetWorld()).AddCanvas(this);
-}
+void Canvas::OnEnable() { EventSystem::Of(*GetGameObject()->GetWorld()).AddCanvas(this); }
 
 void Canvas::OnDisable() {
     if (EventSystem* events = EventSystem::Find(*GetGameObject()->GetWorld())) events->RemoveCanvas(this);

@@ -13,7 +13,6 @@
 namespace engine {
 namespace {
 
-
 constexpr float DRAG_THRESHOLD_DP = 8;
 constexpr float MIN_DRAG_THRESHOLD_PX = 4;
 
@@ -84,7 +83,8 @@ void EventSystem::CollectCanvases(std::vector<Canvas*>& out) const {
         if (Canvas* c = ref.Get(); c && c->IsActiveAndEnabled() && IsRootCanvas(*c)) out.push_back(c);
     // Insertion sort: stable, and allocation-free unlike std::stable_sort.
     for (size_t i = 1; i < out.size(); ++i)
-        for (size_t j = i; j > 0 && out[j - 1]->sortingOrder > out[j]->sortingOrder; --j) std::swap(out[j - 1], out[j]);
+        for (size_t j = i; j > 0 && out[j - 1]->sortingOrder > out[j]->sortingOrder; --j)
+            std::swap(out[j - 1], out[j]);
 }
 
 std::vector<Canvas*> EventSystem::Canvases() const {
@@ -126,13 +126,9 @@ Graphic* EventSystem::Raycast(glm::vec2 screenPoint) {
     return nullptr;
 }
 
-bool EventSystem::IsOverUi(glm::vec2 screenPoint) {
-    return Raycast(screenPoint) != nullptr;
-}
+bool EventSystem::IsOverUi(glm::vec2 screenPoint) { return Raycast(screenPoint) != nullptr; }
 
-bool EventSystem::IsPointerOverUi() {
-    return IsOverUi(Touch::Of(*world_).PointerPosition());
-}
+bool EventSystem::IsPointerOverUi() { return IsOverUi(Touch::Of(*world_).PointerPosition()); }
 
 bool EventSystem::IsPointerOverUi(int fingerIndex) {
     const Finger* f = Touch::Of(*world_).GetFinger(fingerIndex);

@@ -80,7 +80,7 @@ private:
     // Reused by the frame's layout and rebuild pass, which would otherwise allocate each frame.
     std::vector<Canvas*> canvasScratch_;
     std::vector<Graphic*> drawScratch_;
-    
+
     struct Press {
         int finger = 0;
         Ref<GameObject> graphic;

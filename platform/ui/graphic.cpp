@@ -37,23 +37,15 @@ float Graphic::InheritedAlpha() const {
     return GetGameObject() ? color_.a * CanvasGroup::AlphaAt(*GetGameObject()) : color_.a;
 }
 
-RectTransform* Graphic::GetRectTransform() const {
-    return GetComponent<RectTransform>();
-}
+RectTransform* Graphic::GetRectTransform() const { return GetComponent<RectTransform>(); }
 
 Canvas* Graphic::GetCanvas() const {
     return GetGameObject() ? GetGameObject()->GetComponentInParent<Canvas>() : nullptr;
 }
 
-void Graphic::SetVerticesDirty() {
-    verticesDirty_ = true;
-}
-void Graphic::SetMaterialDirty() {
-    materialDirty_ = true;
-}
-void Graphic::SetLayoutDirty() {
-    layoutDirty_ = true;
-}
+void Graphic::SetVerticesDirty() { verticesDirty_ = true; }
+void Graphic::SetMaterialDirty() { materialDirty_ = true; }
+void Graphic::SetLayoutDirty() { layoutDirty_ = true; }
 
 void Graphic::SetAllDirty() {
     SetLayoutDirty();
@@ -74,9 +66,7 @@ void Graphic::Rebuild() {
     verticesDirty_ = materialDirty_ = layoutDirty_ = false;
 }
 
-void Graphic::FillMesh(UiMesh& mesh) {
-    mesh.AddQuad(GetRectTransform()->GetRect(), color_);
-}
+void Graphic::FillMesh(UiMesh& mesh) { mesh.AddQuad(GetRectTransform()->GetRect(), color_); }
 
 bool Graphic::Raycast(glm::vec2 screenPoint, const Camera* eventCamera) const {
     if (!raycastTarget || !IsActiveAndEnabled()) return false;
@@ -98,16 +88,12 @@ void Graphic::Awake() {
     if (GetRectTransform() == nullptr) GetGameObject()->AddComponent<RectTransform>();
 }
 
-void Graphic::OnEnable() {
-    SetAllDirty();
-}
+void Graphic::OnEnable() { SetAllDirty(); }
 
 void Graphic::Describe(TypeBuilder<Graphic>& t) {
     t.Field("color", &Graphic::color_).Field("raycastTarget", &Graphic::raycastTarget);
 }
 
-SNAPFIT_REGISTER(Graphic, void) {
-    Graphic::Describe(t);
-}
+SNAPFIT_REGISTER(Graphic, void) { Graphic::Describe(t); }
 
 } // namespace engine

@@ -27,7 +27,8 @@ void Image::SetBorder(const glm::vec4& border, float borderScale) {
 
 void Image::FillSliced(UiMesh& mesh, const Rect& r, const Sprite& sprite) const {
     const glm::vec4 b = glm::max(border_, glm::vec4(0.0f));
-    float left = b.x * borderScale_, bottom = b.y * borderScale_, right = b.z * borderScale_, top = b.w * borderScale_;
+    float left = b.x * borderScale_, bottom = b.y * borderScale_, right = b.z * borderScale_,
+          top = b.w * borderScale_;
     if (left + right > r.width) {
         const float fit = r.width / (left + right);
         left *= fit;
@@ -79,8 +80,6 @@ void Image::Describe(TypeBuilder<Image>& t) {
         .Field("borderScale", &Image::borderScale_);
 }
 
-SNAPFIT_REGISTER(Image, Graphic) {
-    Image::Describe(t);
-}
+SNAPFIT_REGISTER(Image, Graphic) { Image::Describe(t); }
 
 } // namespace engine

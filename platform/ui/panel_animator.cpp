@@ -12,9 +12,7 @@ namespace {
 // Frame times add up in float: an animation of 0.3 s ends in the frame that reaches it.
 constexpr float END_TOLERANCE = 1e-4f;
 
-glm::vec2 Lerp(glm::vec2 a, glm::vec2 b, float k) {
-    return a + (b - a) * k;
-}
+glm::vec2 Lerp(glm::vec2 a, glm::vec2 b, float k) { return a + (b - a) * k; }
 } // namespace
 
 PanelAnimation PanelAnimation::DefaultIn() {

@@ -60,8 +60,7 @@ void PanelManager::Stop(PanelAnimator* panel) {
 
 void PanelManager::ShowBackground(PanelAnimator* panel, bool instant) {
     if (BackgroundOf(panel) != nullptr) return;
-    while (!free_.empty() && !free_.front())
-        free_.pop_front();
+    while (!free_.empty() && !free_.front()) free_.pop_front();
     if (free_.empty()) {
         Log::Warning("PanelManager: no free background for \"" + panel->GetGameObject()->GetName() + "\"");
         return;

@@ -47,7 +47,7 @@ public:
 
 private:
     friend class PanelAnimator;
-        void Run(PanelAnimator* panel);
+    void Run(PanelAnimator* panel);
     void Stop(PanelAnimator* panel);
     void ShowBackground(PanelAnimator* panel, bool instant);
     void HideBackground(PanelAnimator* panel, bool instant);

@@ -54,9 +54,7 @@ glm::vec3 RectTransform::AnchoredPosition3D() const {
     return {AnchoredPosition(), GetTransform()->LocalPosition().z};
 }
 
-glm::vec2 RectTransform::OffsetMin() const {
-    return AnchoredPosition() - sizeDelta_ * pivot_;
-}
+glm::vec2 RectTransform::OffsetMin() const { return AnchoredPosition() - sizeDelta_ * pivot_; }
 glm::vec2 RectTransform::OffsetMax() const {
     return AnchoredPosition() + sizeDelta_ * (glm::vec2(1.0f) - pivot_);
 }
@@ -137,8 +135,7 @@ void RectTransform::LayoutSelf() {
         lastRect_ = r;
         hasLastRect_ = true;
         // A graphic's mesh is built in its rectangle.
-        for (Graphic* g : GetGameObject()->GetComponents<Graphic>())
-            g->SetVerticesDirty();
+        for (Graphic* g : GetGameObject()->GetComponents<Graphic>()) g->SetVerticesDirty();
     }
 }
 
@@ -148,13 +145,9 @@ void RectTransform::LayoutTree() {
         if (auto* rt = child->GetGameObject()->GetComponent<RectTransform>()) rt->LayoutTree();
 }
 
-void RectTransform::ForceUpdateRectTransforms() {
-    LayoutTree();
-}
+void RectTransform::ForceUpdateRectTransforms() { LayoutTree(); }
 
-void RectTransform::Awake() {
-    LayoutSelf();
-}
+void RectTransform::Awake() { LayoutSelf(); }
 
 std::array<glm::vec3, 4> RectTransform::GetLocalCorners() const {
     const Rect r = GetRect();
@@ -165,8 +158,7 @@ std::array<glm::vec3, 4> RectTransform::GetLocalCorners() const {
 std::array<glm::vec3, 4> RectTransform::GetWorldCorners() const {
     EnsureLaidOut();
     auto corners = GetLocalCorners();
-    for (auto& c : corners)
-        c = GetTransform()->TransformPoint(c);
+    for (auto& c : corners) c = GetTransform()->TransformPoint(c);
     return corners;
 }
 
@@ -211,8 +203,6 @@ void RectTransform::Describe(TypeBuilder<RectTransform>& t) {
         .Field("pivot", &RectTransform::pivot_);
 }
 
-SNAPFIT_REGISTER(RectTransform, void) {
-    RectTransform::Describe(t);
-}
+SNAPFIT_REGISTER(RectTransform, void) { RectTransform::Describe(t); }
 
 } // namespace engine

@@ -6,8 +6,7 @@ namespace engine {
 
 void Shadow::MarkGraphic() {
     if (GetGameObject() == nullptr) return;
-    for (Graphic* g : GetGameObject()->GetComponents<Graphic>())
-        g->SetVerticesDirty();
+    for (Graphic* g : GetGameObject()->GetComponents<Graphic>()) g->SetVerticesDirty();
 }
 
 void Shadow::SetEffectColor(const Color& color) {
@@ -35,17 +34,12 @@ void Shadow::ModifyMesh(UiMesh& mesh) {
     }
     out.vertices.insert(out.vertices.end(), mesh.vertices.begin(), mesh.vertices.end());
     out.indices = mesh.indices;
-    for (uint32_t i : mesh.indices)
-        out.indices.push_back(i + static_cast<uint32_t>(count));
+    for (uint32_t i : mesh.indices) out.indices.push_back(i + static_cast<uint32_t>(count));
     mesh = std::move(out);
 }
 
-void Shadow::OnEnable() {
-    MarkGraphic();
-}
-void Shadow::OnDisable() {
-    MarkGraphic();
-}
+void Shadow::OnEnable() { MarkGraphic(); }
+void Shadow::OnDisable() { MarkGraphic(); }
 
 void Shadow::Describe(TypeBuilder<Shadow>& t) {
     t.Field("effectColor", &Shadow::effectColor_)
@@ -53,8 +47,6 @@ void Shadow::Describe(TypeBuilder<Shadow>& t) {
         .Field("useGraphicAlpha", &Shadow::useGraphicAlpha);
 }
 
-SNAPFIT_REGISTER(Shadow, void) {
-    Shadow::Describe(t);
-}
+SNAPFIT_REGISTER(Shadow, void) { Shadow::Describe(t); }
 
 } // namespace engine

@@ -12,15 +12,12 @@
 
 namespace engine {
 
-int SnapList::NumberOfPanels() const {
-    return content ? content->GetTransform()->ChildCount() : 0;
-}
+int SnapList::NumberOfPanels() const { return content ? content->GetTransform()->ChildCount() : 0; }
 
 std::vector<GameObject*> SnapList::Panels() const {
     std::vector<GameObject*> out;
     if (!content) return out;
-    for (Transform* child : content->GetTransform()->Children())
-        out.push_back(child->GetGameObject());
+    for (Transform* child : content->GetTransform()->Children()) out.push_back(child->GetGameObject());
     return out;
 }
 
@@ -38,9 +35,7 @@ float SnapList::ViewportCenter() const {
     return rt ? rt->GetRect().Center().x : 0.0f;
 }
 
-float SnapList::PanelTarget(int index) const {
-    return ViewportCenter() - PanelCenter(index);
-}
+float SnapList::PanelTarget(int index) const { return ViewportCenter() - PanelCenter(index); }
 
 float SnapList::ContentPosition() const {
     return content ? content->GetTransform()->LocalPosition().x : 0.0f;

@@ -35,8 +35,6 @@ void Text::Describe(TypeBuilder<Text>& t) {
         .Field("bold", &Text::bold_);
 }
 
-SNAPFIT_REGISTER(Text, Graphic) {
-    Text::Describe(t);
-}
+SNAPFIT_REGISTER(Text, Graphic) { Text::Describe(t); }
 
 } // namespace engine

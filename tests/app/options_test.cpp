@@ -7,8 +7,8 @@ using snapfit::ParseOptions;
 namespace {
 
 TEST(Options, ReadsEveryOption) {
-    auto r = ParseOptions({"--headless", "--frames", "3", "--prefs", "p.json", "--assets", "a", "--size", "2048x1536",
-                           "--dpi", "264", "--seed", "7", "--log-file", "l.txt"});
+    auto r = ParseOptions({"--headless", "--frames", "3", "--prefs", "p.json", "--assets", "a", "--size",
+                           "2048x1536", "--dpi", "264", "--seed", "7", "--log-file", "l.txt"});
     ASSERT_EQ(r.error, "");
     const auto& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -58,7 +58,7 @@ TEST(Options, BadInputNamesTheOptionOrValue) {
         {{"--record", ""}, "--record needs a file name"},
         {{"--level", "-1"}, "'-1'"},
         {{"--level", "two"}, "'two'"},
-        {{"--autoplay", "0"}, "'0'"},   // nothing to play
+        {{"--autoplay", "0"}, "'0'"}, // nothing to play
         {{"--autoplay", "3x"}, "'3x'"},
         {{"--autoplay", "1", "--replay", "r.jsonl"}, "cannot be used together"},
         {{"--screenshot", ""}, "--screenshot needs a file name"},

@@ -11,8 +11,9 @@ namespace {
 
 TEST(TouchLines, AFormattedLineReadsBackAsTheSameTouch) {
     using P = engine::TouchPhase;
-    for (TouchLine t : {TouchLine{0, 0, P::Down, 540.5f, 1060.25f}, TouchLine{123456, 3, P::Move, 1.0f / 3, -0.1f},
-                        TouchLine{7, 31, P::Up, 1e6f, 0}, TouchLine{8, 0, P::Hover, 20, 30}}) {
+    for (TouchLine t :
+         {TouchLine{0, 0, P::Down, 540.5f, 1060.25f}, TouchLine{123456, 3, P::Move, 1.0f / 3, -0.1f},
+          TouchLine{7, 31, P::Up, 1e6f, 0}, TouchLine{8, 0, P::Hover, 20, 30}}) {
         const std::string line = snapfit::FormatTouchLine(t);
         TouchLine back;
         ASSERT_EQ(snapfit::ParseTouchLine(line, back), "") << line;
@@ -56,20 +57,24 @@ protected:
 };
 
 TEST_F(TouchFile, ReadsLinesInOrderAndNamesTheBadOne) {
-    std::ofstream(path) << R"({"frame":1,"finger":0,"phase":"down","x":1,"y":2})" "\n\n"
-                        << R"({"frame":1,"finger":0,"phase":"move","x":3,"y":4})" "\n";
+    std::ofstream(path) << R"({"frame":1,"finger":0,"phase":"down","x":1,"y":2})"
+                           "\n\n"
+                        << R"({"frame":1,"finger":0,"phase":"move","x":3,"y":4})"
+                           "\n";
     auto good = snapfit::ReadTouchFile(path);
     ASSERT_EQ(good.error, "");
     ASSERT_EQ(good.touches.size(), 2u);
     EXPECT_EQ(good.touches[1].x, 3);
 
     // A frame that goes back, on the third line (the blank one counts).
-    std::ofstream(path, std::ios::app) << R"({"frame":0,"finger":0,"phase":"up","x":3,"y":4})" "\n";
+    std::ofstream(path, std::ios::app) << R"({"frame":0,"finger":0,"phase":"up","x":3,"y":4})"
+                                          "\n";
     auto bad = snapfit::ReadTouchFile(path);
     EXPECT_EQ(bad.error, "replay file '" + path + "' line 4: frame 0 comes after frame 1");
     EXPECT_TRUE(bad.touches.empty());
 
-    EXPECT_EQ(snapfit::ReadTouchFile(path + ".none").error, "cannot read the replay file '" + path + ".none'");
+    EXPECT_EQ(snapfit::ReadTouchFile(path + ".none").error,
+              "cannot read the replay file '" + path + ".none'");
 }
 
 } // namespace

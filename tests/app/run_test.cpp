@@ -14,8 +14,9 @@ namespace {
 class SteppedRun : public ::testing::Test {
 protected:
     SteppedRun() {
-        dir = std::filesystem::temp_directory_path() / ("snapfit-run-" + std::to_string(::getpid()) + "-" +
-                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = std::filesystem::temp_directory_path() /
+              ("snapfit-run-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         options.headless = true;

@@ -34,8 +34,7 @@ public:
     }
     void OnEnable() override { ++enables; }
     Routine Tick() {
-        for (;;)
-            co_yield nullptr;
+        for (;;) co_yield nullptr;
     }
     /// Weak: the routine holds this component, so a strong handle here would be a cycle.
     std::weak_ptr<RoutineState> restarted;
@@ -115,8 +114,7 @@ TEST_F(FastPoolTest, TheCapacityBoundsTheCacheFromPreloadOn) {
         Frames(1);
         EXPECT_EQ(pool.CachedCount(), row.cached);
         EXPECT_EQ(Live("Fx(Clone)"), row.cached);
-        for (int i = 0; i < row.extra; ++i)
-            pool.FastDestroy(Instantiate(*prefab));
+        for (int i = 0; i < row.extra; ++i) pool.FastDestroy(Instantiate(*prefab));
         Frames(1);
         EXPECT_EQ(pool.CachedCount(), row.cachedEnd);
         EXPECT_EQ(Live("Fx(Clone)"), row.cachedEnd) << "refused objects are destroyed";
@@ -274,8 +272,7 @@ TEST_F(FastPoolTest, ClearingDestroysTheCacheAtOnceOrOneObjectPerFrame) {
     EXPECT_EQ(pool.CachedInternal(), 0);
     EXPECT_EQ(Live("Fx_SceneSource"), 1) << "the scene copy stays";
 
-    for (int i = 0; i < 4; ++i)
-        pool.FastDestroy(Instantiate(*pool.SourcePrefab()));
+    for (int i = 0; i < 4; ++i) pool.FastDestroy(Instantiate(*pool.SourcePrefab()));
     ASSERT_EQ(pool.CachedInternal(), 4);
     Component* runner = GameObject::Create("runner")->AddComponent<PoolProbe>();
     RoutineHandle clearing = runner->StartCoroutine(pool.CoClearCache());

@@ -128,8 +128,7 @@ TEST_F(ProcessTest, PauseReachesOnlyRunningProcessesAndUpdatesGoOn) {
     auto running = Make("running");
     auto ending = Make("ending");
     auto dropped = Make("dropped");
-    for (auto& p : {running, ending, dropped})
-        manager.LaunchProcess(p);
+    for (auto& p : {running, ending, dropped}) manager.LaunchProcess(p);
     // Set by the owner between passes: each still gets one more Update before it is ended.
     ending->Terminate();
     dropped->Cancel();
@@ -167,11 +166,9 @@ TEST_F(ProcessTest, FollowUpChainsRunOneLinkPerPass) {
     auto c = Make("c");
     a->Attached().push_back(b);
     b->Attached().push_back(c);
-    for (auto& p : {a, b, c})
-        p->onUpdate = [](Probe& q) { q.Terminate(); };
+    for (auto& p : {a, b, c}) p->onUpdate = [](Probe& q) { q.Terminate(); };
     manager.LaunchProcess(a);
-    for (int pass = 0; pass < 3; ++pass)
-        manager.UpdateProcesses(0.1f);
+    for (int pass = 0; pass < 3; ++pass) manager.UpdateProcesses(0.1f);
     EXPECT_TRUE(Listed().empty());
     EXPECT_EQ(journal, (Journal{"a:OnBegin", "a:Update", "a:OnTerminate", "b:OnBegin", "b:Update",
                                 "b:OnTerminate", "c:OnBegin", "c:Update", "c:OnTerminate"}));

@@ -98,8 +98,9 @@ TEST_F(SingletonTest, ASceneWithThreeCopiesKeepsTheFirstAndDestroysTheOthersAtOn
     // found and destroys the other two immediately.
     ASSERT_NE(PlainSingle::Instance(), nullptr);
     EXPECT_EQ(PlainSingle::Instance()->GetGameObject()->GetName(), "one");
-    EXPECT_EQ(log.Count(LogLevel::Warning, "There is more than one instance of Singleton of type \"PlainSingle\". "
-                                           "Keeping the first. Destroying the others."),
+    EXPECT_EQ(log.Count(LogLevel::Warning,
+                        "There is more than one instance of Singleton of type \"PlainSingle\". "
+                        "Keeping the first. Destroying the others."),
               1);
     EXPECT_EQ(FindObjectsOfType<PlainSingle>().size(), 1u);
 }
@@ -124,8 +125,9 @@ TEST_F(SingletonTest, AnEmptySearchLogsTheMessageOfItsAttribute) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         log.Clear();
-        WriteFile("scenes/disabled.json", std::string(R"({ "objects": [ { "name": "x", "components": [ { "type": ")") +
-                                              row.type + R"(", "enabled": false } ] } ] })");
+        WriteFile("scenes/disabled.json",
+                  std::string(R"({ "objects": [ { "name": "x", "components": [ { "type": ")") + row.type +
+                      R"(", "enabled": false } ] } ] })");
         AssetStore::Get().Clear();
         ASSERT_TRUE(world->LoadScene("scenes/disabled.json")) << world->LastLoadError();
         ASSERT_EQ(log.Lines().size(), 1u) << log.All();
@@ -140,8 +142,11 @@ TEST_F(SingletonTest, AMissingInstanceComesFromItsTemplateAndIsKeptAcrossScenes)
     UseTempAssets();
     WriteFile("resources/KeptSingle.json", R"({ "objects": [ { "name": "FromTemplate",
         "components": [ { "type": "KeptSingle" } ] } ] })");
-    WriteFile("scenes/a.json", R"({ "objects": [ { "name": "x", "components": [ { "type": "KeptSingle", "enabled": false } ] } ] })");
-    WriteFile("scenes/b.json", R"({ "objects": [ { "name": "copy", "components": [ { "type": "KeptSingle" } ] } ] })");
+    WriteFile(
+        "scenes/a.json",
+        R"({ "objects": [ { "name": "x", "components": [ { "type": "KeptSingle", "enabled": false } ] } ] })");
+    WriteFile("scenes/b.json",
+              R"({ "objects": [ { "name": "copy", "components": [ { "type": "KeptSingle" } ] } ] })");
     ASSERT_TRUE(world->LoadScene("scenes/a.json")) << world->LastLoadError();
     KeptSingle* kept = KeptSingle::Instance();
     ASSERT_NE(kept, nullptr);

@@ -66,7 +66,8 @@ namespace {
 
 using Journal = std::vector<std::string>;
 
-template <class T> T* Add(const std::string& label) {
+template <class T>
+T* Add(const std::string& label) {
     auto* t = GameObject::Create(label)->AddComponent<T>();
     t->label = label;
     return t;
@@ -180,8 +181,7 @@ TEST_F(TickManagerTest, TheDispatchWalksItsListsLive) {
         world = std::make_unique<World>();
         MakeManager();
         std::vector<Ticker*> t;
-        for (int i = 0; i < 4; ++i)
-            t.push_back(Add<Ticker>("t" + std::to_string(i)));
+        for (int i = 0; i < 4; ++i) t.push_back(Add<Ticker>("t" + std::to_string(i)));
         Add<GroupB>("h0");
         t[1]->onTick = [&row, &t](Ticker&) { row.action(t); };
         EXPECT_EQ(Frame(), row.first);
@@ -194,8 +194,7 @@ TEST_F(TickManagerTest, EveryObjectGetsTheFrameTimeOfItsFrame) {
     std::vector<Ticker*> all = {Add<Ticker>("a"), Add<GroupB>("b"), Add<Ticker>("c")};
     Frame(0.05f);
     Frame(0.01f);
-    for (Ticker* t : all)
-        EXPECT_EQ(t->dts, (std::vector<float>{0.05f, 0.01f})) << t->label;
+    for (Ticker* t : all) EXPECT_EQ(t->dts, (std::vector<float>{0.05f, 0.01f})) << t->label;
 }
 
 TEST_F(TickManagerTest, WithoutAManagerTheUpdateManagerResourceMakesOneThatOutlivesSceneLoads) {

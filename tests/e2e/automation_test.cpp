@@ -1,7 +1,7 @@
 // The program's automation surface, run whole on a small fixture game: autoplay, traces,
 // replays and records.
-#include "testkit/game_fixture.h"
 #include "run_game.h"
+#include "testkit/game_fixture.h"
 
 #include <array>
 #include <cstdio>
@@ -48,7 +48,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Games, AutomationOn, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "RealLevels" : "Fixture"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "RealLevels" : "Fixture";
+                         });
 
 TEST_F(Automation, AutoplayWinsLevelsInTurnAndSavesTheLevelNumber) {
     struct Row {
@@ -60,9 +62,11 @@ TEST_F(Automation, AutoplayWinsLevelsInTurnAndSavesTheLevelNumber) {
     for (Row row : {Row{R"({"g_l": 4})", "", 4}, Row{R"({"g_l": 9})", "--level 2", 2}}) {
         SCOPED_TRACE(row.start);
         std::ofstream(prefs) << row.stored;
-        RunResult r = RunGame("--headless " + Base() + row.level + " --autoplay 3 --trace " + Path("t.jsonl"));
+        RunResult r =
+            RunGame("--headless " + Base() + row.level + " --autoplay 3 --trace " + Path("t.jsonl"));
         ASSERT_EQ(r.status, 0) << r.output;
-        EXPECT_NE(Slurp(prefs).find("\"g_l\": " + std::to_string(row.start + 3)), std::string::npos) << Slurp(prefs);
+        EXPECT_NE(Slurp(prefs).find("\"g_l\": " + std::to_string(row.start + 3)), std::string::npos)
+            << Slurp(prefs);
 
         const auto trace = ReadTrace(Path("t.jsonl"));
         ASSERT_FALSE(trace.empty());
@@ -125,7 +129,9 @@ TEST_F(Automation, AStuckGameFailsWithinItsBudget) {
     std::ofstream(assets + "/scenes/main.json") << scene;
     RunResult r = RunGame("--headless " + Base() + "--autoplay 2");
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("snapfit: autoplay: the level after level 0 did not load within"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("snapfit: autoplay: the level after level 0 did not load within"),
+              std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("(1 of 2 levels won)"), std::string::npos) << r.output;
 }
 
@@ -177,9 +183,10 @@ TEST_P(AutomationOn, AReplayedWrongSlotAndEmptySpaceFailCleanly) {
 
     // Card 1 over slot 3, then card 2 over the empty top of the screen.
     const long long first = layout.restFrame + 5, second = first + 40;
-    std::ofstream(Path("replay.jsonl")) << Drag(first, layout.card.at(1), layout.slot.at(3))
-                                        << Drag(second, layout.card.at(2), {100, 1800});
-    RunResult r = RunGame("--headless " + Base() + "--replay " + Path("replay.jsonl") + " --trace " + Path("t.jsonl"));
+    std::ofstream(Path("replay.jsonl"))
+        << Drag(first, layout.card.at(1), layout.slot.at(3)) << Drag(second, layout.card.at(2), {100, 1800});
+    RunResult r =
+        RunGame("--headless " + Base() + "--replay " + Path("replay.jsonl") + " --trace " + Path("t.jsonl"));
     ASSERT_EQ(r.status, 0) << r.output;
     const auto trace = ReadTrace(Path("t.jsonl"));
 
@@ -220,10 +227,12 @@ TEST_P(AutomationOn, AReplayedWrongSlotAndEmptySpaceFailCleanly) {
 
 TEST_P(AutomationOn, ARecordedSessionReplaysToTheSameTrace) {
     std::ofstream(prefs) << R"({"g_l": 1})";
-    RunResult live = RunGame("--headless " + Base() + "--autoplay 1 --record " + Path("touches.jsonl") + " --trace " + Path("a.jsonl"));
+    RunResult live = RunGame("--headless " + Base() + "--autoplay 1 --record " + Path("touches.jsonl") +
+                             " --trace " + Path("a.jsonl"));
     ASSERT_EQ(live.status, 0) << live.output;
     std::ofstream(prefs) << R"({"g_l": 1})";
-    RunResult replay = RunGame("--headless " + Base() + "--replay " + Path("touches.jsonl") + " --trace " + Path("b.jsonl"));
+    RunResult replay =
+        RunGame("--headless " + Base() + "--replay " + Path("touches.jsonl") + " --trace " + Path("b.jsonl"));
     ASSERT_EQ(replay.status, 0) << replay.output;
     const std::string a = Slurp(Path("a.jsonl"));
     EXPECT_NE(a.find("\"event\":\"win\""), std::string::npos);
@@ -234,8 +243,10 @@ TEST_P(AutomationOn, ARecordedSessionReplaysToTheSameTrace) {
 TEST_F(Automation, BadInputExitsWithTwoAndLosesNothing) {
     std::ofstream(prefs) << R"({"g_l": 3})";
     std::ofstream(Path("old.jsonl")) << "kept\n";
-    std::ofstream(Path("bad.jsonl")) << R"({"frame":1,"finger":0,"phase":"down","x":1,"y":2})" "\n"
-                                     << R"({"frame":2,"finger":0,"phase":"tap","x":1,"y":2})" "\n";
+    std::ofstream(Path("bad.jsonl")) << R"({"frame":1,"finger":0,"phase":"down","x":1,"y":2})"
+                                        "\n"
+                                     << R"({"frame":2,"finger":0,"phase":"tap","x":1,"y":2})"
+                                        "\n";
     struct Row {
         std::string args;
         std::string mentions;

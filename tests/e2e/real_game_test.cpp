@@ -25,9 +25,11 @@ protected:
 
 TEST_F(RealGame, AutoplayWinsEightLevelsInTheirCycle) {
     std::ofstream(Path("prefs.json")) << R"({"g_l": 0})";
-    const auto r = e2e::RunGame("--headless --autoplay 8 --prefs " + Path("prefs.json") + " --trace " + Path("t.jsonl"));
+    const auto r =
+        e2e::RunGame("--headless --autoplay 8 --prefs " + Path("prefs.json") + " --trace " + Path("t.jsonl"));
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(e2e::Slurp(Path("prefs.json")).find("\"g_l\": 8"), std::string::npos) << e2e::Slurp(Path("prefs.json"));
+    EXPECT_NE(e2e::Slurp(Path("prefs.json")).find("\"g_l\": 8"), std::string::npos)
+        << e2e::Slurp(Path("prefs.json"));
 
     const auto trace = e2e::ReadTrace(Path("t.jsonl"));
     std::vector<int> wins;

@@ -5,13 +5,13 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <gtest/gtest.h>
-#include <unistd.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace e2e {

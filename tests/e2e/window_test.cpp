@@ -37,15 +37,18 @@ protected:
     Pixel At(float fx, float fy) const {
         const int x = std::min(width - 1, static_cast<int>(fx * static_cast<float>(width)));
         const int y = std::min(height - 1, static_cast<int>(fy * static_cast<float>(height)));
-        const unsigned char* p = pixels.get() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        const unsigned char* p =
+            pixels.get() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
         return {p[0], p[1], p[2]};
     }
     /// How many pixels in the box (fractions, top-left origin) satisfy `test`.
     template <class F>
     int Count(float x0, float y0, float x1, float y1, F test) const {
         int n = 0;
-        for (int y = static_cast<int>(y0 * static_cast<float>(height)); y < static_cast<int>(y1 * static_cast<float>(height)); ++y)
-            for (int x = static_cast<int>(x0 * static_cast<float>(width)); x < static_cast<int>(x1 * static_cast<float>(width)); ++x)
+        for (int y = static_cast<int>(y0 * static_cast<float>(height));
+             y < static_cast<int>(y1 * static_cast<float>(height)); ++y)
+            for (int x = static_cast<int>(x0 * static_cast<float>(width));
+                 x < static_cast<int>(x1 * static_cast<float>(width)); ++x)
                 if (test(At((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
                             (static_cast<float>(y) + 0.5f) / static_cast<float>(height))))
                     ++n;
@@ -87,7 +90,11 @@ TEST_F(Window, TheFirstLevelIsDrawnWithItsSkyModelLabelAndCards) {
     // The label's blue letters inside its pale pill.
     EXPECT_GT(Count(0.38f, 0.03f, 0.62f, 0.09f, [](Pixel p) { return p.b > p.r + 60 && p.r < 140; }), 15);
     // The four card pictures: strongly coloured pixels on the bar.
-    EXPECT_GT(Count(0.0f, 0.89f, 1.0f, 0.98f, [](Pixel p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 100; }), 60);
+    EXPECT_GT(Count(0.0f, 0.89f, 1.0f, 0.98f,
+                    [](Pixel p) {
+                        return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 100;
+                    }),
+              60);
 }
 
 TEST_F(Window, AWonLevelIsDrawnAsTheNextOne) {
@@ -104,14 +111,17 @@ TEST_F(Window, AWonLevelIsDrawnAsTheNextOne) {
 TEST_F(Window, ASpriteCutShortAfterItsHeaderIsDrawnPlainWithOneWarning) {
     // A copy of the assets whose ruler picture ends after its size: it loads, but has no pixels.
     const std::filesystem::path assets = scratch.Dir() / "assets";
-    std::filesystem::copy(std::string(SNAPFIT_SOURCE_DIR) + "/assets", assets, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::string(SNAPFIT_SOURCE_DIR) + "/assets", assets,
+                          std::filesystem::copy_options::recursive);
     const std::filesystem::path ruler = assets / "sprites/pencilbox/ruler.png";
     std::filesystem::resize_file(ruler, 64);
     const std::string shot = Path("plain.png");
-    RunResult r = RunWindowed("--assets " + assets.string() + " --level 0 --frames 90 --size 270x480 --screenshot " + shot);
+    RunResult r = RunWindowed("--assets " + assets.string() +
+                              " --level 0 --frames 90 --size 270x480 --screenshot " + shot);
     ASSERT_EQ(r.status, 0) << r.output;
     size_t warnings = 0;
-    for (size_t at = r.output.find("has no pixels"); at != std::string::npos; at = r.output.find("has no pixels", at + 1))
+    for (size_t at = r.output.find("has no pixels"); at != std::string::npos;
+         at = r.output.find("has no pixels", at + 1))
         ++warnings;
     EXPECT_EQ(warnings, 1u) << r.output;
     EXPECT_NE(r.output.find("ruler.png"), std::string::npos) << r.output;
@@ -119,7 +129,11 @@ TEST_F(Window, ASpriteCutShortAfterItsHeaderIsDrawnPlainWithOneWarning) {
     const Pixel plain = At(0.785f, 0.935f);
     EXPECT_GT(std::min({plain.r, plain.g, plain.b}), 200) << "its card is drawn plain white, not black";
     // The other cards still show their pictures.
-    EXPECT_GT(Count(0.0f, 0.89f, 1.0f, 0.98f, [](Pixel p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 100; }), 40);
+    EXPECT_GT(Count(0.0f, 0.89f, 1.0f, 0.98f,
+                    [](Pixel p) {
+                        return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 100;
+                    }),
+              40);
 }
 
 TEST_F(Window, NoDisplayOrAnUnwritableScreenshotEndsWithAClearError) {

@@ -19,7 +19,8 @@ using namespace engine;
 namespace {
 
 constexpr int LEVEL_COUNT = 4;
-const ObjectType TYPES[] = {ObjectType::Insert1, ObjectType::Insert2, ObjectType::Insert3, ObjectType::Insert4};
+const ObjectType TYPES[] = {ObjectType::Insert1, ObjectType::Insert2, ObjectType::Insert3,
+                            ObjectType::Insert4};
 
 /// Pixels of 48 dp at a density.
 float MinPress(float dpi) { return 48.0f * dpi / 160.0f; }
@@ -107,7 +108,8 @@ TEST_P(Content, FourDropsWinTheLevelAndItsModelReacts) {
         ASSERT_FALSE(reports.empty());
         EXPECT_TRUE(reports.back().success) << "type " << static_cast<int>(type);
         EXPECT_EQ(reports.back().type, type);
-        EXPECT_FALSE(Slot(type)->GetTransform()->GetChild(0)->GetGameObject()->ActiveSelf()) << "the marker hides";
+        EXPECT_FALSE(Slot(type)->GetTransform()->GetChild(0)->GetGameObject()->ActiveSelf())
+            << "the marker hides";
         Frames(20);
         ExpectCardsOnScreen("after the drop of type " + std::to_string(static_cast<int>(type)));
         if (type != ObjectType::Insert4) {
@@ -169,7 +171,8 @@ TEST_P(Content, APieceLiftedACardWidthOffItsSlotStillFindsIt) {
     const auto c = card->GetGameObject()->GetComponent<RectTransform>()->GetWorldCorners();
     // One card's width in world units (the camera is orthographic).
     const float reach = (Camera::Main()->ScreenToWorldPoint({c[2].x, 0, 0}) -
-                         Camera::Main()->ScreenToWorldPoint({c[0].x, 0, 0})).x;
+                         Camera::Main()->ScreenToWorldPoint({c[0].x, 0, 0}))
+                            .x;
     ObjectData& objects = *GameManager::Instance()->gameData->GetCurrentLevelData()->objectData;
     for (ObjectType type : TYPES) {
         const glm::vec3 slot = Slot(type)->GetTransform()->Position();

@@ -14,16 +14,22 @@ namespace looptest {
 GameLoop::GameLoop() {
     UseTempAssets();
     PlayerPrefs::Open("");
-    EventManager::Instance()->AddListener(EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameLoop::OnMatch>(this));
-    EventManager::Instance()->AddListener(EventManager::EventDelegate<FinishGameEvent>::Bind<&GameLoop::OnFinish>(this));
+    EventManager::Instance()->AddListener(
+        EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameLoop::OnMatch>(this));
+    EventManager::Instance()->AddListener(
+        EventManager::EventDelegate<FinishGameEvent>::Bind<&GameLoop::OnFinish>(this));
 }
 
 GameLoop::~GameLoop() {
-    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameLoop::OnMatch>(this));
-    EventManager::Instance()->RemoveListener(EventManager::EventDelegate<FinishGameEvent>::Bind<&GameLoop::OnFinish>(this));
+    EventManager::Instance()->RemoveListener(
+        EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameLoop::OnMatch>(this));
+    EventManager::Instance()->RemoveListener(
+        EventManager::EventDelegate<FinishGameEvent>::Bind<&GameLoop::OnFinish>(this));
 }
 
-void GameLoop::OnMatch(const MatchSuccessEvent& e) { reports.push_back({e.Type, e.IsSuccess, Time::FrameCount()}); }
+void GameLoop::OnMatch(const MatchSuccessEvent& e) {
+    reports.push_back({e.Type, e.IsSuccess, Time::FrameCount()});
+}
 void GameLoop::OnFinish(const FinishGameEvent&) { ++finishes; }
 
 void GameLoop::Boot(int levelCount) {
@@ -54,7 +60,8 @@ glm::vec2 GameLoop::ScreenOf(const ItemInfoUI* card) const {
 
 glm::vec2 GameLoop::SlotScreen(ObjectType type) const {
     const int i = static_cast<int>(type) - 1;
-    const glm::vec3 point = level()->item->GetTransform()->TransformPoint({testkit::FIXTURE_SLOT_X[i], testkit::FIXTURE_SLOT_Y[i], 0});
+    const glm::vec3 point = level()->item->GetTransform()->TransformPoint(
+        {testkit::FIXTURE_SLOT_X[i], testkit::FIXTURE_SLOT_Y[i], 0});
     return glm::vec2(Camera::Main()->WorldToScreenPoint(point));
 }
 
@@ -81,7 +88,8 @@ void GameLoop::Drag(ItemInfoUI* card, glm::vec2 to, int finger) {
 }
 
 void GameLoop::WinLevel() {
-    for (ObjectType type : {ObjectType::Insert1, ObjectType::Insert2, ObjectType::Insert3, ObjectType::Insert4}) {
+    for (ObjectType type :
+         {ObjectType::Insert1, ObjectType::Insert2, ObjectType::Insert3, ObjectType::Insert4}) {
         ItemInfoUI* card = CardOfType(type);
         ASSERT_NE(card, nullptr);
         // Wait for the strip to come to rest so the card is where it shows.

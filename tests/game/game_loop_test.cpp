@@ -121,7 +121,8 @@ TEST_F(GameLoop, ALiftWithNoPieceReportsAFailedDropOnly) {
 TEST_F(GameLoop, APressDuringTheSettleWindowKeepsItsOwnCardAndPiece) {
     Boot();
     // Four drops, each pressed right after the previous lift, long before its report.
-    for (ObjectType type : {ObjectType::Insert1, ObjectType::Insert2, ObjectType::Insert3, ObjectType::Insert4}) {
+    for (ObjectType type :
+         {ObjectType::Insert1, ObjectType::Insert2, ObjectType::Insert3, ObjectType::Insert4}) {
         Frames(2);
         Drag(CardOfType(type), SlotScreen(type));
     }
@@ -195,7 +196,8 @@ TEST_F(GameLoop, TheStripRemovesRenumbersAndStepsAtItsEnds) {
     EXPECT_EQ(strip->sss->SelectedPanel(), centred == 1 ? 1 : centred - (centred > 1));
     std::vector<ObjectType> types;
     for (auto* c : Cards()) types.push_back(c->objectType);
-    EXPECT_EQ(types, (std::vector<ObjectType>{ObjectType::Insert1, ObjectType::Insert3, ObjectType::Insert4}));
+    EXPECT_EQ(types,
+              (std::vector<ObjectType>{ObjectType::Insert1, ObjectType::Insert3, ObjectType::Insert4}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Cards()[static_cast<size_t>(i)]->Id, i);
     // The first card: the strip steps forward first; the rest keep their types.
     strip->Remove(0);
@@ -220,7 +222,8 @@ TEST_F(GameLoop, TabletsMoveTheBarAndTheBanner) {
         float dpi;
         glm::vec3 bar, banner;
     };
-    for (Row r : {Row{2048, 1536, 264, {0, 227, 0}, {0, -232, 0}}, Row{1080, 1920, 420, {0, 0, 0}, {0, 300, 0}}}) {
+    for (Row r :
+         {Row{2048, 1536, 264, {0, 227, 0}, {0, -232, 0}}, Row{1080, 1920, 420, {0, 0, 0}, {0, 300, 0}}}) {
         SCOPED_TRACE(r.w);
         Screen::Set(r.w, r.h, r.dpi);
         world.reset();

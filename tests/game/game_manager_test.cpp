@@ -149,10 +149,14 @@ TEST_F(GameManagerTest, UnplayableLevelDataIsALoadError) {
         const char* message;
     };
     WriteFile("p.png", ""); // not a picture
-    for (Row r : {Row{"empty.json", R"({"type": "GameData", "levelDatas": []})", "levelDatas needs at least one level"},
-                  Row{"gap.json", R"({"type": "ObjectData", "spriteDict": {"Insert2": null}})", "spriteDict keys must run"},
-                  Row{"nolevel.json", R"({"type": "LevelData"})", "a level needs item, itemAnimtion and objectData"},
-                  Row{"badkey.json", R"({"type": "ObjectData", "spriteDict": {"Insert9": null}})", "expected one of"}}) {
+    for (Row r :
+         {Row{"empty.json", R"({"type": "GameData", "levelDatas": []})",
+              "levelDatas needs at least one level"},
+          Row{"gap.json", R"({"type": "ObjectData", "spriteDict": {"Insert2": null}})",
+              "spriteDict keys must run"},
+          Row{"nolevel.json", R"({"type": "LevelData"})", "a level needs item, itemAnimtion and objectData"},
+          Row{"badkey.json", R"({"type": "ObjectData", "spriteDict": {"Insert9": null}})",
+              "expected one of"}}) {
         WriteFile(r.file, r.text);
         LoadContext ctx;
         EXPECT_EQ(AssetStore::Get().Load(r.file, ctx), nullptr) << r.file;

@@ -1,14 +1,13 @@
 #include "game/play/item_controller.h"
 #include "game/play/spawn_arrow.h"
-#include "platform/time/time.h"
 #include "platform/assets/asset_store.h"
 #include "platform/physics/collider.h"
+#include "platform/time/time.h"
 #include "testkit/headless.h"
 
 using namespace engine;
 
 namespace {
-
 
 // A shield 4 units in front of the spawn point, a figure, and a pencil whose tip carries a
 // trigger, a kinematic body and a line sensor that reaches the shield from the tip.

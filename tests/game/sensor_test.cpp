@@ -161,7 +161,9 @@ TEST_F(SensorTest, AMissAfterAHitKeepsInfoAndMeasuringFails) {
         s->DistanceFromStart();
         FAIL() << "expected an error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "there was nothing Hit, cannot measure distance. Please check first, if sensor was hit!");
+        EXPECT_STREQ(
+            e.what(),
+            "there was nothing Hit, cannot measure distance. Please check first, if sensor was hit!");
     }
 }
 

@@ -59,8 +59,7 @@ SNAPFIT_REGISTER(AnimProbe, void) {
 
 std::vector<std::string> Names(const std::vector<AnimProbe::Call>& calls) {
     std::vector<std::string> out;
-    for (auto& c : calls)
-        out.push_back(c.name);
+    for (auto& c : calls) out.push_back(c.name);
     return out;
 }
 
@@ -97,9 +96,7 @@ AnimationTrack Flags(std::string path, std::vector<FlagKey> flags) {
     return t;
 }
 
-AnimatorState Idle() {
-    return State("Idle", Clip(1, true));
-}
+AnimatorState Idle() { return State("Idle", Clip(1, true)); }
 
 class AnimTest : public testkit::Headless {
 protected:

@@ -46,7 +46,8 @@ public:
     }
 };
 
-template <int ORDER> struct Ordered : Recorder {
+template <int ORDER>
+struct Ordered : Recorder {
     SNAPFIT_OBJECT(Ordered)
 public:
     static constexpr int EXECUTION_ORDER = ORDER;
@@ -75,7 +76,8 @@ protected:
     Lifecycle() { Recorder::events = &events; }
     ~Lifecycle() override { Recorder::events = nullptr; }
 
-    template <class T = Recorder> T* Make(const std::string& name, Transform* parent = nullptr) {
+    template <class T = Recorder>
+    T* Make(const std::string& name, Transform* parent = nullptr) {
         return GameObject::Create(name, parent)->AddComponent<T>();
     }
     /// The events of one frame, then forgets them.

@@ -42,8 +42,7 @@ protected:
 
     static std::vector<float> Ages(const ParticleSystem& s) {
         std::vector<float> ages;
-        for (const Particle& p : s.Particles())
-            ages.push_back(p.age);
+        for (const Particle& p : s.Particles()) ages.push_back(p.age);
         std::sort(ages.begin(), ages.end());
         return ages;
     }
@@ -62,8 +61,7 @@ TEST_F(ParticleTest, BurstsFireAtTheirTimesWhateverTheFrameStep) {
         std::vector<float> want = {end - 1, end - 1, end - 0.5f, end - 0.5f, end - 0.5f};
         want.insert(want.end(), 5, end);
         const auto ages = Ages(*s);
-        for (size_t i = 0; i < want.size(); ++i)
-            EXPECT_NEAR(ages[i], want[i], 1e-5f) << i;
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(ages[i], want[i], 1e-5f) << i;
         Frames(3, dt);
         EXPECT_EQ(s->ParticleCount(), 10) << "a one-shot cycle fires each burst once";
         s->GetGameObject()->SetActive(false);
@@ -314,8 +312,7 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
         s->Play();
         Frames(30, DT);
         std::vector<glm::vec3> out;
-        for (const Particle& p : s->Particles())
-            out.push_back(p.position);
+        for (const Particle& p : s->Particles()) out.push_back(p.position);
         return out;
     };
     const auto first = run(42);

@@ -23,9 +23,7 @@ const glm::vec3 X{1.0f, 0.0f, 0.0f};
 const glm::vec3 Y{0.0f, 1.0f, 0.0f};
 const glm::vec3 Z{0.0f, 0.0f, 1.0f};
 
-glm::quat about(glm::vec3 axis, float degrees) {
-    return glm::angleAxis(glm::radians(degrees), axis);
-}
+glm::quat about(glm::vec3 axis, float degrees) { return glm::angleAxis(glm::radians(degrees), axis); }
 
 Obb cube(glm::vec3 centre, float half, glm::quat rotation = IDENTITY) {
     return {centre, rotation, glm::vec3(half)};

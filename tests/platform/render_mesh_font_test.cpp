@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <glm/geometric.hpp>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -16,8 +16,9 @@ TEST(PrimitiveMeshes, AreClosedUnitShapesWoundOutwardWithUnitNormals) {
         PrimitiveMesh shape;
         glm::vec3 extent; // half of the bounding box each shape must fill
     };
-    for (const Row& row : {Row{PrimitiveMesh::Box, glm::vec3(0.5f)}, Row{PrimitiveMesh::Sphere, glm::vec3(0.5f)},
-                           Row{PrimitiveMesh::Cylinder, glm::vec3(0.5f)}, Row{PrimitiveMesh::Cone, glm::vec3(0.5f)}}) {
+    for (const Row& row :
+         {Row{PrimitiveMesh::Box, glm::vec3(0.5f)}, Row{PrimitiveMesh::Sphere, glm::vec3(0.5f)},
+          Row{PrimitiveMesh::Cylinder, glm::vec3(0.5f)}, Row{PrimitiveMesh::Cone, glm::vec3(0.5f)}}) {
         const engine::MeshData m = engine::BuildPrimitive(row.shape, 24);
         SCOPED_TRACE(static_cast<int>(row.shape));
         ASSERT_FALSE(m.indices.empty());
@@ -49,7 +50,9 @@ TEST(PrimitiveMeshes, AreClosedUnitShapesWoundOutwardWithUnitNormals) {
 TEST(Utf8, DecodesWhatLabelsHoldAndMarksBrokenBytes) {
     EXPECT_EQ(engine::DecodeUtf8("Level 3"), U"Level 3");
     EXPECT_EQ(engine::DecodeUtf8("\xE2\x98\x85 \xC3\xA9"), U"\u2605 \u00E9");
-    EXPECT_EQ(engine::DecodeUtf8("a\xFF" "b"), U"a\uFFFDb");
+    EXPECT_EQ(engine::DecodeUtf8("a\xFF"
+                                 "b"),
+              U"a\uFFFDb");
     EXPECT_EQ(engine::DecodeUtf8("\xE2\x98"), U"\uFFFD\uFFFD") << "cut short";
     EXPECT_EQ(engine::DecodeUtf8("\xC3(x"), U"\uFFFD(x") << "a continuation byte missing";
 }
@@ -87,8 +90,10 @@ TEST_F(Labels, SitInTheirRectangleAsTheAnchorSays) {
     const float w = font.LineWidth("Level", 40);
     ASSERT_GT(w, 60);
     const Row rows[] = {
-        {A::UpperLeft, -200 + w / 2, 30},  {A::MiddleCenter, 0, 0},
-        {A::LowerRight, 200 - w / 2, -30}, {A::UpperCenter, 0, 30},
+        {A::UpperLeft, -200 + w / 2, 30},
+        {A::MiddleCenter, 0, 0},
+        {A::LowerRight, 200 - w / 2, -30},
+        {A::UpperCenter, 0, 30},
     };
     for (const Row& row : rows) {
         engine::UiMesh m;
@@ -130,7 +135,8 @@ TEST(Fonts, ABrokenFontFileIsNamedAndLeavesTheFontUnloaded) {
     ASSERT_GT(font.size(), 1000u);
     std::string pointsOutside = font.substr(0, 64);
     pointsOutside[12 + 8] = '\x7f'; // the first table's offset, far past the end
-    for (const std::string& bytes : {std::string("not a font"), font.substr(0, 12), font.substr(0, 300), pointsOutside}) {
+    for (const std::string& bytes :
+         {std::string("not a font"), font.substr(0, 12), font.substr(0, 300), pointsOutside}) {
         std::ofstream(path, std::ios::binary) << bytes;
         engine::Font broken;
         std::string error;

@@ -72,8 +72,7 @@ protected:
 
     std::vector<std::string> Names() const {
         std::vector<std::string> out;
-        for (auto& go : world->Objects())
-            out.push_back(go->GetName());
+        for (auto& go : world->Objects()) out.push_back(go->GetName());
         return out;
     }
     std::vector<std::string> events;
@@ -98,8 +97,7 @@ TEST_F(SceneLoad, BuildsObjectsHierarchyAndFieldsThenAwakesInExecutionOrder) {
 TEST_F(SceneLoad, FindObjectsOfTypeListsEnabledComponentsOfActiveObjectsOnly) {
     ASSERT_TRUE(world->LoadScene("scenes/a.json")) << world->LastLoadError();
     std::vector<int> values;
-    for (auto* p : world->FindObjectsOfType<SceneProbe>())
-        values.push_back(p->value);
+    for (auto* p : world->FindObjectsOfType<SceneProbe>()) values.push_back(p->value);
     EXPECT_EQ(values, (std::vector<int>{1, 2})) << "subtypes count; the inactive and the disabled do not";
     EXPECT_EQ(world->FindObjectOfType<SceneEarlyProbe>()->value, 2);
 

@@ -27,11 +27,9 @@ TEST_F(TimeTest, FramesCountFromZeroAndGameTimeIsScaled) {
 TEST(RandomTest, SameSeedSameSequence) {
     Random::Seed(42);
     std::vector<float> a;
-    for (int i = 0; i < 5; ++i)
-        a.push_back(Random::Value());
+    for (int i = 0; i < 5; ++i) a.push_back(Random::Value());
     Random::Seed(42);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(Random::Value(), a[static_cast<size_t>(i)]);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Random::Value(), a[static_cast<size_t>(i)]);
 }
 
 TEST(RandomTest, RangesStayInsideTheirBounds) {

@@ -192,7 +192,8 @@ TEST_F(UiEvents, PointerEventsKeepADragThatStartsOnThemFromTheListAbove) {
     GameObject* card = MakeGraphic(strip, "card", {0, 0}, {200, 200})->GetGameObject();
     auto* events = card->AddComponent<PointerEvents>();
     events->onPointerDown.AddListener([](const PointerEventData&) { Note("down"); });
-    events->onDrag.AddListener([](const PointerEventData& d) { Note("drag " + std::to_string(static_cast<int>(d.delta.y))); });
+    events->onDrag.AddListener(
+        [](const PointerEventData& d) { Note("drag " + std::to_string(static_cast<int>(d.delta.y))); });
     Touch& touch = Touch::Get();
     touch.Down(0, {540, 960});
     touch.Move(0, {540, 1000}, Time::FrameCount() + 2);

@@ -92,10 +92,8 @@ TEST_F(UiGraphic, AShadowDrawsAnOffsetCopyUnderTheGraphic) {
     EXPECT_EQ(mesh.vertices[0].color, (Color{0, 0, 0, 0.25f}))
         << "half the shadow's 0.5, as the card is half clear";
     EXPECT_EQ(mesh.vertices[4].position, glm::vec3(-50, -50, 0));
-    for (int i = 0; i < 6; ++i)
-        EXPECT_LT(mesh.indices[static_cast<size_t>(i)], 4u);
-    for (int i = 6; i < 12; ++i)
-        EXPECT_GE(mesh.indices[static_cast<size_t>(i)], 4u);
+    for (int i = 0; i < 6; ++i) EXPECT_LT(mesh.indices[static_cast<size_t>(i)], 4u);
+    for (int i = 6; i < 12; ++i) EXPECT_GE(mesh.indices[static_cast<size_t>(i)], 4u);
 
     shadow->SetEnabled(false);
     Frames(1);

@@ -43,8 +43,7 @@ protected:
     }
     std::string Names() const {
         std::string s;
-        for (GameObject* p : list->Panels())
-            s += p->GetName();
+        for (GameObject* p : list->Panels()) s += p->GetName();
         return s;
     }
     /// Where a panel's centre is on the screen.
@@ -58,8 +57,7 @@ protected:
     }
     void Renumber() {
         int i = 0;
-        for (GameObject* p : list->Panels())
-            p->GetComponent<Numbered>()->Id = i++;
+        for (GameObject* p : list->Panels()) p->GetComponent<Numbered>()->Id = i++;
     }
     int IdOf(const std::string& name) const {
         for (GameObject* p : list->Panels())
@@ -93,8 +91,7 @@ TEST_F(UiSnapList, AddingLaysPanelsOutAndKeepsTheSelectedPanelInPlace) {
 }
 
 TEST_F(UiSnapList, RemovingDestroysAtOnceAndTheRestMoveLeft) {
-    for (const char* n : {"A", "B", "C", "D"})
-        Add(n, list->NumberOfPanels());
+    for (const char* n : {"A", "B", "C", "D"}) Add(n, list->NumberOfPanels());
     Renumber();
     Ref<GameObject> c = list->Panels()[2];
 
@@ -128,8 +125,7 @@ TEST_F(UiSnapList, RemovingDestroysAtOnceAndTheRestMoveLeft) {
 }
 
 TEST_F(UiSnapList, NextAndPreviousStepFromTheCentredPanelAndStopAtTheEnds) {
-    for (const char* n : {"A", "B", "C"})
-        Add(n, list->NumberOfPanels());
+    for (const char* n : {"A", "B", "C"}) Add(n, list->NumberOfPanels());
     struct Row {
         bool infinite;
         bool next;
@@ -148,8 +144,7 @@ TEST_F(UiSnapList, NextAndPreviousStepFromTheCentredPanelAndStopAtTheEnds) {
     };
     for (const Row& r : rows) {
         list->infiniteScrolling = r.infinite;
-        for (int i = 0; i < r.steps; ++i)
-            r.next ? list->GoToNextPanel() : list->GoToPreviousPanel();
+        for (int i = 0; i < r.steps; ++i) r.next ? list->GoToNextPanel() : list->GoToPreviousPanel();
         EXPECT_EQ(list->SelectedPanel(), r.selected) << r.what;
         Settle();
         EXPECT_FALSE(list->IsSnapping()) << r.what;
@@ -176,14 +171,12 @@ TEST_F(UiSnapList, WithoutAutomaticLayoutPanelsCannotBeAddedOrRemoved) {
 }
 
 TEST_F(UiSnapList, DraggingScrollsAndTheReleaseSnapsToTheNearestPanel) {
-    for (const char* n : {"A", "B", "C", "D"})
-        Add(n, list->NumberOfPanels());
+    for (const char* n : {"A", "B", "C", "D"}) Add(n, list->NumberOfPanels());
     Touch& touch = Touch::Get();
     const float y = 160;
     const int64_t f = Time::FrameCount() + 1;
     touch.Down(0, {SCREEN_CENTRE, y}, f);
-    for (int i = 1; i <= 10; ++i)
-        touch.Move(0, {SCREEN_CENTRE - 30.0f * static_cast<float>(i), y}, f + i);
+    for (int i = 1; i <= 10; ++i) touch.Move(0, {SCREEN_CENTRE - 30.0f * static_cast<float>(i), y}, f + i);
     touch.Up(0, {SCREEN_CENTRE - 300, y}, f + 11);
     Frames(11);
     EXPECT_TRUE(list->IsDragging());

@@ -61,9 +61,8 @@ TEST_F(Input, TouchesTakeTheLowestFreeFingerAndTheirMadeUpMouseEventsAreDropped)
     const auto out = Feed({
         Finger(SDL_FINGERDOWN, 71, 0.5f, 0.25f),
         Mouse(SDL_MOUSEBUTTONDOWN, 225, 200, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
-        Finger(SDL_FINGERDOWN, 72, 0.1f, 0.1f),
-        Finger(SDL_FINGERUP, 71, 0.5f, 0.25f),
-        Finger(SDL_FINGERDOWN, 73, 0.2f, 0.2f), // takes 0 again
+        Finger(SDL_FINGERDOWN, 72, 0.1f, 0.1f), Finger(SDL_FINGERUP, 71, 0.5f, 0.25f),
+        Finger(SDL_FINGERDOWN, 73, 0.2f, 0.2f),   // takes 0 again
         Finger(SDL_FINGERMOTION, 99, 0.2f, 0.2f), // never went down
     });
     ASSERT_EQ(out.size(), 4u);

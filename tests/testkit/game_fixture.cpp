@@ -7,11 +7,12 @@ namespace testkit {
 namespace {
 
 // A 1 x 1 white PNG.
-const unsigned char PNG[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-                             0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
-                             0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
-                             0x9c, 0x63, 0xf8, 0xff, 0xff, 0xff, 0x7f, 0x00, 0x09, 0xfb, 0x03, 0xfd, 0xe3, 0x55,
-                             0xf2, 0x9c, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+const unsigned char PNG[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d,
+                             0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                             0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
+                             0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xff, 0xff, 0xff,
+                             0x7f, 0x00, 0x09, 0xfb, 0x03, 0xfd, 0xe3, 0x55, 0xf2, 0x9c, 0x00, 0x00,
+                             0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 const char* TYPES[] = {"Insert1", "Insert2", "Insert3", "Insert4"};
 const char* SLOT_XY[] = {"-1, 1", "1, 1", "-1, -1", "1, -1"};
@@ -28,10 +29,13 @@ std::string Piece(int i) {
     const std::string probe = R"({ "id": "probe", "name": "Probe", "parent": "root", "components": [
         { "type": "Sensor", "raycastType": "LineCast", "raycastLength": 2, "hitMask": [6] } ] })";
     const std::string visual = R"({ "id": "visual", "name": "Visual", "parent": "root" })";
-    return R"({ "objects": [ { "id": "root", "name": "Piece)" + std::string(TYPES[i]) + R"(", "position": [0, 0, -1],
-        "components": [ { "type": "ItemDrag", "fields": { "type": ")" + TYPES[i] +
+    return R"({ "objects": [ { "id": "root", "name": "Piece)" + std::string(TYPES[i]) +
+           R"(", "position": [0, 0, -1],
+        "components": [ { "type": "ItemDrag", "fields": { "type": ")" +
+           TYPES[i] +
            R"(" }, "sensor": { "ref": "probe" } } ] },
-        )" + (i % 2 == 0 ? probe + ", " + visual : visual + ", " + probe) + " ] }";
+        )" +
+           (i % 2 == 0 ? probe + ", " + visual : visual + ", " + probe) + " ] }";
 }
 
 } // namespace
@@ -49,13 +53,15 @@ void WriteGameFixture(const std::string& dir, int levels, const std::string& sce
         slots += R"(, { "id": "slot)" + n + R"(", "name": "Slot)" + TYPES[i] +
                  R"(", "parent": "model", "layer": 6, "position": [)" + SLOT_XY[i] + R"(, 0], "components": [
                  { "type": "BoxCollider", "size": [0.9, 0.9, 0.2] },
-                 { "type": "ItemObjectInfo", "fields": { "type": ")" + TYPES[i] +
-                 R"(" }, "meshRenderer": { "ref": "marker)" + n + R"(" } } ] },
-                 { "id": "marker)" + n + R"(", "name": "Marker", "parent": "slot)" + n + R"(" })";
+                 { "type": "ItemObjectInfo", "fields": { "type": ")" +
+                 TYPES[i] + R"(" }, "meshRenderer": { "ref": "marker)" + n + R"(" } } ] },
+                 { "id": "marker)" +
+                 n + R"(", "name": "Marker", "parent": "slot)" + n + R"(" })";
     }
     Write(dir, "templates/model.json",
           R"({ "objects": [ { "id": "model", "name": "Model", "position": [0, 1, 0] })" + slots + " ] }");
-    Write(dir, "templates/animated.json", R"({ "objects": [ { "id": "a", "name": "Animated", "position": [0, 3, 0],
+    Write(dir, "templates/animated.json",
+          R"({ "objects": [ { "id": "a", "name": "Animated", "position": [0, 3, 0],
         "components": [ { "type": "Animator" }, { "type": "ItemController", "animator": { "ref": "a" } } ] } ] })");
     Write(dir, "templates/pencil.json",
           R"({ "objects": [ { "name": "Pencil", "components": [ { "type": "Pencil", "speed": 5 } ] } ] })");
@@ -76,7 +82,8 @@ void WriteGameFixture(const std::string& dir, int levels, const std::string& sce
         { "id": "pic", "name": "Picture", "parent": "card", "components": [
             { "type": "RectTransform", "sizeDelta": [160, 160] }, { "type": "Image", "raycastTarget": false } ] } ] })");
     std::string list;
-    for (int i = 0; i < levels; ++i) list += std::string(i ? ", " : "") + R"({ "asset": "levels/level.json" })";
+    for (int i = 0; i < levels; ++i)
+        list += std::string(i ? ", " : "") + R"({ "asset": "levels/level.json" })";
     Write(dir, "data/game.json", R"({ "type": "GameData", "levelDatas": [ )" + list + " ] }");
     Write(dir, scene, R"({ "objects": [
         { "name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],

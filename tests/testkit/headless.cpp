@@ -21,8 +21,9 @@ namespace {
 } // namespace
 
 LogCapture::LogCapture() {
-    previous_ = engine::Log::SetSink(
-        [this](engine::LogLevel level, std::string_view text) { lines_.push_back({level, std::string(text)}); });
+    previous_ = engine::Log::SetSink([this](engine::LogLevel level, std::string_view text) {
+        lines_.push_back({level, std::string(text)});
+    });
 }
 
 LogCapture::~LogCapture() { engine::Log::SetSink(std::move(previous_)); }
@@ -53,7 +54,8 @@ std::string SourceDir() {
 
 Headless::Headless() {
     engine::SetAssertHandler(&ThrowOnAssert);
-    engine::Screen::Set(engine::Screen::DEFAULT_WIDTH, engine::Screen::DEFAULT_HEIGHT, engine::Screen::DEFAULT_DPI);
+    engine::Screen::Set(engine::Screen::DEFAULT_WIDTH, engine::Screen::DEFAULT_HEIGHT,
+                        engine::Screen::DEFAULT_DPI);
     engine::Random::Seed(1);
     engine::AssetStore::Get().SetRoot(SourceDir() + "/assets");
     engine::AssetStore::Get().Clear();
@@ -80,7 +82,8 @@ std::string Headless::TempDir() {
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& ch : name)
             if (ch == '/') ch = '_';
-        tempDir_ = (std::filesystem::temp_directory_path() / ("snapfit-test-" + std::to_string(::getpid()) + "-" + name))
+        tempDir_ = (std::filesystem::temp_directory_path() /
+                    ("snapfit-test-" + std::to_string(::getpid()) + "-" + name))
                        .string();
         std::filesystem::remove_all(tempDir_);
         std::filesystem::create_directories(tempDir_);

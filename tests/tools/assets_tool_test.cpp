@@ -31,16 +31,14 @@ struct ToolRun {
     static std::vector<std::string> Lines(const std::string& text) {
         std::vector<std::string> lines;
         std::stringstream in(text);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
 };
 
 std::string ShellQuote(const std::string& s) {
     std::string q = "'";
-    for (char ch : s)
-        q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
     return q + "'";
 }
 
@@ -51,9 +49,7 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-bool StartsWith(const std::string& s, const std::string& head) {
-    return s.rfind(head, 0) == 0;
-}
+bool StartsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
 
 class ToolTest : public testkit::Headless {
 protected:
@@ -62,15 +58,13 @@ protected:
     ToolRun Tool(const std::vector<std::string>& args) {
         const std::string errFile = TempDir() + "/stderr.txt";
         std::string command = ShellQuote(SNAPFIT_ASSETS_EXE);
-        for (const std::string& a : args)
-            command += " " + ShellQuote(a);
+        for (const std::string& a : args) command += " " + ShellQuote(a);
         command += " 2>" + ShellQuote(errFile);
         ToolRun run;
         std::FILE* pipe = ::popen(command.c_str(), "r");
         if (pipe == nullptr) return run;
         char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            run.out.append(buffer, n);
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
         const int status = ::pclose(pipe);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.err = ReadText(errFile);
@@ -399,7 +393,8 @@ TEST_F(AssetsToolSchema, EveryTypeGetsAParseableSchemaWithEveryField) {
                 EXPECT_EQ(nested["default"], f.write(*fresh)) << f.name;
                 if (f.name == "type" || f.name == "enabled") return;
             } else if (f.name == "type") {
-                EXPECT_NE(run.err.find("warning: " + t->name + " field \"" + f.name + "\""), std::string::npos)
+                EXPECT_NE(run.err.find("warning: " + t->name + " field \"" + f.name + "\""),
+                          std::string::npos)
                     << run.err;
                 return;
             }
@@ -435,8 +430,7 @@ TEST_F(AssetsToolSchema, OutputIsTheSameOnEveryRun) {
     ASSERT_EQ(Tool({"schema", b}).status, 0);
     const auto files = FilesUnder(a);
     ASSERT_EQ(files, FilesUnder(b));
-    for (const std::string& f : files)
-        EXPECT_EQ(ReadText(a + "/" + f), ReadText(b + "/" + f)) << f;
+    for (const std::string& f : files) EXPECT_EQ(ReadText(a + "/" + f), ReadText(b + "/" + f)) << f;
 }
 
 // --- the command line ------------------------------------------------------------------------
@@ -458,8 +452,7 @@ TEST_F(AssetsToolCommandLine, BadCommandLinesExitTwoWithOneLine) {
     };
     for (const auto& args : rows) {
         std::string shown;
-        for (const auto& a : args)
-            shown += " " + a;
+        for (const auto& a : args) shown += " " + a;
         SCOPED_TRACE("args:" + shown);
         const ToolRun run = Tool(args);
         EXPECT_EQ(run.status, 2);

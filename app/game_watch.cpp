@@ -6,9 +6,9 @@
 #include "game/play/spawn_arrow.h"
 #include "game/ui/item_info_ui.h"
 #include "game/ui/ui_main_manager.h"
+#include "platform/camera/camera.h"
 #include "platform/input/touch.h"
 #include "platform/prefs/prefs.h"
-#include "platform/render/camera.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 

@@ -9,7 +9,7 @@
 #include "game/flow/game_events.h"
 #include "platform/input/finger.h"
 #include "platform/object/ref.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 
 #include <glm/vec2.hpp>
 #include <string>

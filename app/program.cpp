@@ -6,18 +6,15 @@
 #include "app/trace.h"
 #include "game/flow/game_manager.h"
 
+#include "platform/app/frame_pacer.h"
 #include "platform/app/window.h"
 #include "platform/assets/asset_store.h"
 #include "platform/log/log.h"
-#include "platform/object/world.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/png.h"
 #include "platform/render/renderer.h"
 #include "platform/time/time.h"
-
-#ifndef __EMSCRIPTEN__
-#include <SDL.h>
-#endif
+#include "platform/world/world.h"
 
 #include <atomic>
 #include <csignal>
@@ -52,29 +49,6 @@ std::string DefaultAssetsDir() {
     return SNAPFIT_DEFAULT_ASSETS;
 }
 
-#ifndef __EMSCRIPTEN__
-/// Waits out the rest of the frame so the window runs at FRAME_TIME a frame in real time
-/// (when the display's refresh has not already); a long stall is not caught up. The browser
-/// has no such wait: its frame callback paces the run instead.
-class FramePacer {
-public:
-    FramePacer() : next_(SDL_GetPerformanceCounter()) {}
-    void Wait() {
-        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-        next_ += static_cast<Uint64>(Run::FRAME_TIME * frequency);
-        const Uint64 now = SDL_GetPerformanceCounter();
-        if (now >= next_) {
-            if (static_cast<double>(now - next_) > 0.25 * frequency) next_ = now;
-            return;
-        }
-        SDL_Delay(static_cast<Uint32>(static_cast<double>(next_ - now) * 1000.0 / frequency));
-    }
-
-private:
-    Uint64 next_;
-};
-#endif
-
 } // namespace
 
 struct Run::State {
@@ -97,7 +71,7 @@ struct Run::State {
     std::unique_ptr<engine::Renderer> renderer;
     std::vector<std::string> fontFolders;
 #ifndef __EMSCRIPTEN__
-    std::optional<FramePacer> pacer;
+    std::optional<engine::FramePacer> pacer;
 #endif
     bool scripted = false;
     bool paced = false;
@@ -213,7 +187,7 @@ bool Run::Start() {
     }
     s.paced = s.window && s.window->ShowsFrames();
 #ifndef __EMSCRIPTEN__
-    s.pacer.emplace();
+    s.pacer.emplace(FRAME_TIME);
 #endif
     s.running = true;
     return true;

@@ -12,7 +12,7 @@
 #include "platform/assets/asset_store.h"
 #include "platform/log/log.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 
 #include <benchmark/benchmark.h>
 

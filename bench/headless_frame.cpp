@@ -6,10 +6,10 @@
 #include "platform/assets/asset_store.h"
 #include "platform/input/touch.h"
 #include "platform/log/log.h"
-#include "platform/object/world.h"
 #include "platform/prefs/prefs.h"
 #include "platform/time/time.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/world/world.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "core/tick_manager/tick_manager.h"
 #include "core/tick_manager/tickable_behaviour.h"
 #include "platform/log/log.h"
-#include "platform/object/world.h"
 #include "platform/time/time.h"
+#include "platform/world/world.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // snapfit_assets: the asset tools' command line (see tools/README.md).
 
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 #include "tools/asset_tools.h"
 
 #include <iostream>

@@ -11,8 +11,9 @@
 #include "platform/assets/asset_store.h"
 #include "platform/assets/template.h"
 #include "platform/object/game_object.h"
-#include "platform/object/world.h"
+#include "platform/object/reflect.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/world/world.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>

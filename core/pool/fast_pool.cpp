@@ -3,7 +3,7 @@
 #include "core/pool/ifast_pool_item.h"
 #include "platform/log/log.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include "core/pool/fast_pool.h"
 #include "platform/object/component.h"
 #include "platform/object/ref.h"
+#include "platform/routine/routine.h"
 
 #include <map>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "platform/assets/asset_store.h"
 #include "platform/log/log.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 
 #include <string>
 

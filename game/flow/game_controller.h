@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/flow/level_controller.h"
-#include "platform/routine/job.h"
+#include "platform/world/job.h"
 
 class InputController;
 

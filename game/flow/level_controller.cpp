@@ -2,8 +2,8 @@
 
 #include "game/flow/game_manager.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
 #include "platform/tween/tween.h"
+#include "platform/world/world.h"
 
 using Orvel::Core::Runtime::EventManager::EventManager;
 using MatchDelegate = EventManager::EventDelegate<MatchSuccessEvent>;

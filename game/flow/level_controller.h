@@ -4,7 +4,7 @@
 #include "game/flow/game_events.h"
 #include "game/play/item_controller.h"
 #include "game/play/spawn_arrow.h"
-#include "platform/routine/job.h"
+#include "platform/world/job.h"
 
 /// Owns the level's scene objects while it is played: builds its two models, counts the
 /// drops that went into a matching slot and, at the fourth, plays the win sequence.

@@ -3,10 +3,10 @@
 #include "core/utils/wait_utils.h"
 #include "game/ui/item_info_ui.h"
 #include "game/ui/ui_main_manager.h"
+#include "platform/camera/camera.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
-#include "platform/render/camera.h"
 #include "platform/tween/tween.h"
+#include "platform/world/world.h"
 
 using Orvel::Core::Runtime::EventManager::EventManager;
 using Orvel::Core::Runtime::Utils::WaitUtils;

@@ -5,7 +5,7 @@
 #include "game/play/sensor.h"
 #include "platform/input/finger.h"
 #include "platform/object/component.h"
-#include "platform/routine/job.h"
+#include "platform/world/job.h"
 
 class ItemInfoUI;
 

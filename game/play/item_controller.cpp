@@ -2,7 +2,7 @@
 
 #include "core/utils/vector3_utils.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>

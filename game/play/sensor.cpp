@@ -1,5 +1,6 @@
 #include "game/play/sensor.h"
 
+#include "platform/object/reflect.h"
 #include "platform/object/transform.h"
 
 #include <algorithm>

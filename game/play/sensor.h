@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/base/layer_mask.h"
 #include "platform/object/component.h"
-#include "platform/object/reflect.h"
 #include "platform/physics/collider.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "core/utils/wait_utils.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
 #include "platform/time/time.h"
+#include "platform/world/world.h"
 
 using Orvel::Core::Runtime::Utils::WaitUtils;
 

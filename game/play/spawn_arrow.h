@@ -3,7 +3,7 @@
 #include "game/play/sensor.h"
 #include "platform/anim/animator.h"
 #include "platform/object/component.h"
-#include "platform/routine/job.h"
+#include "platform/world/job.h"
 
 /// The figure beside the pencil box: runs when a pencil tip strikes its shield.
 class Human final : public engine::Component {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/object/component.h"
+#include "platform/routine/routine.h"
 #include "platform/ui/panel_animator.h"
 
 /// Base of the game's panels: wraps the panel animator on the same object so a panel is shown

@@ -3,10 +3,10 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/game_manager.h"
 #include "game/play/input_controller.h"
+#include "platform/camera/camera.h"
 #include "platform/input/touch.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
-#include "platform/render/camera.h"
+#include "platform/world/world.h"
 
 using Orvel::Core::Runtime::EventManager::EventManager;
 using MatchDelegate = EventManager::EventDelegate<MatchSuccessEvent>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 
 #include <array>
 #include <cstddef>

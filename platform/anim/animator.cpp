@@ -3,7 +3,7 @@
 #include "platform/anim/animate_step.h"
 #include "platform/log/log.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 
 #include <algorithm>
 #include <cmath>

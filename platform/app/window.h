@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-#ifndef __EMSCRIPTEN__
-#include "platform/app/sdl_input.h" // InputTranslator, the SDL window's input
-#endif
-
 namespace engine {
 
 /// The program's window with an OpenGL ES 3.0 context, made current on the calling thread.

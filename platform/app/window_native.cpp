@@ -1,6 +1,8 @@
 // The native window: SDL with an OpenGL ES 3.0 context.
 #include "platform/app/window.h"
 
+#include "platform/app/input_translator.h"
+
 #include <SDL.h>
 
 namespace engine {

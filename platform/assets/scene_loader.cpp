@@ -5,7 +5,6 @@
 #include "platform/log/log.h"
 #include "platform/object/object_access.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
 
 #include <functional>
 #include <unordered_map>
@@ -225,14 +224,6 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
     }
     ctx.resolveLocal = nullptr;
     return true;
-}
-
-void InstantiateScene(World& world, const Template& scene) {
-    std::vector<const GameObject*> roots(scene.roots.begin(), scene.roots.end());
-    CloneContext map;
-    auto clones = CloneTrees(
-        roots, [&](const std::string& n) { return world.CreateInert(n); }, map);
-    world.Activate(clones, true);
 }
 
 } // namespace engine

@@ -9,17 +9,12 @@
 namespace engine {
 
 class Template;
-class World;
 class GameObject;
 
 /// Builds the objects of a scene or template file into a template: every object, then every
 /// component, then the hierarchy, then the fields (so references may point anywhere in the
 /// file). False with ctx.error set on bad data.
 bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx);
-
-/// Clones every tree of a scene into the world, with references between the trees kept,
-/// and runs their creation hooks in execution order.
-void InstantiateScene(World& world, const Template& scene);
 
 /// Clones object trees with one mapping, so references between them point at the clones;
 /// `make` creates each new object. Returns the clones in the order of a pre-order walk of

@@ -16,6 +16,7 @@ class Template final : public Object {
 public:
     GameObject* NewObject(std::string name);
     GameObject* Root() const { return roots.empty() ? nullptr : roots.front(); }
+    Object* AssetRoot() override { return Root(); }
 
     std::string assetPath;
     std::vector<std::shared_ptr<GameObject>> objects;
@@ -27,6 +28,7 @@ class Sprite final : public Object {
     SNAPFIT_OBJECT(Sprite)
 public:
     std::string assetPath;
+    std::string AssetPath() const override { return assetPath; }
     int width = 0;
     int height = 0;
     /// RGBA8 rows, top row first; loaded on first use, empty if the file cannot be read.

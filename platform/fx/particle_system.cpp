@@ -2,8 +2,9 @@
 
 #include "platform/anim/animate_step.h"
 #include "platform/object/game_object.h"
-#include "platform/object/world.h"
+#include "platform/object/reflect.h"
 #include "platform/time/time.h"
+#include "platform/world/world.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/base/color.h"
 #include "platform/object/component.h"
 #include "platform/object/enum_traits.h"
-#include "platform/object/reflect.h"
 
 #include <glm/vec3.hpp>
 #include <vector>

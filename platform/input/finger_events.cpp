@@ -1,6 +1,7 @@
 #include "platform/input/finger_events.h"
 
 #include "platform/input/touch.h"
+#include "platform/object/reflect.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include "platform/input/finger.h"
 #include "platform/object/method_binding.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 
 #include <cstdint>
 #include <vector>

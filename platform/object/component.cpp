@@ -1,7 +1,8 @@
 #include "platform/object/component.h"
 
 #include "platform/object/game_object.h"
-#include "platform/object/world.h"
+#include "platform/object/object_host.h"
+#include "platform/routine/routine.h"
 
 namespace engine {
 
@@ -10,7 +11,7 @@ Transform* Component::GetTransform() const { return gameObject_ ? gameObject_->G
 void Component::SetEnabled(bool enabled) {
     if (IsDestroyed() || enabled_ == enabled) return;
     enabled_ = enabled;
-    World* world = gameObject_ ? gameObject_->GetWorld() : nullptr;
+    ObjectHost* world = gameObject_ ? gameObject_->host_ : nullptr;
     if (world == nullptr || !gameObject_->ActiveInHierarchy()) return;
     if (enabled)
         world->RunCreation(*this);
@@ -28,13 +29,13 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
     if (!routine || !IsLive(this) || !gameObject_ || !gameObject_->GetWorld() ||
         !gameObject_->ActiveInHierarchy())
         return RoutineHandle();
-    return gameObject_->GetWorld()->GetRoutines().StartNow(std::move(routine), shared_from_this());
+    return gameObject_->host_->StartRoutine(std::move(routine), shared_from_this());
 }
 
 void Component::StopCoroutine(const RoutineHandle& handle) { handle.Stop(); }
 
 void Component::StopAllCoroutines() {
-    if (gameObject_ && gameObject_->GetWorld()) gameObject_->GetWorld()->GetRoutines().StopAll(this);
+    if (gameObject_ && gameObject_->host_) gameObject_->host_->StopRoutines(this);
 }
 
 bool Component::Invoke(std::string_view method) {

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "platform/object/object.h"
+#include "platform/base/object.h"
 #include "platform/object/ref.h"
 #include "platform/object/type_info.h"
-#include "platform/routine/routine.h"
 
 #include <memory>
 #include <vector>
 
 namespace engine {
+
+class Routine;
+class RoutineHandle;
 
 class GameObject;
 class Transform;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/object/object.h"
+#include "platform/base/object.h"
 
 #include <string>
 
@@ -11,6 +11,7 @@ class DataAsset : public Object {
 public:
     /// The file it was read from, relative to the asset folder; empty for one made in code.
     std::string assetPath;
+    std::string AssetPath() const override { return assetPath; }
 };
 
 /// Base of data assets whose fields need the serialisation layer's richer kinds.

@@ -1,6 +1,6 @@
 #include "platform/object/game_object.h"
 
-#include "platform/object/world.h"
+#include "platform/object/object_host.h"
 
 namespace engine {
 
@@ -13,7 +13,7 @@ GameObject::GameObject() {
 GameObject::~GameObject() = default;
 
 GameObject* GameObject::Create(std::string name, Transform* parent) {
-    return World::Current().CreateGameObject(std::move(name), parent);
+    return ObjectHost::Current().CreateGameObject(std::move(name), parent);
 }
 
 bool GameObject::ActiveInHierarchy() const {
@@ -26,12 +26,12 @@ void GameObject::SetActive(bool active) {
     if (IsDestroyed() || dying_ || activeSelf_ == active) return;
     const bool wasActive = ActiveInHierarchy();
     activeSelf_ = active;
-    if (world_ == nullptr) return;
+    if (host_ == nullptr) return;
     const bool isActive = ActiveInHierarchy();
     if (!wasActive && isActive)
-        world_->OnActivated(*this);
+        host_->OnActivated(*this);
     else if (wasActive && !isActive)
-        world_->OnDeactivated(*this);
+        host_->OnDeactivated(*this);
 }
 
 void GameObject::AttachComponent(std::shared_ptr<Component> component) {
@@ -46,7 +46,7 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
     auto c = std::static_pointer_cast<Component>(type.create());
     Component* raw = c.get();
     AttachComponent(std::move(c));
-    if (world_ != nullptr && ActiveInHierarchy()) world_->RunCreation(*raw);
+    if (host_ != nullptr && ActiveInHierarchy()) host_->RunCreation(*raw);
     return raw;
 }
 

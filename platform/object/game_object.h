@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class ObjectHost;
 class World;
 
 /// A node of the scene: a name, a layer, a tag, an active flag, its transform and its
@@ -80,6 +81,7 @@ public:
 
 private:
     friend class World;
+    friend class Component;
     friend struct ObjectAccess;
     friend class Transform;
     friend class Template;
@@ -88,6 +90,8 @@ private:
     Transform* transform_ = nullptr;
     std::vector<std::shared_ptr<Component>> components_;
     World* world_ = nullptr;
+    /// The same world, as the object model calls it.
+    ObjectHost* host_ = nullptr;
     bool activeSelf_ = true;
     bool destroyPending_ = false;
     bool persistent_ = false; ///< Kept across scene loads.

@@ -1,4 +1,5 @@
 #include "platform/object/method_binding.h"
+#include "platform/object/reflect.h"
 
 namespace engine {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/base/object.h"
 #include "platform/log/log.h"
-#include "platform/object/object.h"
 
 #include <cstddef>
 #include <memory>

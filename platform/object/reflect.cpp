@@ -1,6 +1,5 @@
 #include "platform/object/reflect.h"
 
-#include "platform/assets/template.h"
 #include "platform/object/transform.h"
 
 #include <cstdio>
@@ -242,15 +241,9 @@ Json FieldTraits<LayerMask>::Schema() {
 // --- Assets behind references ----------------------------------------------------------------
 
 Object* ResolveAssetRoot(const std::shared_ptr<Object>& asset) {
-    if (auto* tpl = dynamic_cast<Template*>(asset.get())) return tpl->Root();
-    return asset.get();
+    return asset ? asset->AssetRoot() : nullptr;
 }
 
-std::string AssetPathOf(const Object* object) {
-    if (object == nullptr) return {};
-    if (auto* a = dynamic_cast<const DataAsset*>(object)) return a->assetPath;
-    if (auto* s = dynamic_cast<const Sprite*>(object)) return s->assetPath;
-    return {};
-}
+std::string AssetPathOf(const Object* object) { return object ? object->AssetPath() : std::string(); }
 
 } // namespace engine

@@ -4,6 +4,8 @@
 // fields. Every field is read, written, cloned and described as a schema through the one
 // trait of its C++ type.
 
+#include "platform/base/color.h"
+#include "platform/base/layer_mask.h"
 #include "platform/object/enum_traits.h"
 #include "platform/object/game_object.h"
 #include "platform/object/ref.h"
@@ -23,18 +25,6 @@
 #include <vector>
 
 namespace engine {
-
-/// A 32-bit set of layers.
-struct LayerMask {
-    uint32_t value = 0;
-    bool Contains(int layer) const { return layer >= 0 && layer < 32 && (value >> layer) & 1u; }
-};
-
-/// A colour with components in [0, 1].
-struct Color {
-    float r = 1, g = 1, b = 1, a = 1;
-    friend bool operator==(const Color&, const Color&) = default;
-};
 
 std::string DescribeJson(const Json& value);
 Object* ResolveAssetRoot(const std::shared_ptr<Object>& asset);

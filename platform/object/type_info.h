@@ -12,6 +12,12 @@
 
 namespace engine {
 
+// The registration builders (reflect.h); a type's Describe names them in its header.
+template <class T>
+class TypeBuilder;
+template <class T>
+class StructBuilder;
+
 using Json = nlohmann::ordered_json;
 class Object;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/object/component.h"
-#include "platform/object/world.h"
 #include "platform/physics/geometry.h"
+#include "platform/world/world.h"
 
 #include <glm/vec3.hpp>
 #include <vector>

@@ -1,4 +1,5 @@
 #include "platform/render/background_gradient.h"
+#include "platform/object/reflect.h"
 
 namespace engine {
 

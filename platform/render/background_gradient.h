@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/base/color.h"
 #include "platform/object/component.h"
-#include "platform/object/reflect.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/render/rect.h"
+#include "platform/base/rect.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/text.h"
 

@@ -1,4 +1,5 @@
 #include "platform/render/mesh_renderer.h"
+#include "platform/object/reflect.h"
 
 namespace engine {
 namespace {

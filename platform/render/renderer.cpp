@@ -1,10 +1,10 @@
 #include "platform/render/renderer.h"
 
 #include "platform/assets/template.h"
+#include "platform/camera/camera.h"
 #include "platform/fx/particle_system.h"
 #include "platform/log/log.h"
 #include "platform/render/background_gradient.h"
-#include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/primitive_mesh.h"
 #include "platform/time/time.h"

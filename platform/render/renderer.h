@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/object/ref.h"
-#include "platform/object/world.h"
 #include "platform/render/font.h"
 #include "platform/ui/graphic.h"
+#include "platform/world/world.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "platform/routine/routine.h"
 
+#include "platform/base/object.h"
 #include "platform/log/log.h"
-#include "platform/object/object.h"
 #include "platform/routine/scheduler.h"
 #include "platform/time/time.h"
 

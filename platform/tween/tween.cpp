@@ -1,7 +1,6 @@
 #include "platform/tween/tween.h"
 
 #include "platform/object/transform.h"
-#include "platform/object/world.h"
 
 #include <algorithm>
 
@@ -89,14 +88,5 @@ void TweenRunner::Step(float dt) {
     }
     std::erase_if(tweens_, [](const TweenHandle& tw) { return !tw->IsActive(); });
 }
-
-namespace Tweens {
-TweenHandle Move(Transform* target, const glm::vec3& to, float duration) {
-    return World::Current().GetTweens().Move(target, to, duration);
-}
-TweenHandle MoveY(Transform* target, float y, float duration) {
-    return World::Current().GetTweens().MoveY(target, y, duration);
-}
-} // namespace Tweens
 
 } // namespace engine

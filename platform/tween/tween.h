@@ -71,12 +71,6 @@ private:
     unsigned clears_ = 0; ///< Lets a step notice a callback that cleared the list under it.
 };
 
-/// Tweens in the current world.
-namespace Tweens {
-TweenHandle Move(Transform* target, const glm::vec3& to, float duration);
-TweenHandle MoveY(Transform* target, float y, float duration);
-} // namespace Tweens
-
 } // namespace engine
 
 SNAPFIT_ENUM(engine::Ease, {"Linear", engine::Ease::Linear}, {"InQuad", engine::Ease::InQuad},

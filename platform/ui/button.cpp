@@ -1,6 +1,7 @@
 #include "platform/ui/button.h"
 
 #include "platform/object/game_object.h"
+#include "platform/object/reflect.h"
 #include "platform/ui/canvas_group.h"
 
 namespace engine {

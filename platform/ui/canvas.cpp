@@ -1,6 +1,7 @@
 #include "platform/ui/canvas.h"
 
 #include "platform/object/game_object.h"
+#include "platform/object/reflect.h"
 #include "platform/time/time.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "platform/base/rect.h"
 #include "platform/object/component.h"
-#include "platform/object/reflect.h"
-#include "platform/render/rect.h"
 
 #include <glm/vec2.hpp>
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "platform/input/touch.h"
 #include "platform/object/ref.h"
-#include "platform/object/world.h"
 #include "platform/ui/pointer_handlers.h"
+#include "platform/world/world.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "platform/ui/graphic.h"
 
 #include "platform/object/game_object.h"
+#include "platform/object/reflect.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/rect_transform.h"

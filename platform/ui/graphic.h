@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/base/color.h"
+#include "platform/base/rect.h"
 #include "platform/object/component.h"
-#include "platform/object/reflect.h"
-#include "platform/render/rect.h"
 
 #include <cstdint>
 #include <glm/vec2.hpp>

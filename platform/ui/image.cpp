@@ -1,5 +1,6 @@
 #include "platform/ui/image.h"
 
+#include "platform/object/reflect.h"
 #include "platform/ui/rect_transform.h"
 
 #include <glm/common.hpp>

@@ -1,6 +1,7 @@
 #include "platform/ui/panel_animator.h"
 
 #include "platform/object/game_object.h"
+#include "platform/object/reflect.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/panel_manager.h"
 #include "platform/ui/rect_transform.h"

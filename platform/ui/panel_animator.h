@@ -2,7 +2,6 @@
 
 #include "platform/object/component.h"
 #include "platform/object/method_binding.h"
-#include "platform/object/reflect.h"
 #include "platform/tween/tween.h"
 
 #include <glm/vec2.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/object/ref.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 
 #include <deque>
 #include <vector>

@@ -1,4 +1,5 @@
 #include "platform/ui/pointer_events.h"
+#include "platform/object/reflect.h"
 
 namespace engine {
 

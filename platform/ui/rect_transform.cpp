@@ -1,7 +1,8 @@
 #include "platform/ui/rect_transform.h"
 
+#include "platform/camera/camera.h"
 #include "platform/object/game_object.h"
-#include "platform/render/camera.h"
+#include "platform/object/reflect.h"
 #include "platform/ui/graphic.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "platform/ui/shadow.h"
 
 #include "platform/object/game_object.h"
+#include "platform/object/reflect.h"
 
 namespace engine {
 

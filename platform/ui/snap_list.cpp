@@ -2,9 +2,10 @@
 
 #include "platform/log/log.h"
 #include "platform/object/game_object.h"
-#include "platform/object/world.h"
+#include "platform/object/reflect.h"
 #include "platform/time/time.h"
 #include "platform/tween/tween.h"
+#include "platform/world/world.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/object/component.h"
-#include "platform/object/reflect.h"
 #include "platform/ui/pointer_handlers.h"
 #include "platform/ui/rect_transform.h"
 

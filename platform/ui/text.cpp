@@ -1,4 +1,5 @@
 #include "platform/ui/text.h"
+#include "platform/object/reflect.h"
 
 namespace engine {
 

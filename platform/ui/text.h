@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/object/enum_traits.h"
 #include "platform/ui/graphic.h"
 
 #include <string>

@@ -5,10 +5,10 @@
 #include "game/play/spawn_arrow.h"
 #include "game_loop_fixture.h"
 #include "platform/assets/asset_store.h"
-#include "platform/object/world.h"
 #include "platform/prefs/prefs.h"
 #include "platform/time/time.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 #include <algorithm>

@@ -10,9 +10,9 @@
 #include "game/ui/item_info_ui.h"
 #include "game/ui/ui_main_manager.h"
 #include "platform/assets/asset_store.h"
+#include "platform/camera/camera.h"
 #include "platform/input/touch.h"
 #include "platform/prefs/prefs.h"
-#include "platform/render/camera.h"
 #include "testkit/headless.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 #include "platform/assets/asset_store.h"
 #include "platform/fx/particle_system.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/assets/asset_store.h"
 #include "platform/audio/audio_source.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 #include <memory>

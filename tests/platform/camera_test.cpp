@@ -1,6 +1,6 @@
-#include "platform/object/world.h"
-#include "platform/render/camera.h"
+#include "platform/camera/camera.h"
 #include "platform/time/time.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,7 +1,7 @@
 #include "platform/assets/asset_store.h"
 #include "platform/assets/template.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 #include <cctype>

@@ -1,8 +1,8 @@
 #include "platform/input/finger_events.h"
 #include "platform/input/touch.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
 #include "platform/time/time.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 #include <string>

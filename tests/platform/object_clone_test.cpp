@@ -1,6 +1,6 @@
 #include "platform/assets/asset_store.h"
 #include "platform/object/reflect.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 #include <glm/gtc/quaternion.hpp>

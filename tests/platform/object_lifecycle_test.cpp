@@ -1,4 +1,4 @@
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 #include <functional>

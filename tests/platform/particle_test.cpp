@@ -1,7 +1,7 @@
 #include "platform/assets/asset_store.h"
 #include "platform/fx/particle_system.h"
-#include "platform/object/world.h"
 #include "platform/time/time.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "platform/object/world.h"
-#include "platform/routine/job.h"
 #include "platform/time/time.h"
+#include "platform/world/job.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 #include <algorithm>

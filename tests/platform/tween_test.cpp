@@ -1,5 +1,5 @@
-#include "platform/object/world.h"
 #include "platform/tween/tween.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 using namespace engine;

@@ -1,4 +1,5 @@
 #include "platform/input/finger_events.h"
+#include "platform/object/reflect.h"
 #include "platform/time/time.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"

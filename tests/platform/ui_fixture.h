@@ -3,11 +3,11 @@
 // A headless world with helpers to build small UI trees in code.
 
 #include "platform/input/touch.h"
-#include "platform/object/world.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/world/world.h"
 #include "testkit/headless.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+#include "platform/object/reflect.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/panel_animator.h"
 #include "platform/ui/panel_manager.h"

@@ -1,4 +1,4 @@
-#include "platform/app/sdl_input.h"
+#include "platform/app/input_translator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/log/log.h"
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/object/object.h"
+#include "platform/base/object.h"
 
 namespace engine {
 namespace {

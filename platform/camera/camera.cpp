@@ -1,8 +1,9 @@
-#include "platform/render/camera.h"
+#include "platform/camera/camera.h"
 
+#include "platform/object/reflect.h"
 #include "platform/object/transform.h"
-#include "platform/object/world.h"
 #include "platform/time/time.h"
+#include "platform/world/world.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/object/game_object.h"
+#include "platform/object/object_host.h"
 #include "platform/routine/scheduler.h"
 #include "platform/tween/tween.h"
 
@@ -40,7 +41,7 @@ public:
 ///     a headless run);
 ///  7. routines waiting for the end of the frame;
 ///  8. destroys that fall due (deferred and delayed), then a requested scene load.
-class World {
+class World final : public ObjectHost {
 public:
     World();
     ~World();
@@ -53,7 +54,7 @@ public:
     static int Generation();
 
     // Objects.
-    GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
+    GameObject* CreateGameObject(std::string name, Transform* parent = nullptr) override;
     /// Clones an object tree (a template or a scene object) into the world, with every
     /// reference inside the tree pointing at the clone, then runs the clone's creation hooks.
     /// Without a parent the clone takes the original's world pose; under a parent it keeps
@@ -95,7 +96,6 @@ public:
 
     // The frame.
     void Step(float dt);
-    bool InFrame() const { return inFrame_; }
     void Pause(bool pause);
     /// Tells every component that the application quits, then destroys every object.
     void Quit();
@@ -134,11 +134,13 @@ private:
     friend class Component;
 
     void Adopt(std::shared_ptr<GameObject> object);
-    void RunCreation(Component& c);
+    void RunCreation(Component& c) override;
     void EnableComponent(Component& c);
-    void DisableComponent(Component& c, bool stopRoutines);
-    void OnActivated(GameObject& root);
-    void OnDeactivated(GameObject& root);
+    void DisableComponent(Component& c, bool stopRoutines) override;
+    void OnActivated(GameObject& root) override;
+    void OnDeactivated(GameObject& root) override;
+    RoutineHandle StartRoutine(Routine routine, std::shared_ptr<Object> owner) override;
+    void StopRoutines(const Object* owner) override;
     void DestroyNow(Object& object);
     void DestroyGameObjectNow(GameObject& object);
     void DestroyComponentNow(Component& component);
@@ -214,5 +216,15 @@ template <class T>
 T* FindObjectOfType() {
     return World::Current().FindObjectOfType<T>();
 }
+
+/// Tweens in the current world.
+namespace Tweens {
+inline TweenHandle Move(Transform* target, const glm::vec3& to, float duration) {
+    return World::Current().GetTweens().Move(target, to, duration);
+}
+inline TweenHandle MoveY(Transform* target, float y, float duration) {
+    return World::Current().GetTweens().MoveY(target, y, duration);
+}
+} // namespace Tweens
 
 } // namespace engine

@@ -26,6 +26,10 @@ public:
     bool IsDestroyed() const { return destroyed_; }
     /// The reflection description of the object's concrete type.
     virtual const TypeInfo& GetType() const = 0;
+    /// What a reference to this object as an asset stands for: itself, or a template's root.
+    virtual Object* AssetRoot() { return this; }
+    /// The asset file a reference to this object is written as; empty when it names none.
+    virtual std::string AssetPath() const { return {}; }
 
 protected:
     Object();

@@ -1,7 +1,8 @@
-#include "platform/object/world.h"
+#include "platform/world/world.h"
 
 #include "platform/assets/asset_store.h"
 #include "platform/assets/scene_loader.h"
+#include "platform/assets/template.h"
 #include "platform/log/log.h"
 #include "platform/time/time.h"
 
@@ -70,6 +71,7 @@ private:
 World::World() {
     SNAPFIT_ASSERT(current == nullptr, "only one world may exist at a time");
     current = this;
+    SetCurrent(this);
     ++generation;
     Time::Reset();
 }
@@ -96,6 +98,7 @@ World::~World() {
     while (!ownedSystems_.empty()) ownedSystems_.pop_back();
     systems_.clear();
     current = nullptr;
+    SetCurrent(nullptr);
 }
 
 World& World::Current() {
@@ -104,10 +107,17 @@ World& World::Current() {
 }
 
 World* World::CurrentOrNull() { return current; }
+
+RoutineHandle World::StartRoutine(Routine routine, std::shared_ptr<Object> owner) {
+    return routines_.StartNow(std::move(routine), std::move(owner));
+}
+
+void World::StopRoutines(const Object* owner) { routines_.StopAll(owner); }
 int World::Generation() { return generation; }
 
 void World::Adopt(std::shared_ptr<GameObject> object) {
     object->world_ = this;
+    object->host_ = this;
     objects_.push_back(std::move(object));
 }
 
@@ -115,6 +125,7 @@ GameObject* World::CreateInert(std::string name) {
     auto go = std::make_shared<GameObject>();
     go->SetName(std::move(name));
     go->world_ = this;
+    go->host_ = this;
     GameObject* raw = go.get();
     Adopt(std::move(go));
     return raw;
@@ -496,7 +507,13 @@ bool World::LoadSceneNow(const std::string& assetPath, bool logErrors) {
         return false;
     }
     UnloadSceneObjects();
-    InstantiateScene(*this, *scene);
+    // Every tree of the scene is cloned with one mapping, so references between the trees
+    // are kept; creation hooks run in execution order.
+    std::vector<const GameObject*> roots(scene->roots.begin(), scene->roots.end());
+    CloneContext map;
+    auto clones = CloneTrees(
+        roots, [&](const std::string& n) { return CreateInert(n); }, map);
+    Activate(clones, true);
     lastLoadError_.clear();
     return true;
 }

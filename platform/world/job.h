@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/object/ref.h"
-#include "platform/object/world.h"
 #include "platform/routine/routine.h"
+#include "platform/world/world.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/routine/job.h"
+#include "platform/world/job.h"
 
 namespace engine {
 

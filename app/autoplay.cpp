@@ -1,6 +1,6 @@
 #include "app/autoplay.h"
 
-#include "platform/time/time.h"
+#include "platform/time/screen.h"
 
 namespace snapfit {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/game_watch.h"
-#include "app/replay.h"
+#include "app/touch_feed.h"
 
 #include <deque>
 #include <string>

@@ -1,3 +1,3 @@
-#include "app/program.h"
+#include "app/run.h"
 
 int main(int argc, char** argv) { return snapfit::Main(argc, argv); }

@@ -1,7 +1,7 @@
 // The browser's entry. The page (web/index.html) passes its URL query as the command line
 // (`?level=0&autoplay=1` is `--level 0 --autoplay 1`). A page must not block, so the run is
 // stepped from the browser's frame callback instead of a loop, and main returns at once.
-#include "app/program.h"
+#include "app/run.h"
 
 #include <emscripten/emscripten.h>
 

@@ -6,8 +6,8 @@
 #include "platform/assets/asset_store.h"
 #include "platform/input/touch.h"
 #include "platform/log/log.h"
-#include "platform/prefs/prefs.h"
-#include "platform/time/time.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/time/screen.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/world/world.h"
 

@@ -20,9 +20,9 @@ struct SingletonAttribute {
 
 namespace detail {
 
-/// The shared behaviour of Singleton<T> and SerializedSingleton<T>; they differ only in base.
-template <class T, class Base>
-class SingletonImpl : public Base {
+/// The shared behaviour of Singleton<T> and SerializedSingleton<T>.
+template <class T>
+class SingletonImpl : public engine::Component {
 public:
     /// The resolved instance, or nothing. Reading it never searches, loads or creates.
     static T* Instance() { return _instance.Get(); }
@@ -98,14 +98,15 @@ private:
 /// A scene component of which the game wants exactly one, reached through Instance().
 /// The instance is resolved when a component of the type is created, never when read.
 template <class T>
-class Singleton : public detail::SingletonImpl<T, engine::Component> {
+class Singleton : public detail::SingletonImpl<T> {
 protected:
     Singleton() = default;
 };
 
-/// The same, on the serialisation layer's component base.
+/// The same for a component whose fields use the richer kinds (maps and the like); every
+/// component reads those, so it behaves exactly as Singleton<T>.
 template <class T>
-class SerializedSingleton : public detail::SingletonImpl<T, engine::SerializedComponent> {
+class SerializedSingleton : public detail::SingletonImpl<T> {
 protected:
     SerializedSingleton() = default;
 };

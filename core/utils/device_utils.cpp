@@ -1,6 +1,6 @@
 #include "core/utils/device_utils.h"
 
-#include "platform/time/time.h"
+#include "platform/time/screen.h"
 
 #include <algorithm>
 #include <cmath>

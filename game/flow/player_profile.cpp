@@ -1,6 +1,6 @@
 #include "game/flow/player_profile.h"
 
-#include "platform/prefs/prefs.h"
+#include "platform/prefs/player_prefs.h"
 
 void PlayerProfile::Save() { engine::PlayerPrefs::SetInt(PlayerPrefParam::GAME_LEVEL, GameLevel); }
 

@@ -1,31 +1,17 @@
 #include "game/play/input_controller.h"
 
 #include "core/utils/wait_utils.h"
+#include "game/play/item_object_info.h"
 #include "game/ui/item_info_ui.h"
 #include "game/ui/ui_main_manager.h"
 #include "platform/camera/camera.h"
 #include "platform/object/reflect.h"
 #include "platform/tween/tween.h"
+#include "platform/world/job.h"
 #include "platform/world/world.h"
 
 using Orvel::Core::Runtime::EventManager::EventManager;
 using Orvel::Core::Runtime::Utils::WaitUtils;
-
-void ItemObjectInfo::SetActiveMesh(bool mesh) {
-    if (meshRenderer) meshRenderer->SetActive(mesh);
-}
-
-void ItemDrag::Start() {
-    engine::Transform* first = GetTransform()->GetChild(0);
-    itemChild = first ? first->GetGameObject() : nullptr;
-    if (first && first->GetGameObject()->GetComponent<Sensor>()) itemChild = nullptr;
-}
-
-ItemObjectInfo* ItemDrag::CheckRaycast() {
-    if (!sensor->Scan()) return nullptr;
-    engine::Collider* hit = sensor->info.collider.Get();
-    return hit ? hit->GetGameObject()->GetComponent<ItemObjectInfo>() : nullptr;
-}
 
 void InputController::Start() { matchSuccessEvent = MatchSuccessEvent(); }
 
@@ -120,16 +106,6 @@ void InputController::ResetMatchEvent() {
     matchSuccessEvent.IsSuccess = false;
     matchSuccessEvent.Type = ObjectType::None;
 }
-
-struct ItemObjectInfoFields {
-    static auto Marker() { return &ItemObjectInfo::meshRenderer; }
-};
-
-SNAPFIT_REGISTER(ItemObjectInfo, void) {
-    t.Field("type", &ItemObjectInfo::type).Field("meshRenderer", ItemObjectInfoFields::Marker());
-}
-
-SNAPFIT_REGISTER(ItemDrag, void) { t.Field("type", &ItemDrag::type).Field("sensor", &ItemDrag::sensor); }
 
 SNAPFIT_REGISTER(InputController, void) {
     t.Method("OnFingerDown", &InputController::OnFingerDown)

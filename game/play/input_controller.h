@@ -2,40 +2,15 @@
 
 #include "game/data/object_type.h"
 #include "game/flow/game_events.h"
-#include "game/play/sensor.h"
+#include "game/play/item_drag.h"
 #include "platform/input/finger.h"
 #include "platform/object/component.h"
-#include "platform/world/job.h"
+#include "platform/routine/routine.h"
+
+#include <glm/vec3.hpp>
 
 class ItemInfoUI;
-
-/// On every slot of a level model: the type of piece it accepts.
-class ItemObjectInfo final : public engine::Component {
-    SNAPFIT_OBJECT(ItemObjectInfo)
-public:
-    ObjectType type = ObjectType::None;
-    /// Called with false when a piece lands here: hides the slot's marker, when it has one.
-    void SetActiveMesh(bool mesh);
-
-private:
-    friend struct ItemObjectInfoFields;
-    /// The slot's marker (a stand-in of the missing piece).
-    engine::Ref<engine::GameObject> meshRenderer;
-};
-
-/// On the root of every piece: its type and the probe that finds the slot under it.
-class ItemDrag final : public engine::Component {
-    SNAPFIT_OBJECT(ItemDrag)
-public:
-    ObjectType type = ObjectType::None;
-    engine::Ref<Sensor> sensor;
-    /// The visible part that glides into the slot alone, or none when the whole piece does.
-    engine::Ref<engine::GameObject> itemChild;
-
-    void Start() override;
-    /// The slot under the piece: the ItemObjectInfo on the object the sensor hit, or none.
-    ItemObjectInfo* CheckRaycast();
-};
+class ItemObjectInfo;
 
 /// The drag of one piece from the strip into the model, and the report of every lift.
 ///

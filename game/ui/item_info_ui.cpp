@@ -3,6 +3,7 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/game_manager.h"
 #include "game/play/input_controller.h"
+#include "game/play/item_drag.h"
 #include "platform/camera/camera.h"
 #include "platform/input/touch.h"
 #include "platform/object/reflect.h"

@@ -2,7 +2,7 @@
 
 #include "platform/object/reflect.h"
 #include "platform/object/transform.h"
-#include "platform/time/time.h"
+#include "platform/time/screen.h"
 #include "platform/world/world.h"
 
 #include <glm/gtc/matrix_transform.hpp>

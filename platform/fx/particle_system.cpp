@@ -3,7 +3,7 @@
 #include "platform/anim/animate_step.h"
 #include "platform/object/game_object.h"
 #include "platform/object/reflect.h"
-#include "platform/time/time.h"
+#include "platform/time/random.h"
 #include "platform/world/world.h"
 
 #include <algorithm>

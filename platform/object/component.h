@@ -101,13 +101,6 @@ private:
     bool destroyHookRan_ = false; ///< OnDestroy has been called: it never runs twice.
 };
 
-/// Base of components whose fields need the serialisation layer's richer kinds
-/// (dictionaries and the like). Every component here reads those; the base marks intent.
-class SerializedComponent : public Component {
-protected:
-    SerializedComponent() = default;
-};
-
 } // namespace engine
 
 #include "platform/object/type_of.h"

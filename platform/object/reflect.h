@@ -457,10 +457,6 @@ public:
         };
         return *this;
     }
-    TypeBuilder& ExecutionOrder(int order) {
-        info_.executionOrder = order;
-        return *this;
-    }
 
 private:
     TypeInfo& info_;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Where the preference store keeps its text: a file natively (prefs_storage_native.cpp), a
-// localStorage key in the browser (prefs_storage_web.cpp). The store itself (prefs.cpp)
+// localStorage key in the browser (prefs_storage_web.cpp). The store itself (player_prefs.cpp)
 // owns the format and the messages; these only move text.
 
 #include <string>

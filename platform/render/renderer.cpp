@@ -7,7 +7,7 @@
 #include "platform/render/background_gradient.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/primitive_mesh.h"
-#include "platform/time/time.h"
+#include "platform/time/screen.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"

@@ -2,7 +2,7 @@
 
 #include "platform/base/object.h"
 #include "platform/log/log.h"
-#include "platform/routine/scheduler.h"
+#include "platform/routine/routine_scheduler.h"
 #include "platform/time/time.h"
 
 #include <exception>

@@ -2,7 +2,7 @@
 
 #include "platform/object/game_object.h"
 #include "platform/object/reflect.h"
-#include "platform/time/time.h"
+#include "platform/time/screen.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"

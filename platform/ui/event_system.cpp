@@ -2,7 +2,7 @@
 
 #include "platform/log/log.h"
 #include "platform/object/game_object.h"
-#include "platform/time/time.h"
+#include "platform/time/screen.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 

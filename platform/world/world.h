@@ -2,7 +2,7 @@
 
 #include "platform/object/game_object.h"
 #include "platform/object/object_host.h"
-#include "platform/routine/scheduler.h"
+#include "platform/routine/routine_scheduler.h"
 #include "platform/tween/tween.h"
 
 #include <functional>

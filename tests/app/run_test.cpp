@@ -1,5 +1,5 @@
 // A run driven a frame at a time, as the browser's frame callback drives it.
-#include "app/program.h"
+#include "app/run.h"
 #include "testkit/headless.h"
 
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include "core/utils/vector3_utils.h"
 #include "core/utils/wait_utils.h"
 #include "platform/object/reflect.h"
+#include "platform/time/screen.h"
 #include "platform/time/time.h"
 #include "testkit/headless.h"
 

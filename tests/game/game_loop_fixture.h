@@ -6,13 +6,12 @@
 
 #include "game/flow/game_controller.h"
 #include "game/flow/game_manager.h"
-#include "game/play/input_controller.h"
 #include "game/ui/item_info_ui.h"
 #include "game/ui/ui_main_manager.h"
 #include "platform/assets/asset_store.h"
 #include "platform/camera/camera.h"
 #include "platform/input/touch.h"
-#include "platform/prefs/prefs.h"
+#include "platform/prefs/player_prefs.h"
 #include "testkit/headless.h"
 
 #include <string>

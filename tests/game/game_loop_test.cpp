@@ -1,5 +1,8 @@
 #include "game_loop_fixture.h"
 
+#include "game/play/item_drag.h"
+#include "game/play/pencil.h"
+#include "platform/time/screen.h"
 #include "platform/time/time.h"
 #include "platform/ui/rect_transform.h"
 

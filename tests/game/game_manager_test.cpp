@@ -2,7 +2,7 @@
 #include "game/flow/game_manager.h"
 #include "game/ui/level_label.h"
 #include "platform/assets/asset_store.h"
-#include "platform/prefs/prefs.h"
+#include "platform/prefs/player_prefs.h"
 #include "testkit/headless.h"
 
 #include <fstream>

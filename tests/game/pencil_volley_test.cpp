@@ -1,4 +1,7 @@
-#include "game/play/item_controller.h"
+#include "game/play/effect.h"
+#include "game/play/human.h"
+#include "game/play/pencil.h"
+#include "game/play/penncil_child.h"
 #include "game/play/spawn_arrow.h"
 #include "platform/assets/asset_store.h"
 #include "platform/physics/collider.h"

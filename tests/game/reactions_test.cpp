@@ -1,3 +1,6 @@
+#include "game/play/effect.h"
+#include "game/play/fire_truck_animation.h"
+#include "game/play/horn.h"
 #include "game/play/item_controller.h"
 #include "platform/assets/asset_store.h"
 #include "testkit/headless.h"

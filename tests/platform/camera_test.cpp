@@ -1,5 +1,5 @@
 #include "platform/camera/camera.h"
-#include "platform/time/time.h"
+#include "platform/time/screen.h"
 #include "platform/world/world.h"
 #include "testkit/headless.h"
 

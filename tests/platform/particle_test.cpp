@@ -1,6 +1,6 @@
 #include "platform/assets/asset_store.h"
 #include "platform/fx/particle_system.h"
-#include "platform/time/time.h"
+#include "platform/time/random.h"
 #include "platform/world/world.h"
 #include "testkit/headless.h"
 

@@ -1,4 +1,4 @@
-#include "platform/prefs/prefs.h"
+#include "platform/prefs/player_prefs.h"
 #include "testkit/headless.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+#include "platform/time/random.h"
 #include "platform/time/time.h"
 #include "testkit/headless.h"
 

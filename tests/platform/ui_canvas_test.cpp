@@ -1,4 +1,4 @@
-#include "platform/time/time.h"
+#include "platform/time/screen.h"
 #include "ui_fixture.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "testkit/game_fixture.h"
+#include "game/play/pencil.h"
 
 #include <filesystem>
 #include <fstream>

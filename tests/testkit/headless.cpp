@@ -1,8 +1,9 @@
 #include "testkit/headless.h"
 
 #include "platform/assets/asset_store.h"
-#include "platform/prefs/prefs.h"
-#include "platform/time/time.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/time/random.h"
+#include "platform/time/screen.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "app/replay.h"
+#include "app/touch_feed.h"
 
 #include <cmath>
 #include <fstream>

@@ -1,19 +1,20 @@
-#include "app/program.h"
+#include "app/run.h"
 
 #include "app/autoplay.h"
 #include "app/game_watch.h"
-#include "app/replay.h"
-#include "app/trace.h"
+#include "app/touch_feed.h"
+#include "app/trace_writer.h"
 #include "game/flow/game_manager.h"
 
 #include "platform/app/frame_pacer.h"
 #include "platform/app/window.h"
 #include "platform/assets/asset_store.h"
 #include "platform/log/log.h"
-#include "platform/prefs/prefs.h"
+#include "platform/prefs/player_prefs.h"
 #include "platform/render/png.h"
 #include "platform/render/renderer.h"
-#include "platform/time/time.h"
+#include "platform/time/random.h"
+#include "platform/time/screen.h"
 #include "platform/world/world.h"
 
 #include <atomic>

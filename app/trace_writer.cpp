@@ -1,4 +1,4 @@
-#include "app/trace.h"
+#include "app/trace_writer.h"
 
 #include "platform/time/time.h"
 

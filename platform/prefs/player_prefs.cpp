@@ -1,4 +1,4 @@
-#include "platform/prefs/prefs.h"
+#include "platform/prefs/player_prefs.h"
 
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_storage.h"

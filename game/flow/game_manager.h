@@ -2,6 +2,7 @@
 
 #include "core/singleton/singleton.h"
 #include "game/data/game_data.h"
+#include "game/data/object_pooler.h"
 #include "game/flow/player_profile.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/data/game_data.h"
+#include "game/data/level_data.h"
 #include "game/flow/game_events.h"
 #include "game/play/item_controller.h"
 #include "game/play/spawn_arrow.h"

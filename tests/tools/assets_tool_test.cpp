@@ -2,6 +2,7 @@
 // game's own loader and reflection descriptions (this test links every layer, as the tool does).
 
 #include "game/data/game_data.h"
+#include "game/data/object_pooler.h"
 #include "platform/assets/asset_store.h"
 #include "platform/object/reflect.h"
 #include "testkit/headless.h"

@@ -8,6 +8,7 @@
 #include "platform/base/layer_mask.h"
 #include "platform/object/enum_traits.h"
 #include "platform/object/game_object.h"
+#include "platform/object/method_binding.h"
 #include "platform/object/ref.h"
 #include "platform/object/type_info.h"
 
@@ -477,6 +478,38 @@ struct Registrar {
     }
 };
 } // namespace detail
+
+// --- Events named in data ---------------------------------------------------------------------
+
+namespace detail {
+/// Checks one binding read from a file: a live target, a method name, and a component that
+/// registers the method taking the event's argument or nothing.
+bool CheckBinding(const MethodBinding& b, const std::type_info* argType, const std::string& argName,
+                  LoadContext& ctx);
+} // namespace detail
+
+/// In a file an event is the list of its bindings: [ {"target": ..., "method": ...}, ... ].
+template <class... A>
+struct FieldTraits<BoundEvent<A...>, void> {
+    using List = std::vector<MethodBinding>;
+    static bool Read(const Json& j, BoundEvent<A...>& out, LoadContext& ctx) {
+        List list;
+        if (!FieldTraits<List>::Read(j, list, ctx)) return false;
+        for (size_t i = 0; i < list.size(); ++i) {
+            LoadContext::Scope scope(ctx, i);
+            if (!detail::CheckBinding(list[i], detail::ArgTypeOf<A...>(), detail::ArgNameOf<A...>(), ctx))
+                return false;
+        }
+        out.bindings = std::move(list);
+        return true;
+    }
+    static Json Write(const BoundEvent<A...>& e) { return FieldTraits<List>::Write(e.bindings); }
+    static void Clone(const BoundEvent<A...>& source, BoundEvent<A...>& target, const CloneContext& map) {
+        // Listeners added in code belong to the original; only the authored calls are copied.
+        FieldTraits<List>::Clone(source.bindings, target.bindings, map);
+    }
+    static Json Schema() { return FieldTraits<List>::Schema(); }
+};
 
 } // namespace engine
 

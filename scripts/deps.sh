@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when some are missing.
 # Quiet and quick when everything is present. `scripts/deps.sh web` adds the browser
-# build's: Emscripten, and Chromium with Python for its tests.
+# build's: Emscripten, fonttools and brotli to package the page, and Chromium with
+# Python for its tests.
 set -euo pipefail
 
 packages=(
@@ -13,7 +14,7 @@ packages=(
   nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core
 )
 if [ "${1:-}" = "web" ]; then
-  packages+=(emscripten chromium python3)
+  packages+=(emscripten chromium python3 fonttools brotli)
 fi
 # ccache only speeds rebuilds; take it when it can be had.
 optional=(ccache)

@@ -287,7 +287,8 @@ class PageMessages(PageTest):
     ROWS = [
         ("?levle=0", "unknown option '--levle'", "ended", "2"),
         ("?level=-1", "option --level needs a whole number from 0", "ended", "2"),
-        ("?level", "option --level needs a whole number from 0, got ''", "ended", "2"),
+        # A key with no value is a flag, and --level is no flag.
+        ("?level", "option --level needs a value", "ended", "2"),
     ]
 
     def test_a_bad_query_is_reported_on_the_page(self):

@@ -3,9 +3,16 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace snapfit {
 namespace {
+
+constexpr long long MAX_FRAMES = 1LL << 40;
+constexpr long long MAX_LEVEL = 1'000'000'000;
+constexpr long long MAX_SIZE = 16384;
+constexpr int MAX_DPI = 10000;
+constexpr long long MAX_SEED = 1LL << 62;
 
 bool ParseInteger(const std::string& text, long long min, long long max, long long& out) {
     if (text.empty()) return false;
@@ -45,8 +52,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        // `--name=value` is the same as `--name value`.
+        const size_t equals = args[i].rfind("--", 0) == 0 ? args[i].find('=') : std::string::npos;
+        const std::string a = args[i].substr(0, equals);
+        const std::optional<std::string> inlineValue =
+            equals == std::string::npos ? std::nullopt : std::optional(args[i].substr(equals + 1));
+        bool valueTaken = false;
         auto value = [&](std::string& out) {
+            valueTaken = true;
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
             if (i + 1 >= args.size()) {
                 r.error = "option " + a + " needs a value";
                 return false;
@@ -64,8 +81,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--frames") {
             long long n = 0;
             if (!value(v)) return r;
-            if (!ParseInteger(v, 0, 1LL << 40, n)) {
-                r.error = "option --frames needs a whole number of frames, got '" + v + "'";
+            // No frame run, nothing drawn: a run of no frames has nothing to give.
+            if (!ParseInteger(v, 1, MAX_FRAMES, n)) {
+                r.error = "option --frames needs a whole number of frames from 1 to " +
+                          std::to_string(MAX_FRAMES) + ", got '" + v + "'";
                 return r;
             }
             o.frames = n;
@@ -93,10 +112,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             long long n = 0;
             if (!value(v)) return r;
             const long long min = a == "--level" ? 0 : 1;
-            if (!ParseInteger(v, min, 1'000'000'000, n)) {
-                r.error = "option " + a +
-                          (min ? " needs a positive whole number" : " needs a whole number from 0") +
-                          ", got '" + v + "'";
+            if (!ParseInteger(v, min, MAX_LEVEL, n)) {
+                r.error = "option " + a + " needs a whole number from " + std::to_string(min) + " to " +
+                          std::to_string(MAX_LEVEL) + ", got '" + v + "'";
                 return r;
             }
             (a == "--level" ? o.level : o.autoplay) = static_cast<int>(n);
@@ -104,9 +122,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(v)) return r;
             const auto x = v.find('x');
             long long w = 0, h = 0;
-            if (x == std::string::npos || !ParseInteger(v.substr(0, x), 1, 16384, w) ||
-                !ParseInteger(v.substr(x + 1), 1, 16384, h)) {
-                r.error = "option --size needs WIDTHxHEIGHT in pixels, got '" + v + "'";
+            if (x == std::string::npos || !ParseInteger(v.substr(0, x), 1, MAX_SIZE, w) ||
+                !ParseInteger(v.substr(x + 1), 1, MAX_SIZE, h)) {
+                r.error = "option --size needs WIDTHxHEIGHT in pixels, each from 1 to " +
+                          std::to_string(MAX_SIZE) + ", got '" + v + "'";
                 return r;
             }
             o.width = static_cast<int>(w);
@@ -115,21 +134,27 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(v)) return r;
             char* end = nullptr;
             const float d = std::strtof(v.c_str(), &end);
-            if (v.empty() || *end != '\0' || !std::isfinite(d) || d <= 0 || d > 10000) {
-                r.error = "option --dpi needs a positive number, got '" + v + "'";
+            if (v.empty() || *end != '\0' || !std::isfinite(d) || d <= 0 || d > MAX_DPI) {
+                r.error = "option --dpi needs a number above 0 and at most " + std::to_string(MAX_DPI) +
+                          ", got '" + v + "'";
                 return r;
             }
             o.dpi = d;
         } else if (a == "--seed") {
             long long s = 0;
             if (!value(v)) return r;
-            if (!ParseInteger(v, 0, (1LL << 62), s)) {
-                r.error = "option --seed needs a whole number, got '" + v + "'";
+            if (!ParseInteger(v, 0, MAX_SEED, s)) {
+                r.error = "option --seed needs a whole number from 0 to " + std::to_string(MAX_SEED) +
+                          ", got '" + v + "'";
                 return r;
             }
             o.seed = static_cast<unsigned long long>(s);
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
+            return r;
+        }
+        if (inlineValue && !valueTaken) {
+            r.error = "option " + a + " takes no value, got '" + args[i] + "'";
             return r;
         }
     }

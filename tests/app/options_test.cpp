@@ -37,6 +37,19 @@ TEST(Options, ReadsTheAutomationOptions) {
     EXPECT_FALSE(none.options.autoplay);
 }
 
+TEST(Options, TakeTheirValueAfterAnEqualsSignToo) {
+    auto r = ParseOptions({"--level=2", "--size=450x800", "--trace=a=b.jsonl", "--seed", "3", "--frames=10"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.level, 2);
+    EXPECT_EQ(r.options.width, 450);
+    EXPECT_EQ(r.options.height, 800);
+    EXPECT_EQ(r.options.tracePath, "a=b.jsonl") << "only the first = splits";
+    EXPECT_EQ(r.options.seed, 3u);
+    EXPECT_EQ(r.options.frames, 10);
+    // A value that is itself an option-like word is taken as it is after '='.
+    EXPECT_EQ(ParseOptions({"--log-file=--odd"}).options.logFile, "--odd");
+}
+
 TEST(Options, BadInputNamesTheOptionOrValue) {
     struct Row {
         std::vector<std::string> args;
@@ -63,6 +76,18 @@ TEST(Options, BadInputNamesTheOptionOrValue) {
         {{"--autoplay", "1", "--replay", "r.jsonl"}, "cannot be used together"},
         {{"--screenshot", ""}, "--screenshot needs a file name"},
         {{"--headless", "--screenshot", "s.png"}, "needs the window"},
+        // A range error states the range.
+        {{"--level", "2147483647"}, "from 0 to 1000000000, got '2147483647'"},
+        {{"--autoplay", "0"}, "from 1 to 1000000000"},
+        {{"--frames", "0"}, "from 1 to 1099511627776, got '0'"},
+        {{"--size", "20000x10"}, "each from 1 to 16384"},
+        {{"--dpi", "-3"}, "above 0 and at most 10000"},
+        {{"--seed", "-1"}, "from 0 to 4611686018427387904"},
+        // The --name=value form: a flag takes none, and an empty value is still checked.
+        {{"--headless=1"}, "--headless takes no value, got '--headless=1'"},
+        {{"--level="}, "--level needs a whole number from 0"},
+        {{"--trace="}, "--trace needs a file name"},
+        {{"--levle=2"}, "unknown option '--levle'"},
     };
     for (const Row& row : rows) {
         auto r = ParseOptions(row.args);

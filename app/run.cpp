@@ -38,16 +38,20 @@ constexpr const char* MAIN_SCENE = "scenes/main.json";
 /// a recorded session and its replay end on the same frame.
 constexpr long long SETTLE_FRAMES = 60;
 
-std::string DefaultAssetsDir() {
-    // An installed tree keeps its assets beside the program; a build uses the source tree's
-    // (the browser's file system has them at SNAPFIT_DEFAULT_ASSETS).
+/// Where the assets are looked for without --assets, in order: beside the program (a build
+/// tree links its checkout's there; a portable copy keeps them so), then the installed layout's
+/// (<prefix>/bin/snapfit with <prefix>/share/snapfit/assets). Never a path fixed at build time,
+/// so a moved checkout or an installed copy finds its own.
+std::vector<std::filesystem::path> AssetFolders() {
+#ifdef __EMSCRIPTEN__
+    return {SNAPFIT_DEFAULT_ASSETS}; // the page's file system
+#else
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const auto beside = exe.parent_path() / "assets";
-        if (std::filesystem::is_directory(beside / "scenes", ec)) return beside.string();
-    }
-    return SNAPFIT_DEFAULT_ASSETS;
+    if (ec) return {};
+    const auto bin = exe.parent_path();
+    return {bin / "assets", bin.parent_path() / "share" / "snapfit" / "assets"};
+#endif
 }
 
 } // namespace
@@ -148,7 +152,22 @@ bool Run::Start() {
                             o.dpi > 0 ? o.dpi : s.window->Dpi());
     }
     engine::Random::Seed(o.seed);
-    engine::AssetStore::Get().SetRoot(o.assetsDir.empty() ? DefaultAssetsDir() : o.assetsDir);
+    std::string assetRoot = o.assetsDir;
+    if (assetRoot.empty()) {
+        std::string tried;
+        for (const auto& folder : AssetFolders()) {
+            std::error_code ec;
+            if (std::filesystem::is_directory(folder / "scenes", ec)) {
+                assetRoot = folder.string();
+                break;
+            }
+            tried += (tried.empty() ? "" : ", ") + folder.string();
+        }
+        if (assetRoot.empty())
+            return s.Fail("no asset folder found (looked in " + (tried.empty() ? "no folder" : tried) +
+                          "): name one with --assets DIR");
+    }
+    engine::AssetStore::Get().SetRoot(assetRoot);
     engine::PlayerPrefs::Open(o.prefsPath.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefsPath);
 
     quitRequested = false;

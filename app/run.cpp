@@ -147,7 +147,9 @@ bool Run::Start() {
         s.window = std::make_unique<engine::Window>();
         if (!s.window->Open("Snapfit", o.width ? o.width : DEFAULT_WINDOW_WIDTH,
                             o.height ? o.height : DEFAULT_WINDOW_HEIGHT, error))
-            return s.Fail(error + " (--headless runs without one)");
+            return s.Fail(error.find("--headless") == std::string::npos
+                              ? error + " (--headless runs without one)"
+                              : error);
         engine::Screen::Set(s.window->DrawableWidth(), s.window->DrawableHeight(),
                             o.dpi > 0 ? o.dpi : s.window->Dpi());
     }

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace engine {
 
 struct Window::Impl {
@@ -39,6 +41,17 @@ bool Window::Open(const std::string& title, int width, int height, std::string& 
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    // With no display SDL falls back to drawing offscreen: an invisible window running flat out.
+    // That is only wanted when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !(asked && std::strstr(asked, driver))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "no display to open a window on: run with --headless, or set SDL_VIDEODRIVER=offscreen to "
+                "draw without one";
         return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

@@ -147,6 +147,22 @@ TEST_F(Window, NoDisplayOrAnUnwritableScreenshotEndsWithAClearError) {
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.output.find("cannot open a window"), std::string::npos) << none.output;
     EXPECT_NE(none.output.find("--headless"), std::string::npos) << "says how to run without one";
+
+    // No display and no driver asked for: SDL would quietly draw offscreen, unseen, flat out.
+    unsetenv("SDL_VIDEODRIVER");
+    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    const std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    RunResult unseen = RunWindowed("--frames 1");
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+    EXPECT_EQ(unseen.status, 2) << unseen.output;
+    EXPECT_NE(unseen.output.find("snapfit: no display to open a window on: run with --headless, or set "
+                                 "SDL_VIDEODRIVER=offscreen to draw without one\n"),
+              std::string::npos)
+        << unseen.output;
 }
 
 } // namespace

@@ -170,7 +170,12 @@ bool Run::Start() {
                           "): name one with --assets DIR");
     }
     engine::AssetStore::Get().SetRoot(assetRoot);
-    engine::PlayerPrefs::Open(o.prefsPath.empty() ? engine::PlayerPrefs::DefaultPath() : o.prefsPath);
+    // An automated run plays levels no player played: unless a store is named, it keeps its
+    // values in memory and never moves a player's saved level.
+    const bool automated = o.autoplay || !o.replayPath.empty();
+    engine::PlayerPrefs::Open(!o.prefsPath.empty() ? o.prefsPath
+                              : automated          ? std::string()
+                                                   : engine::PlayerPrefs::DefaultPath());
 
     quitRequested = false;
     std::signal(SIGINT, OnQuitSignal);

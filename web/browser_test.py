@@ -245,7 +245,11 @@ class LiveGame(PageTest):
 
 class SavedLevel(PageTest):
     def test_autoplay_wins_the_level_saves_the_next_and_the_next_visit_starts_there(self):
+        # An automated run keeps a player's store only when told to.
         self.load("?level=0&autoplay=1")
+        self.assertEqual(self.wait_ended(), 0, "\n".join(self.output()[-20:]))
+        self.assertIsNone(self.local_storage("snapfit.prefs"), "autoplay leaves the player's level alone")
+        self.load("?level=0&autoplay=1&prefs=snapfit.prefs")
         self.assertEqual(self.wait_ended(), 0, "\n".join(self.output()[-20:]))
         self.assertEqual(json.loads(self.local_storage("snapfit.prefs")), {"g_l": 1})
 

@@ -135,6 +135,27 @@ TEST_F(Automation, AStuckGameFailsWithinItsBudget) {
     EXPECT_NE(r.output.find("(1 of 2 levels won)"), std::string::npos) << r.output;
 }
 
+TEST_F(Automation, WithoutAStoreNamedAnAutomatedRunLeavesThePlayersSaveAlone) {
+    const std::string home = Path("home");
+    std::filesystem::create_directories(home + "/data/snapfit");
+    const std::string save = home + "/data/snapfit/prefs.json";
+    std::ofstream(save) << "{\"g_l\": 5}\n";
+    const std::string env = "HOME=" + home + " XDG_DATA_HOME=" + home + "/data ";
+    // Autoplay, and a replay of its touches: both win a level, neither saves it for the player.
+    RunResult played = RunGame("--headless --assets " + assets + " --level 0 --autoplay 1 --record " +
+                                   Path("touches.jsonl") + " --trace " + Path("a.jsonl"),
+                               env);
+    ASSERT_EQ(played.status, 0) << played.output;
+    RunResult replayed = RunGame("--headless --assets " + assets + " --level 0 --replay " +
+                                     Path("touches.jsonl") + " --trace " + Path("b.jsonl"),
+                                 env);
+    ASSERT_EQ(replayed.status, 0) << replayed.output;
+    for (const char* trace : {"a.jsonl", "b.jsonl"})
+        EXPECT_FALSE(Events(ReadTrace(Path(trace)), "saved").empty())
+            << trace << ": the run still saves, in memory";
+    EXPECT_EQ(Slurp(save), "{\"g_l\": 5}\n");
+}
+
 TEST_F(Automation, ARunOutOfFramesIsALostAutoplay) {
     RunResult r = RunGame("--headless " + Base() + "--autoplay 2 --frames 200");
     EXPECT_EQ(r.status, 1) << r.output;

@@ -41,10 +41,11 @@ private:
     std::filesystem::path dir_;
 };
 
-/// Runs the built program with these arguments (as one shell word list).
-inline RunResult RunGame(const std::string& args) {
+/// Runs the built program with these arguments (as one shell word list), with `env` (shell
+/// assignments, `NAME=value ...`) set for it alone.
+inline RunResult RunGame(const std::string& args, const std::string& env = "") {
     RunResult r;
-    const std::string cmd = std::string(SNAPFIT_EXE) + " " + args + " 2>&1";
+    const std::string cmd = env + std::string(SNAPFIT_EXE) + " " + args + " 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return r;
     std::array<char, 512> buf{};

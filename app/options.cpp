@@ -151,6 +151,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.seed = static_cast<unsigned long long>(s);
+            o.seedGiven = true;
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;

@@ -16,6 +16,7 @@ struct Options {
     int height = 0;
     float dpi = 0;
     unsigned long long seed = 1;
+    bool seedGiven = false; ///< --seed was on the command line (a replay's own seed yields to it).
     std::string logFile;
     std::string tracePath;       ///< Empty: no trace.
     std::string replayPath;      ///< Touches to feed instead of live ones.

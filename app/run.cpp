@@ -54,12 +54,47 @@ std::vector<std::filesystem::path> AssetFolders() {
 #endif
 }
 
+
+/// Sets up a replay as its recording was made: the screen, density, level and seed the header
+/// names, wherever the command line gave none; where it gave another, that wins, with a warning,
+/// since the replay may then play out otherwise.
+void ApplyRecordHeader(const RecordHeader& h, const std::string& path, Options& o) {
+    std::string differs;
+    const auto note = [&differs](const std::string& what) {
+        differs += (differs.empty() ? "" : ", ") + what;
+    };
+    if (h.version != SNAPFIT_VERSION) note("made by snapfit " + h.version + ", this is " + SNAPFIT_VERSION);
+    if (o.width == 0 && o.height == 0) {
+        o.width = h.width;
+        o.height = h.height;
+    } else if (o.width != h.width || o.height != h.height) {
+        note("screen " + std::to_string(h.width) + "x" + std::to_string(h.height) + ", --size " +
+             std::to_string(o.width) + "x" + std::to_string(o.height));
+    }
+    if (o.dpi <= 0)
+        o.dpi = h.dpi;
+    else if (o.dpi != h.dpi)
+        note("dpi " + std::to_string(h.dpi) + ", --dpi " + std::to_string(o.dpi));
+    if (!o.level)
+        o.level = h.level;
+    else if (*o.level != h.level)
+        note("level " + std::to_string(h.level) + ", --level " + std::to_string(*o.level));
+    if (!o.seedGiven)
+        o.seed = h.seed;
+    else if (o.seed != h.seed)
+        note("seed " + std::to_string(h.seed) + ", --seed " + std::to_string(o.seed));
+    if (!differs.empty())
+        engine::Log::Warning("replay file '" + path + "' was recorded otherwise (" + differs +
+                             "): it may not play the same");
+}
+
 } // namespace
 
 struct Run::State {
     explicit State(const Options& options) : o(options) {}
 
-    const Options o;
+    /// The command line, with what a replayed recording's header sets where it gave nothing.
+    Options o;
     int status = 0;
     // What has been set up, so Finish undoes exactly that.
     bool signalsSet = false;
@@ -125,6 +160,7 @@ bool Run::Start() {
         TouchFileResult replay = ReadTouchFile(o.replayPath);
         if (!replay.error.empty()) return s.Fail(replay.error);
         for (const TouchLine& t : replay.touches) s.feed.Queue(t);
+        if (replay.header) ApplyRecordHeader(*replay.header, o.replayPath, s.o);
     }
     // Both outputs must be creatable before either is truncated.
     for (const auto& [path, what] : {std::pair{o.tracePath, "trace"}, std::pair{o.recordPath, "record"},
@@ -197,6 +233,12 @@ bool Run::Start() {
     }
     // The profile is loaded as the scene wakes; the first level is built frames later.
     if (o.level) GameManager::Instance()->PlayerProfile->SetLevel(*o.level);
+    if (!o.recordPath.empty()) {
+        const GameManager* gm = GameManager::Instance();
+        s.feed.WriteHeader(
+            {SNAPFIT_VERSION, engine::Screen::Width(), engine::Screen::Height(), engine::Screen::Dpi(),
+             gm && gm->PlayerProfile ? gm->PlayerProfile->GameLevel : o.level.value_or(0), o.seed});
+    }
     // Only a trace or the autoplay needs the watch: a plain run's frame does no more.
     if (!o.tracePath.empty() || o.autoplay) s.watch = std::make_unique<GameWatch>(world);
     if (!o.tracePath.empty()) s.watch->AddListener(&s.trace);

@@ -71,6 +71,55 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
     return "";
 }
 
+std::string ParseRecordHeader(const std::string& text, RecordHeader& out) {
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return "expected a JSON object";
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "snapfit" && it.key() != "screen" && it.key() != "dpi" && it.key() != "level" &&
+            it.key() != "seed")
+            return "unknown header key \"" + it.key() + "\"";
+    const auto whole = [&](const nlohmann::json& j, long long min, long long max, long long& v) {
+        if (!j.is_number_integer() || j.get<long long>() < min || j.get<long long>() > max) return false;
+        v = j.get<long long>();
+        return true;
+    };
+    RecordHeader h;
+    if (!doc.contains("snapfit") || !doc["snapfit"].is_string())
+        return "\"snapfit\" must be the program's version";
+    h.version = doc["snapfit"].get<std::string>();
+    long long w = 0, ht = 0, level = 0, seed = 0;
+    const auto screen = doc.value("screen", nlohmann::json());
+    if (!screen.is_array() || screen.size() != 2 || !whole(screen[0], 1, 16384, w) ||
+        !whole(screen[1], 1, 16384, ht))
+        return "\"screen\" must be [width, height] in pixels, each from 1 to 16384, got " + screen.dump();
+    const auto dpi = doc.value("dpi", nlohmann::json());
+    if (!dpi.is_number() || !(dpi.get<double>() > 0) || dpi.get<double>() > 10000)
+        return "\"dpi\" must be a number above 0 and at most 10000, got " + dpi.dump();
+    if (!whole(doc.value("level", nlohmann::json()), 0, 1'000'000'000, level))
+        return "\"level\" must be a whole number from 0 to 1000000000, got " +
+               doc.value("level", nlohmann::json()).dump();
+    if (!whole(doc.value("seed", nlohmann::json()), 0, 1LL << 62, seed))
+        return "\"seed\" must be a whole number from 0 to 4611686018427387904, got " +
+               doc.value("seed", nlohmann::json()).dump();
+    h.width = static_cast<int>(w);
+    h.height = static_cast<int>(ht);
+    h.dpi = dpi.get<float>();
+    h.level = static_cast<int>(level);
+    h.seed = static_cast<unsigned long long>(seed);
+    out = h;
+    return "";
+}
+
+std::string FormatRecordHeader(const RecordHeader& header) {
+    nlohmann::ordered_json j;
+    j["snapfit"] = header.version;
+    j["screen"] = {header.width, header.height};
+    j["dpi"] = static_cast<double>(header.dpi);
+    j["level"] = header.level;
+    j["seed"] = header.seed;
+    return j.dump();
+}
+
 std::string FormatTouchLine(const TouchLine& touch) {
     nlohmann::ordered_json j;
     j["frame"] = touch.frame;
@@ -92,6 +141,17 @@ TouchFileResult ReadTouchFile(const std::string& path) {
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        // A recording's first line says what it was made on.
+        if (r.touches.empty() && !r.header && line.find("\"snapfit\"") != std::string::npos) {
+            RecordHeader h;
+            const std::string wrong = ParseRecordHeader(line, h);
+            if (!wrong.empty()) {
+                r.error = "replay file '" + path + "' line " + std::to_string(number) + ": " + wrong;
+                return r;
+            }
+            r.header = h;
+            continue;
+        }
         TouchLine t;
         std::string wrong = ParseTouchLine(line, t);
         if (wrong.empty() && !r.touches.empty() && t.frame < r.touches.back().frame)
@@ -109,6 +169,10 @@ TouchFileResult ReadTouchFile(const std::string& path) {
 }
 
 bool TouchFeed::OpenRecord(const std::string& path, std::string& error) { return record_.Open(path, error); }
+
+void TouchFeed::WriteHeader(const RecordHeader& header) {
+    if (record_.IsOpen()) record_.WriteLine(FormatRecordHeader(header));
+}
 
 void TouchFeed::Queue(const TouchLine& touch) {
     queue_.push_back(touch);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,27 @@ struct TouchLine {
 /// The line for a touch, without its newline; ParseTouchLine reads back the same touch.
 std::string FormatTouchLine(const TouchLine& touch);
 
+/// What a recording starts with: the program and the screen it was made on, and the level and
+/// seed it started from, so a replay can set them up again. A line:
+/// {"snapfit":"0.1.0","screen":[W,H],"dpi":D,"level":L,"seed":S}.
+struct RecordHeader {
+    std::string version;
+    int width = 0;
+    int height = 0;
+    float dpi = 0;
+    int level = 0;
+    unsigned long long seed = 0;
+    bool operator==(const RecordHeader&) const = default;
+};
+
+/// Reads a header line into `out`; returns what is wrong with it, or an empty string.
+[[nodiscard]] std::string ParseRecordHeader(const std::string& text, RecordHeader& out);
+/// The header's line, without its newline; ParseRecordHeader reads back the same header.
+std::string FormatRecordHeader(const RecordHeader& header);
+
 struct TouchFileResult {
+    /// The recording's header, when the file starts with one (files written by hand need none).
+    std::optional<RecordHeader> header;
     std::vector<TouchLine> touches;
     /// One line naming the file, the line number and what is wrong; empty when the file is good.
     std::string error;
@@ -48,6 +69,8 @@ public:
 
     /// Creates (truncates) the record file; false with a one-line error when it cannot.
     [[nodiscard]] bool OpenRecord(const std::string& path, std::string& error);
+    /// Writes the recording's header; once, before the first touch is fed.
+    void WriteHeader(const RecordHeader& header);
     /// Queues a touch; touches must be queued in frame order.
     void Queue(const TouchLine& touch);
     /// Before stepping `frame`: pushes every queued touch of that frame (or an earlier one).

@@ -77,4 +77,40 @@ TEST_F(TouchFile, ReadsLinesInOrderAndNamesTheBadOne) {
               "cannot read the replay file '" + path + ".none'");
 }
 
+TEST_F(TouchFile, ARecordingsHeaderReadsBackAndABadOneSaysWhatIsWrong) {
+    const snapfit::RecordHeader made{"0.1.0", 450, 800, 160.5f, 3, 42};
+    EXPECT_EQ(snapfit::FormatRecordHeader(made),
+              R"({"snapfit":"0.1.0","screen":[450,800],"dpi":160.5,"level":3,"seed":42})");
+    std::ofstream(path) << snapfit::FormatRecordHeader(made) << "\n"
+                        << R"({"frame":1,"finger":0,"phase":"down","x":1,"y":2})"
+                           "\n";
+    auto read = snapfit::ReadTouchFile(path);
+    ASSERT_EQ(read.error, "");
+    ASSERT_TRUE(read.header);
+    EXPECT_EQ(*read.header, made);
+    EXPECT_EQ(read.touches.size(), 1u);
+    EXPECT_FALSE(snapfit::ReadTouchFile(path + ".none").header);
+
+    struct Row {
+        const char* line;
+        const char* mentions;
+    };
+    const Row rows[] = {
+        {R"({"snapfit":1,"screen":[1,1],"dpi":1,"level":0,"seed":0})",
+         "\"snapfit\" must be the program's version"},
+        {R"({"snapfit":"1","screen":[0,1],"dpi":1,"level":0,"seed":0})",
+         "\"screen\" must be [width, height]"},
+        {R"({"snapfit":"1","screen":[1,1],"dpi":0,"level":0,"seed":0})", "\"dpi\" must be a number above 0"},
+        {R"({"snapfit":"1","screen":[1,1],"dpi":1,"level":-1,"seed":0})", "\"level\" must be a whole number"},
+        {R"({"snapfit":"1","screen":[1,1],"dpi":1,"level":0})", "\"seed\" must be a whole number"},
+        {R"({"snapfit":"1","screen":[1,1],"dpi":1,"level":0,"seed":0,"x":1})", "unknown header key \"x\""},
+    };
+    for (const Row& row : rows) {
+        std::ofstream(path) << row.line << "\n";
+        const std::string error = snapfit::ReadTouchFile(path).error;
+        EXPECT_NE(error.find("line 1: "), std::string::npos) << error;
+        EXPECT_NE(error.find(row.mentions), std::string::npos) << error;
+    }
+}
+
 } // namespace

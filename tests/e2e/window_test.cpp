@@ -97,6 +97,29 @@ TEST_F(Window, TheFirstLevelIsDrawnWithItsSkyModelLabelAndCards) {
               60);
 }
 
+TEST_F(Window, ASessionRecordedInTheWindowReplaysHeadlessToTheSameTrace) {
+    // A small window at its own density: the recording carries both, and the level and seed.
+    RunResult live = RunWindowed("--size 300x540 --dpi 150 --level 2 --seed 9 --autoplay 1 --record " +
+                                 Path("touches.jsonl") + " --trace " + Path("window.jsonl"));
+    ASSERT_EQ(live.status, 0) << live.output;
+    RunResult replay = RunGame("--headless --prefs " + Path("replay.json") + " --replay " +
+                               Path("touches.jsonl") + " --trace " + Path("headless.jsonl"));
+    ASSERT_EQ(replay.status, 0) << replay.output;
+    EXPECT_EQ(replay.output.find("warning"), std::string::npos) << replay.output;
+    const auto window = e2e::ReadTrace(Path("window.jsonl"));
+    ASSERT_FALSE(e2e::Events(window, "win").empty());
+    EXPECT_EQ(e2e::ReadTrace(Path("headless.jsonl")), window);
+
+    // Told otherwise on the command line, the replay follows it and says so.
+    RunResult other = RunGame("--headless --prefs " + Path("other.json") + " --replay " +
+                              Path("touches.jsonl") + " --size 1080x1920 --frames 5");
+    EXPECT_EQ(other.status, 0) << other.output;
+    EXPECT_NE(other.output.find(
+                  "was recorded otherwise (screen 300x540, --size 1080x1920): it may not play the same"),
+              std::string::npos)
+        << other.output;
+}
+
 TEST_F(Window, AWonLevelIsDrawnAsTheNextOne) {
     const std::string shot = Path("level2.png");
     RunResult r = RunWindowed("--level 0 --autoplay 1 --size 270x480 --screenshot " + shot);

@@ -156,6 +156,33 @@ TEST_F(Automation, WithoutAStoreNamedAnAutomatedRunLeavesThePlayersSaveAlone) {
     EXPECT_EQ(Slurp(save), "{\"g_l\": 5}\n");
 }
 
+TEST_F(Automation, PathsOnTheCommandLineMeanWhatTheyMeanInTheCallersFolder) {
+    const std::string elsewhere = Path("elsewhere");
+    std::filesystem::create_directories(elsewhere + "/in");
+    RunResult recorded = RunGame("--headless " + Base() + "--level 0 --autoplay 1 --record in/touches.jsonl",
+                                 "cd " + elsewhere + " && ");
+    ASSERT_EQ(recorded.status, 0) << recorded.output;
+    RunResult replayed =
+        RunGame("--headless " + Base() + "--replay in/touches.jsonl --trace out.jsonl --log-file log.txt",
+                "cd " + elsewhere + " && ");
+    ASSERT_EQ(replayed.status, 0) << replayed.output;
+    EXPECT_FALSE(Events(ReadTrace(elsewhere + "/out.jsonl"), "win").empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(elsewhere + "/log.txt"));
+
+    // ./play too stays in the caller's folder (on this build, which is already made).
+    if (std::string(SNAPFIT_PRESET).empty())
+        GTEST_SKIP() << "this build is no preset's, so ./play cannot run it";
+    const std::string play = "cd " + elsewhere + " && SNAPFIT_PRESET=" + SNAPFIT_PRESET + " " +
+                             SNAPFIT_SOURCE_DIR + "/play --headless " + Base() +
+                             "--replay in/touches.jsonl --trace played.jsonl";
+    FILE* pipe = popen((play + " 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) output += static_cast<char>(c);
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    EXPECT_EQ(ReadTrace(elsewhere + "/played.jsonl"), ReadTrace(elsewhere + "/out.jsonl"));
+}
+
 TEST_F(Automation, ARunOutOfFramesIsALostAutoplay) {
     RunResult r = RunGame("--headless " + Base() + "--autoplay 2 --frames 200");
     EXPECT_EQ(r.status, 1) << r.output;

@@ -41,8 +41,8 @@ private:
     std::filesystem::path dir_;
 };
 
-/// Runs the built program with these arguments (as one shell word list), with `env` (shell
-/// assignments, `NAME=value ...`) set for it alone.
+/// Runs the built program with these arguments (as one shell word list), after `env`: shell
+/// assignments for it alone (`NAME=value ...`), or a command before it (`cd DIR && `).
 inline RunResult RunGame(const std::string& args, const std::string& env = "") {
     RunResult r;
     const std::string cmd = env + std::string(SNAPFIT_EXE) + " " + args + " 2>&1";

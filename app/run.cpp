@@ -54,7 +54,6 @@ std::vector<std::filesystem::path> AssetFolders() {
 #endif
 }
 
-
 /// Sets up a replay as its recording was made: the screen, density, level and seed the header
 /// names, wherever the command line gave none; where it gave another, that wins, with a warning,
 /// since the replay may then play out otherwise.

@@ -29,6 +29,8 @@ bool ParseInteger(const std::string& text, long long min, long long max, long lo
 std::string HelpText() {
     return "usage: snapfit [options]\n"
            "  --headless        run without a window or drawing\n"
+           "  --fullscreen      start with the window filling the screen (F11 switches,\n"
+           "                    Escape quits)\n"
            "  --frames N        quit in order after N frames\n"
            "  --prefs FILE      preference file (default: $XDG_DATA_HOME/snapfit/prefs.json;\n"
            "                    --autoplay and --replay runs keep theirs in memory)\n"
@@ -76,6 +78,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         std::string v;
         if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
         } else if (a == "--version") {
             o.version = true;
         } else if (a == "--help" || a == "-h") {
@@ -167,6 +171,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     // Nothing is drawn without the window.
     else if (o.headless && !o.screenshotPath.empty())
         r.error = "option --screenshot needs the window (drop --headless)";
+    else if (o.headless && o.fullscreen)
+        r.error = "option --fullscreen needs the window (drop --headless)";
     return r;
 }
 

@@ -9,6 +9,7 @@ namespace snapfit {
 /// The program's command line.
 struct Options {
     bool headless = false;
+    bool fullscreen = false;         ///< Start the window filling the screen (F11 switches).
     std::optional<long long> frames; ///< Quit in order after this many frames.
     std::string prefsPath;           ///< Empty: the default preference file.
     std::string assetsDir;           ///< Empty: the assets beside the program.

@@ -185,6 +185,7 @@ bool Run::Start() {
             return s.Fail(error.find("--headless") == std::string::npos
                               ? error + " (--headless runs without one)"
                               : error);
+        if (o.fullscreen) s.window->SetFullscreen(true);
         engine::Screen::Set(s.window->DrawableWidth(), s.window->DrawableHeight(),
                             o.dpi > 0 ? o.dpi : s.window->Dpi());
     }
@@ -205,6 +206,9 @@ bool Run::Start() {
                           "): name one with --assets DIR");
     }
     engine::AssetStore::Get().SetRoot(assetRoot);
+    // A missing icon costs the desktop its picture, nothing more.
+    if (s.window && !s.window->SetIcon((std::filesystem::path(assetRoot) / "icon.png").string(), error))
+        engine::Log::Warning(error);
     // An automated run plays levels no player played: unless a store is named, it keeps its
     // values in memory and never moves a player's saved level.
     const bool automated = o.autoplay || !o.replayPath.empty();

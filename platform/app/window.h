@@ -26,8 +26,16 @@ public:
     /// browser the canvas keeps the size the page gives it, and `width` x `height` is ignored.
     bool Open(const std::string& title, int width, int height, std::string& error);
     /// Handles every pending event: touches and mouse go to `out`. False once the window
-    /// is asked to close.
+    /// is asked to close (natively its close button, or Escape). F11 switches fullscreen.
     bool PollEvents(std::vector<TouchEvent>& out);
+    /// Fills the screen with the window (the desktop's own resolution), or gives the window
+    /// back its size. In the browser the page asks for the canvas to fill the screen, which
+    /// the browser grants only during a touch or a key press.
+    void SetFullscreen(bool on);
+    bool Fullscreen() const;
+    /// The picture the desktop shows for the window: a PNG file; false with a reason when it
+    /// cannot be read. The page keeps its own icon (its manifest and favicon).
+    bool SetIcon(const std::string& pngPath, std::string& error);
     /// Shows what was drawn (natively waits for the display's refresh when it can; in the
     /// browser the page shows it when the frame's callback returns).
     void Present();

@@ -4,6 +4,7 @@
 #include "platform/app/input_translator.h"
 
 #include <SDL.h>
+#include <stb_image.h>
 
 #include <cstring>
 
@@ -122,9 +123,42 @@ bool Window::PollEvents(std::vector<TouchEvent>& out) {
         if (e.type == SDL_WINDOWEVENT &&
             (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_RESTORED))
             w.SetBackground(e.window.event == SDL_WINDOWEVENT_MINIMIZED);
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            if (e.key.keysym.sym == SDLK_ESCAPE) open = false;
+            if (e.key.keysym.sym == SDLK_F11) SetFullscreen(!Fullscreen());
+        }
         w.input.Translate(e, out);
     }
     return open;
+}
+
+void Window::SetFullscreen(bool on) {
+    if (!impl_->window || on == Fullscreen()) return;
+    // The desktop's resolution: no mode switch, so the drawable only changes size.
+    SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    impl_->ReadSizes();
+}
+
+bool Window::Fullscreen() const {
+    return impl_->window && (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool Window::SetIcon(const std::string& pngPath, std::string& error) {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(pngPath.c_str(), &width, &height, &channels, 4);
+    if (!pixels) {
+        error = "cannot read the window icon '" + pngPath + "': " + stbi_failure_reason();
+        return false;
+    }
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface) {
+        SDL_SetWindowIcon(impl_->window, surface);
+        SDL_FreeSurface(surface);
+    }
+    stbi_image_free(pixels);
+    if (!surface) error = std::string("cannot make the window icon: ") + SDL_GetError();
+    return surface != nullptr;
 }
 
 void Window::Present() { SDL_GL_SwapWindow(impl_->window); }

@@ -200,6 +200,28 @@ int Window::DrawableWidth() const { return impl_->drawableWidth; }
 int Window::DrawableHeight() const { return impl_->drawableHeight; }
 bool Window::Resized() const { return impl_->resized; }
 bool Window::ContextRestored() const { return impl_->restored; }
+
+void Window::SetFullscreen(bool on) {
+    if (on == Fullscreen()) return;
+    if (on) {
+        EmscriptenFullscreenStrategy strategy{};
+        strategy.scaleMode = EMSCRIPTEN_FULLSCREEN_SCALE_STRETCH;
+        strategy.canvasResolutionScaleMode = EMSCRIPTEN_FULLSCREEN_CANVAS_SCALE_NONE;
+        strategy.filteringMode = EMSCRIPTEN_FULLSCREEN_FILTERING_DEFAULT;
+        // Deferred to the next touch or key when asked outside one, as browsers require.
+        emscripten_request_fullscreen_strategy(CANVAS, EM_TRUE, &strategy);
+    } else {
+        emscripten_exit_fullscreen();
+    }
+}
+
+bool Window::Fullscreen() const {
+    EmscriptenFullscreenChangeEvent status{};
+    return emscripten_get_fullscreen_status(&status) == EMSCRIPTEN_RESULT_SUCCESS && status.isFullscreen;
+}
+
+// The page's icons are its manifest's and favicon's; a canvas has none of its own.
+bool Window::SetIcon(const std::string&, std::string&) { return true; }
 bool Window::ShowsFrames() const { return true; }
 float Window::Dpi() const { return CSS_DPI * static_cast<float>(impl_->scale); }
 void Window::SetPauseListener(std::function<void(bool)> listener) {

@@ -20,6 +20,8 @@ TEST(Options, ReadsEveryOption) {
     EXPECT_EQ(o.dpi, 264.0f);
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.logFile, "l.txt");
+    EXPECT_FALSE(o.fullscreen);
+    EXPECT_TRUE(ParseOptions({"--fullscreen"}).options.fullscreen);
 }
 
 TEST(Options, ReadsTheAutomationOptions) {
@@ -76,6 +78,7 @@ TEST(Options, BadInputNamesTheOptionOrValue) {
         {{"--autoplay", "1", "--replay", "r.jsonl"}, "cannot be used together"},
         {{"--screenshot", ""}, "--screenshot needs a file name"},
         {{"--headless", "--screenshot", "s.png"}, "needs the window"},
+        {{"--headless", "--fullscreen"}, "--fullscreen needs the window"},
         // A range error states the range.
         {{"--level", "2147483647"}, "from 0 to 1000000000, got '2147483647'"},
         {{"--autoplay", "0"}, "from 1 to 1000000000"},

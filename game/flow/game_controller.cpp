@@ -13,18 +13,20 @@ void GameController::Awake() { engine::JobSingleton<GameController>::Register(th
 void GameController::Start() { LoadLevel(); }
 
 void GameController::LoadLevel() {
+    // A piece held across the change would be dropped on the next level's model.
+    if (inputController) inputController->CancelDrag();
+    if (jobLoadLevel) jobLoadLevel->Kill();
     jobLoadLevel = engine::Job::Make(this, IeLoadLevel());
     jobLoadLevel->Start();
 }
 
 void GameController::NextLevel() {
-    GameManager::Instance()->PlayerProfile->GameLevel += 1;
+    GameManager::Instance()->PlayerProfile->AddLevel(1);
     LoadLevel();
 }
 
 void GameController::PreviousLevel() {
-    auto& level = GameManager::Instance()->PlayerProfile->GameLevel;
-    if (level > 0) level -= 1;
+    GameManager::Instance()->PlayerProfile->AddLevel(-1);
     LoadLevel();
 }
 

@@ -18,11 +18,16 @@ public:
     void Awake() override;
     void Start() override;
 
+    /// Builds the current level anew. A drag under way is cancelled at once and a load still
+    /// running is dropped, so two calls in a row build one level.
     void LoadLevel();
-    /// One level on, then a reload. Saved on pause and quit, not here.
+    /// One level on (saved at once), then a reload.
     void NextLevel();
-    /// One level back, then a reload; at level 0 it stays at 0 (no level comes before it).
+    /// One level back (saved at once), then a reload; at level 0 it stays at 0 (no level
+    /// comes before it).
     void PreviousLevel();
+    /// False while a level is being built: its strip is not the one being filled.
+    bool TakesPresses() const { return !jobLoadLevel || !jobLoadLevel->IsRunning(); }
 
 private:
     engine::Routine IeLoadLevel();

@@ -22,6 +22,7 @@ void LevelController::Reset() {
     if (itemController) engine::Destroy(itemController->GetGameObject());
     if (item) engine::Destroy(item.Get());
     CountMatch = 0;
+    ++levelEpoch;
     phaoHoa->SetActive(false);
     spawnArrow->Stop();
     // A win sequence still running would work on the models being torn down.
@@ -38,7 +39,8 @@ void LevelController::GenerateLevelData(LevelData* data) {
 void LevelController::MatchSuccessEventCallback(const MatchSuccessEvent& e) {
     if (!e.IsSuccess) return;
     ++CountMatch;
-    if (CountMatch < MATCHES_TO_WIN) return;
+    // Only the fourth success wins: a level is won once, whatever reaches here after it.
+    if (CountMatch != MATCHES_TO_WIN) return;
     jobWin = engine::Job::Make(this, IeWin());
     jobWin->Start();
 }
@@ -52,9 +54,13 @@ engine::Routine LevelController::IeWin() {
         co_yield engine::WaitForSeconds(1.0f);
     }
     engine::Ref<SpawnArrow> volley = spawnArrow;
+    engine::Ref<LevelController> self = this;
+    const int epoch = levelEpoch;
     engine::Tweens::MoveY(itemController->GetTransform(), GetTransform()->Position().y - 2, 0.3f)
         ->SetEase(engine::Ease::OutBack)
-        .OnComplete([volley] {
+        .OnComplete([volley, self, epoch] {
+            // A reset since the win has stopped the volley for good.
+            if (!self || self->levelEpoch != epoch) return;
             if (GameManager::Instance()->gameData->GetCurrentLevel() == 0 && volley) volley->RunSpawnPencil();
         });
     co_yield engine::WaitForSeconds(0.3f);

@@ -35,4 +35,6 @@ private:
     void MatchSuccessEventCallback(const MatchSuccessEvent& e);
     engine::Routine IeWin();
     engine::JobHandle jobWin;
+    /// Counts resets, so a win's late step can tell its level is gone.
+    int levelEpoch = 0;
 };

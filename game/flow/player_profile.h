@@ -25,16 +25,23 @@ public:
     /// Loads itself.
     PlayerProfile() { Load(); }
 
-    /// Levels played: 0 for the first, one more per level won. Grows without bound; the level
-    /// list is indexed by it modulo its length.
+    /// The highest level number kept: far beyond any player, and its label and its sum with
+    /// one level more stay inside an int.
+    static constexpr int MAX_LEVEL = 1'000'000'000;
+
+    /// Levels played: 0 for the first, one more per level won, up to MAX_LEVEL; the level list
+    /// is indexed by it modulo its length.
     int GameLevel = 0;
     /// Neither stored nor loaded.
     int Gold = 0;
 
-    void AddLevel(int value) { GameLevel += value; }
-    void SetLevel(int value) { GameLevel = value; }
+    /// Moves the level number by `value`, held within 0 to MAX_LEVEL; a change is saved at once.
+    void AddLevel(int value);
+    /// Sets the level number, held within 0 to MAX_LEVEL; a change is saved at once.
+    void SetLevel(int value);
     /// Writes GameLevel under "g_l", and nothing else.
     void Save() override;
-    /// Reads "g_l", or 0 when absent; Gold is left alone.
+    /// Reads "g_l", or 0 when absent; a stored number outside 0 to MAX_LEVEL is brought to the
+    /// nearest end of that range, with a warning. Gold is left alone.
     void Load() override;
 };

@@ -29,9 +29,14 @@ void InputController::OnFingerUp(const engine::Finger& finger) {
         Drop(true);
         return;
     }
+    if (finger.index == dragFinger) {
+        // Its piece went some other way: the card gets its picture back.
+        if (itemInfoUI) itemInfoUI->SetEnableImg();
+        itemInfoUI = nullptr;
+        dragFinger = -1;
+    }
     // A lift with no piece of its own reports a failed drop all the same.
-    auto job = engine::Job::Make(this, IeOnFingerUp(ObjectType::None, false));
-    job->Start();
+    Report(ObjectType::None, false);
 }
 
 void InputController::SetInfo(ItemInfoUI* _itemInfoUI, ItemDrag* _item) {
@@ -46,7 +51,16 @@ void InputController::StartDrag(ItemInfoUI* card, ItemDrag* piece, int finger) {
     dragFinger = finger;
 }
 
-ItemInfoUI* InputController::HeldCard() const { return itemInfoUI.Get(); }
+ItemInfoUI* InputController::HeldCard() const { return item ? itemInfoUI.Get() : nullptr; }
+
+void InputController::CancelDrag() {
+    ++epoch;
+    if (item) Drop(false);
+    // A card whose piece vanished with its level has nothing left to hand out.
+    item = nullptr;
+    itemInfoUI = nullptr;
+    dragFinger = -1;
+}
 
 void InputController::Drop(bool fromLift) {
     ItemDrag* piece = item.Get();
@@ -57,7 +71,8 @@ void InputController::Drop(bool fromLift) {
     ObjectType type = ObjectType::None;
     bool success = false;
     ItemObjectInfo* slot = fromLift ? piece->CheckRaycast() : nullptr;
-    if (slot && slot->type == piece->type) {
+    // A card already gone (its strip was emptied) has no place to leave: the drop fails.
+    if (slot && slot->type == piece->type && card) {
         Move(slot, card, piece);
         type = slot->type;
         success = true;
@@ -65,11 +80,18 @@ void InputController::Drop(bool fromLift) {
         engine::Destroy(piece->GetGameObject());
         if (card) card->SetEnableImg();
     }
-    auto job = engine::Job::Make(this, IeOnFingerUp(type, success));
+    Report(type, success);
+}
+
+void InputController::Report(ObjectType type, bool success) {
+    auto job = engine::Job::Make(this, IeOnFingerUp(type, success, epoch));
     job->Start();
 }
 
 void InputController::Move(ItemObjectInfo* info, ItemInfoUI* card, ItemDrag* piece) {
+    // Matched from this moment: the strip keeps its last card, which must not be pressed
+    // again before the report turns its press area off.
+    card->SetMatched();
     UIMainManager::Instance()->bottomPannel->Remove(card->Id);
     const glm::vec3 slot = info->GetTransform()->Position();
     vtPos = {slot.x, slot.y, slot.z - 0.1f};
@@ -79,25 +101,36 @@ void InputController::Move(ItemObjectInfo* info, ItemInfoUI* card, ItemDrag* pie
         engine::Ref<engine::GameObject> childRef = child;
         child->GetTransform()->SetParent(nullptr, true);
         engine::Tweens::Move(child->GetTransform(), vtPos, 0.1f)->OnComplete([childRef, target, pieceObject] {
-            // The level may have been torn down during the glide.
-            if (!childRef || !target) return;
+            // The level torn down during the glide takes the piece with it: nothing floats
+            // over the next one.
+            if (!target) {
+                if (childRef) engine::Destroy(childRef.Get());
+                if (pieceObject) engine::Destroy(pieceObject.Get());
+                return;
+            }
+            if (!childRef) return;
             childRef->GetTransform()->SetParent(target->GetTransform()->Root(), true);
             target->SetActiveMesh(false);
             if (pieceObject) engine::Destroy(pieceObject.Get());
         });
     } else {
         engine::Tweens::Move(piece->GetTransform(), vtPos, 0.2f)->OnComplete([pieceObject, target] {
-            if (!pieceObject || !target) return;
+            if (!pieceObject) return;
+            if (!target) {
+                engine::Destroy(pieceObject.Get());
+                return;
+            }
             pieceObject->GetTransform()->SetParent(target->GetTransform()->Root(), true);
             target->SetActiveMesh(false);
         });
     }
 }
 
-engine::Routine InputController::IeOnFingerUp(ObjectType type, bool success) {
+engine::Routine InputController::IeOnFingerUp(ObjectType type, bool success, int madeIn) {
     co_yield WaitUtils::Wait0p25Secs;
-    matchSuccessEvent.Type = type;
-    matchSuccessEvent.IsSuccess = success;
+    const bool current = madeIn == epoch;
+    matchSuccessEvent.Type = current ? type : ObjectType::None;
+    matchSuccessEvent.IsSuccess = current && success;
     EventManager::Instance()->Raise(matchSuccessEvent);
     ResetMatchEvent();
 }

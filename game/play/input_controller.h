@@ -17,7 +17,10 @@ class ItemObjectInfo;
 /// A drag belongs to the finger that pressed its card, and ends at that finger's lift: the
 /// lift decides the drop at once and hands the outcome to its own report 0.25 s later, so a
 /// card pressed meanwhile starts a new drag that the old report leaves alone. A press while a
-/// piece is held (a second finger) first drops the held piece back as a failed drop.
+/// piece is held (a second finger) first drops the held piece back as a failed drop. An
+/// accepted drop marks its card matched at once, so the card takes no press from then on.
+/// A level change cancels the drag (the piece goes, the lift reports a failure) and turns
+/// the reports still pending into failures: a drop counts only on the level it was made in.
 class InputController final : public engine::Component {
     SNAPFIT_OBJECT(InputController)
 public:
@@ -34,15 +37,21 @@ public:
     /// The card press: any piece still held is dropped back first.
     void StartDrag(ItemInfoUI* card, ItemDrag* piece, int finger);
     ItemInfoUI* HeldCard() const;
+    /// The level is going: the held piece is destroyed (its card shows its picture again),
+    /// reported as a failed drop, and reports still pending report failures.
+    void CancelDrag();
 
 private:
     void Drop(bool fromLift);
     void Move(ItemObjectInfo* info, ItemInfoUI* card, ItemDrag* piece);
-    engine::Routine IeOnFingerUp(ObjectType type, bool success);
+    engine::Routine IeOnFingerUp(ObjectType type, bool success, int madeIn);
+    void Report(ObjectType type, bool success);
     void ResetMatchEvent();
 
     MatchSuccessEvent matchSuccessEvent;
     engine::Ref<ItemInfoUI> itemInfoUI;
     int dragFinger = -1;
+    /// Counts level changes: a report made before the last one no longer counts.
+    int epoch = 0;
     glm::vec3 vtPos{0.0f};
 };

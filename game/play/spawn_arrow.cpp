@@ -9,6 +9,8 @@
 using Orvel::Core::Runtime::Utils::WaitUtils;
 
 void SpawnArrow::RunSpawnPencil() {
+    // One volley at a time: a second start replaces the first, so Stop always ends it.
+    if (jobSpawn) jobSpawn->Kill();
     jobSpawn = engine::Job::Make(this, IeSpawnSpencill());
     jobSpawn->Start();
 }

@@ -11,6 +11,7 @@ public:
     engine::Ref<engine::GameObject> spencil;
     engine::Ref<engine::Transform> posSpawn;
 
+    /// Starts the volley, in place of any running one.
     void RunSpawnPencil();
     /// Ends a running volley; harmless when none runs. Pencils already out fly on.
     void Stop();

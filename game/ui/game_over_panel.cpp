@@ -19,6 +19,8 @@ void GameOverPanel::SetInfo(bool _isWin) {
 }
 
 void GameOverPanel::OnContinue() {
+    // A second tap while the panel leaves would skip a level.
+    if (!IsVisible()) return;
     GameController::Instance()->NextLevel();
     Hide();
 }

@@ -16,7 +16,7 @@ public:
     void Start() override;
     /// Shows the panel for an outcome.
     void SetInfo(bool _isWin);
-    /// The continue button: next level, and the panel leaves.
+    /// The continue button: next level, and the panel leaves; nothing once it is leaving.
     void OnContinue();
     bool IsWin() const { return isWin; }
 

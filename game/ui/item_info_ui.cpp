@@ -36,10 +36,18 @@ void ItemInfoUI::PointerDown() {
 }
 
 void ItemInfoUI::PointerDown(const engine::PointerEventData& press) {
-    img->SetEnabled(false);
+    // A press can come at any moment: after the card's match, while its own piece is out
+    // (another finger), or while a level is being built. None of them starts a drag.
+    if (matched) return;
+    GameController* controller = GameController::Instance();
+    if (!controller || !controller->TakesPresses()) return;
+    InputController* input = controller->inputController.Get();
+    if (input->HeldCard() == this) return;
     engine::GameObject* piece = SpawnItem(press.position);
-    GameController::Instance()->inputController->StartDrag(this, piece->GetComponent<ItemDrag>(),
-                                                           press.fingerIndex);
+    // The held drag (another card's) goes back first, so its picture comes back before this
+    // one's is hidden.
+    input->StartDrag(this, piece->GetComponent<ItemDrag>(), press.fingerIndex);
+    img->SetEnabled(false);
 }
 
 engine::GameObject* ItemInfoUI::SpawnItem(glm::vec2 screen) {
@@ -50,10 +58,17 @@ engine::GameObject* ItemInfoUI::SpawnItem(glm::vec2 screen) {
     return engine::Instantiate(piece, glm::vec3(world.x, world.y, t->Position().z), t->Rotation());
 }
 
-void ItemInfoUI::SetEnableImg() { img->SetEnabled(true); }
+void ItemInfoUI::SetEnableImg() {
+    if (!matched) img->SetEnabled(true);
+}
+
+void ItemInfoUI::SetMatched() {
+    matched = true;
+    itemRaycast->raycastTarget = false;
+}
 
 void ItemInfoUI::MatchSuccessEventCallback(const MatchSuccessEvent& e) {
-    if (objectType == e.Type) itemRaycast->raycastTarget = false;
+    if (objectType == e.Type) SetMatched();
 }
 
 SNAPFIT_REGISTER(ItemInfoUI, void) {

@@ -24,9 +24,14 @@ public:
     void PointerDown();
     /// The same, knowing which finger pressed, so the drag follows that finger.
     void PointerDown(const engine::PointerEventData& press);
+    /// Shows the picture again, unless the card has been matched.
     void SetEnableImg();
+    /// The card's piece is in its slot: no more presses, and the picture stays hidden.
+    void SetMatched();
+    bool IsMatched() const { return matched; }
 
 private:
     engine::GameObject* SpawnItem(glm::vec2 screen);
     void MatchSuccessEventCallback(const MatchSuccessEvent& e);
+    bool matched = false;
 };

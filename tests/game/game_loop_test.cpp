@@ -165,6 +165,118 @@ TEST_F(GameLoop, ASecondFingerDropsTheHeldPieceBackFirst) {
     EXPECT_EQ(finishes, 1);
 }
 
+TEST_F(GameLoop, TheKeptLastCardTakesNoPressOnceItsDropIsAccepted) {
+    // Pressed again inside the settle window of its own accepted drop and dropped on its
+    // (now filled) slot or on empty space.
+    for (bool onSlot : {true, false}) {
+        SCOPED_TRACE(onSlot);
+        world.reset();
+        world = std::make_unique<World>();
+        reports.clear();
+        finishes = 0;
+        Boot();
+        for (ObjectType type : {ObjectType::Insert1, ObjectType::Insert2, ObjectType::Insert3}) {
+            Frames(20);
+            Drag(CardOfType(type), SlotScreen(type));
+            Frames(16);
+        }
+        Frames(20);
+        ItemInfoUI* last = CardOfType(ObjectType::Insert4);
+        Drag(last, SlotScreen(ObjectType::Insert4));
+        ASSERT_EQ(Cards().size(), 1u);
+        const int before = Pieces();
+        Drag(last, onSlot ? SlotScreen(ObjectType::Insert4) : glm::vec2(540, 1500), 1);
+        EXPECT_LE(Pieces(), before) << "no second piece";
+        Frames(60);
+        EXPECT_EQ(finishes, 1) << "one win";
+        EXPECT_EQ(level()->CountMatch, 4);
+        EXPECT_FALSE(last->img->IsEnabled()) << "its picture stays hidden through the win";
+        int successes = 0;
+        for (auto& r : reports) successes += r.success;
+        EXPECT_EQ(successes, 4);
+        EXPECT_EQ(reports.size(), 5u) << "the second lift reports a failure";
+    }
+}
+
+TEST_F(GameLoop, ASecondFingerOnTheCardWhosePieceIsOutChangesNothing) {
+    Boot();
+    Frames(20);
+    ItemInfoUI* card = CardOfType(ObjectType::Insert1);
+    Press(ScreenOf(card), 0);
+    ASSERT_EQ(Pieces(), 1);
+    Press(ScreenOf(card), 1);
+    EXPECT_EQ(Pieces(), 1);
+    EXPECT_FALSE(card->img->IsEnabled()) << "the piece is still out";
+    Lift(ScreenOf(card), 1);
+    // The first finger still drags its piece into its slot.
+    for (int i = 0; i < 10; ++i) MoveTo(SlotScreen(ObjectType::Insert1), 0);
+    Lift(SlotScreen(ObjectType::Insert1), 0);
+    Frames(20);
+    EXPECT_EQ(level()->CountMatch, 1);
+    EXPECT_EQ(Cards().size(), 3u);
+}
+
+TEST_F(GameLoop, ALevelChangeDropsWhatIsHeldAndCountsNothingOfTheOldLevel) {
+    struct Row {
+        const char* what;
+        ObjectType type;
+        bool lifted; // lifted on its slot just before the change (else still held)
+    };
+    for (Row r :
+         {Row{"held", ObjectType::Insert1, false},
+          // Accepted, gliding and not yet reported: whole piece, and visible child.
+          Row{"gliding whole", ObjectType::Insert1, true}, Row{"gliding child", ObjectType::Insert2, true}}) {
+        SCOPED_TRACE(r.what);
+        world.reset();
+        world = std::make_unique<World>();
+        reports.clear();
+        Boot();
+        Frames(20);
+        ItemInfoUI* card = CardOfType(r.type);
+        Press(ScreenOf(card));
+        for (int i = 0; i < 10; ++i) MoveTo(SlotScreen(r.type));
+        if (r.lifted) Lift(SlotScreen(r.type));
+        controller()->NextLevel(); // as continue does
+        // The old strip takes no press while the next level is built.
+        const int before = Pieces();
+        Press(ScreenOf(Cards()[0]), 2);
+        EXPECT_LE(Pieces(), before);
+        Lift(ScreenOf(Cards()[0]), 2);
+        Frames(6);
+        // The finger still down lifts over the new model's slot.
+        Lift(SlotScreen(r.type));
+        Frames(30);
+        EXPECT_EQ(Pieces(), 0) << "nothing floats over the next level";
+        for (Transform* t : FindObjectsOfType<Transform>())
+            if (t->Parent() == nullptr) {
+                EXPECT_NE(t->GetGameObject()->GetName(), "Visual");
+            }
+        for (auto& rep : reports) EXPECT_FALSE(rep.success);
+        EXPECT_EQ(level()->CountMatch, 0);
+        ASSERT_EQ(Cards().size(), 4u);
+        for (ItemInfoUI* c : Cards()) EXPECT_TRUE(c->img->IsEnabled());
+        WinLevel();
+        Frames(100);
+        EXPECT_EQ(finishes, 1) << "the next level is won as usual";
+        finishes = 0;
+    }
+}
+
+TEST_F(GameLoop, ContinueTappedTwiceMovesOneLevel) {
+    Boot();
+    WinLevel();
+    Frames(70);
+    ASSERT_EQ(finishes, 1);
+    const glm::vec2 button = ScreenCenter("Continue");
+    Press(button);
+    Lift(button);
+    Press(button);
+    Lift(button);
+    Frames(10);
+    EXPECT_EQ(GameManager::Instance()->PlayerProfile->GameLevel, 1);
+    EXPECT_EQ(FindObjectsOfType<ItemObjectInfo>().size(), 4u) << "one model built";
+}
+
 TEST_F(GameLoop, BothPieceShapesEndInTheModel) {
     Boot();
     Frames(20);

@@ -66,6 +66,41 @@ TEST_F(GameManagerTest, QuitLogsAndSaves) {
     EXPECT_EQ(Stored(), 4);
 }
 
+TEST_F(GameManagerTest, TheLevelStaysInRangeAndIsSavedAsItChanges) {
+    const int max = PlayerProfile::MAX_LEVEL;
+    struct Row {
+        const char* stored;
+        int loaded;
+        int afterWin;  // one level more
+        int afterBack; // then one level back
+        bool warned;
+    };
+    for (Row r :
+         {Row{R"({"g_l": 2})", 2, 3, 2, false},
+          // A hand-edited or damaged save: the nearest end of the range.
+          Row{R"({"g_l": -5})", 0, 1, 0, true}, Row{R"({"g_l": 2147483647})", max, max, max - 1, true},
+          // At the top a win stays there rather than overflow.
+          Row{R"({"g_l": 1000000000})", max, max, max - 1, false}}) {
+        SCOPED_TRACE(r.stored);
+        log.Clear();
+        world.reset();
+        world = std::make_unique<World>();
+        OpenPrefs(r.stored);
+        GameManager* gm = Boot();
+        EXPECT_EQ(gm->PlayerProfile->GameLevel, r.loaded);
+        EXPECT_EQ(log.Has("outside 0 to"), r.warned) << log.All();
+        gm->PlayerProfile->AddLevel(1);
+        EXPECT_EQ(Stored(), r.afterWin) << "saved without a pause or a quit";
+        gm->PlayerProfile->AddLevel(-1);
+        EXPECT_EQ(gm->PlayerProfile->GameLevel, r.afterBack);
+        EXPECT_EQ(Stored(), r.afterBack);
+    }
+    // The bottom holds too.
+    GameManager::Instance()->PlayerProfile->SetLevel(0);
+    GameManager::Instance()->PlayerProfile->AddLevel(-1);
+    EXPECT_EQ(Stored(), 0);
+}
+
 TEST_F(GameManagerTest, SaveWritesOnlyTheLevel) {
     OpenPrefs(R"({"other": 9})");
     GameManager* gm = Boot();
@@ -85,9 +120,9 @@ TEST_F(GameManagerTest, TheLevelIndexIsTheLevelNumberModuloTheLevelCount) {
     struct Row {
         int level, index;
     };
-    // Negative numbers only come from a hand-edited save; they still name a level.
+    // Negative numbers never reach the profile; the index is defined for them all the same.
     for (Row r : {Row{0, 0}, Row{3, 3}, Row{4, 0}, Row{9, 1}, Row{-1, 3}}) {
-        gm->PlayerProfile->SetLevel(r.level);
+        gm->PlayerProfile->GameLevel = r.level; // the index alone, not the profile's range
         EXPECT_EQ(data.GetCurrentLevel(), r.index) << "level " << r.level;
         EXPECT_EQ(data.GetCurrentLevelData(), data.levelDatas[static_cast<size_t>(r.index)].Get());
         EXPECT_EQ(data.levelData.Get(), data.levelDatas[static_cast<size_t>(r.index)].Get());

@@ -67,6 +67,22 @@ TEST_F(PencilVolley, PencilsComeEveryPoint4SecondsUntilStop) {
     spawner->Stop(); // harmless twice
 }
 
+TEST_F(PencilVolley, VolleysStartedAgainRunAsOneAndOneStopEndsThem) {
+    // Three starts on three frames: one stream of one pencil every 24 frames, not three.
+    for (int i = 0; i < 3; ++i) {
+        spawner->RunSpawnPencil();
+        Frames(1);
+    }
+    Frames(7);
+    const size_t started = Pencils().size();
+    Frames(48);
+    EXPECT_EQ(Pencils().size() - started, 2u);
+    spawner->Stop();
+    const size_t out = Pencils().size();
+    Frames(60);
+    EXPECT_LE(Pencils().size(), out) << "no pencil after Stop";
+}
+
 TEST_F(PencilVolley, EachPencilStartsNearTheSpawnAndFliesAlongItsForwardAxis) {
     FindObjectOfType<SpawnArrow>()->posSpawn->SetEulerAngles({0, 20, 0});
     // Move the shield out of the way: this is about flight alone.

@@ -44,10 +44,15 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
     // component would outlive the destroy's bookkeeping.
     if (IsDestroyed() || dying_ || !type.create || type.kind != TypeKind::Component) return nullptr;
     auto c = std::static_pointer_cast<Component>(type.create());
-    Component* raw = c.get();
-    AttachComponent(std::move(c));
-    if (host_ != nullptr && ActiveInHierarchy()) host_->RunCreation(*raw);
-    return raw;
+    AttachComponent(c);
+    if (host_ != nullptr && ActiveInHierarchy()) {
+        // Its creation hooks may destroy it, or this whole object, at once: both are held
+        // until the hooks are done, and a component that did not survive is not handed out.
+        auto self = shared_from_this();
+        host_->RunCreation(*c);
+        if (c->IsDestroyed()) return nullptr;
+    }
+    return c.get();
 }
 
 int GameObject::SendMessageWith(std::string_view method, const std::type_info& argType, const void* arg) {

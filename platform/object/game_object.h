@@ -39,7 +39,8 @@ public:
     /// Enables or disables the object and, through it, its children.
     void SetActive(bool active);
 
-    /// Adds a component; on an active scene object its Awake and OnEnable run at once.
+    /// Adds a component; on an active scene object its Awake and OnEnable run at once. Nothing
+    /// when those hooks destroyed it (or its object) at once.
     template <class T>
     T* AddComponent() {
         return static_cast<T*>(AddComponent(TypeOf<T>()));

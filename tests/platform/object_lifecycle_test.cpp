@@ -343,6 +343,41 @@ TEST_F(Lifecycle, AnObjectBeingDestroyedTakesNoNewComponentsOrChildren) {
     EXPECT_EQ(world->Objects().size(), 1u);
 }
 
+/// Destroys itself, or its whole object, at once from one of its creation hooks.
+struct SelfDestroyer : Component {
+    SNAPFIT_OBJECT(SelfDestroyer)
+public:
+    static inline bool inAwake = true;
+    static inline bool wholeObject = true;
+    void Awake() override {
+        if (inAwake) Go();
+    }
+    void OnEnable() override {
+        if (!inAwake) Go();
+    }
+    void Go() {
+        World::Current().DestroyImmediate(wholeObject ? static_cast<Object*>(GetGameObject()) : this);
+    }
+};
+
+TEST_F(Lifecycle, AComponentDestroyedAtOnceByItsOwnCreationIsNotHandedOut) {
+    // Under AddressSanitizer a read of the freed component or object fails the test.
+    for (bool inAwake : {true, false})
+        for (bool wholeObject : {true, false}) {
+            SCOPED_TRACE(std::string(inAwake ? "Awake" : "OnEnable") +
+                         (wholeObject ? ", object" : ", itself"));
+            SelfDestroyer::inAwake = inAwake;
+            SelfDestroyer::wholeObject = wholeObject;
+            GameObject* go = GameObject::Create("d");
+            Ref<GameObject> ref = go;
+            EXPECT_EQ(go->AddComponent<SelfDestroyer>(), nullptr);
+            EXPECT_EQ(static_cast<bool>(ref), !wholeObject);
+            Frames(1);
+            if (ref) world->DestroyImmediate(ref.Get());
+        }
+    EXPECT_TRUE(world->Objects().empty());
+}
+
 TEST_F(Lifecycle, ObjectsOfAnotherWorldOrTemplatesCannotBeDestroyedThroughThisOne) {
     // A template's object has no world: destroying it would break every later clone.
     auto inert = std::make_shared<GameObject>();

@@ -31,6 +31,9 @@ std::atomic<bool> quitRequested{false};
 
 extern "C" void OnQuitSignal(int) { quitRequested = true; }
 
+/// Each ends the run in order, saving: an interrupt, a kill asked for, a closed terminal.
+constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
 constexpr int DEFAULT_WINDOW_WIDTH = 450;
 constexpr int DEFAULT_WINDOW_HEIGHT = 800;
 constexpr const char* MAIN_SCENE = "scenes/main.json";
@@ -212,13 +215,16 @@ bool Run::Start() {
     // An automated run plays levels no player played: unless a store is named, it keeps its
     // values in memory and never moves a player's saved level.
     const bool automated = o.autoplay || !o.replayPath.empty();
-    engine::PlayerPrefs::Open(!o.prefsPath.empty() ? o.prefsPath
-                              : automated          ? std::string()
-                                                   : engine::PlayerPrefs::DefaultPath());
+    // Held for the whole run: a second instance on the same file would write over this
+    // one's progress.
+    if (!engine::PlayerPrefs::Open(!o.prefsPath.empty() ? o.prefsPath
+                                   : automated          ? std::string()
+                                                        : engine::PlayerPrefs::DefaultPath(),
+                                   error))
+        return s.Fail(error);
 
     quitRequested = false;
-    std::signal(SIGINT, OnQuitSignal);
-    std::signal(SIGTERM, OnQuitSignal);
+    for (int signal : QUIT_SIGNALS) std::signal(signal, OnQuitSignal);
     s.signalsSet = true;
 
     s.world = std::make_unique<engine::World>();
@@ -358,8 +364,8 @@ int Run::Finish() {
         s.running = false;
     }
     s.world.reset();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    engine::PlayerPrefs::Close();
+    for (int signal : QUIT_SIGNALS) std::signal(signal, SIG_DFL);
     s.signalsSet = false;
     if (!s.trace.Close(error) || !s.feed.CloseRecord(error)) {
         std::cerr << "snapfit: " << error << "\n";

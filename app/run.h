@@ -39,7 +39,7 @@ public:
     /// in order too.
     int Finish();
 
-    /// Asks the running run to end in order before its next frame (SIGINT and SIGTERM, or
+    /// Asks the running run to end in order before its next frame (SIGINT, SIGTERM, SIGHUP, or
     /// the page). Safe from a signal handler.
     static void RequestQuit();
 

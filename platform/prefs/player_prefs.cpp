@@ -35,9 +35,44 @@ std::string PlayerPrefs::DefaultPath() { return prefs_storage::DefaultName(); }
 const std::string& PlayerPrefs::Path() { return path_; }
 
 void PlayerPrefs::Open(const std::string& path) {
-    path_ = path;
+    std::string error;
+    if (!Open(path, error)) Log::Error(error);
+}
+
+void PlayerPrefs::Close() {
+    prefs_storage::Unlock();
+    path_.clear();
     values_.clear();
-    if (path.empty()) return;
+}
+
+bool PlayerPrefs::Open(const std::string& given, std::string& error) {
+    Close();
+    if (given.empty()) return true;
+    const std::string what = std::string(prefs_storage::KIND) + " " + given;
+    std::string path, reason;
+    if (!prefs_storage::Resolve(given, path, reason)) {
+        error = what + " " + reason;
+        return false;
+    }
+    bool busy = false;
+    if (!prefs_storage::Lock(path, busy, reason)) {
+        if (busy) {
+            error = what + " " + reason;
+            return false;
+        }
+        // Nowhere to keep a lock (a read-only place, say): the game still plays.
+        Log::Warning(what + " is not locked: " + reason);
+    }
+    path_ = path;
+    // Held by this process now: a temporary file beside it is a dead write's.
+    if (prefs_storage::RemoveStale(path))
+        Log::Info("removed " + path + ".tmp, left by a save that was cut short");
+    ReadValues(what);
+    return true;
+}
+
+void PlayerPrefs::ReadValues(const std::string& what) {
+    const std::string& path = path_;
     std::map<std::string, int> read;
     std::string text, reason;
     bool exists = false;
@@ -46,7 +81,6 @@ void PlayerPrefs::Open(const std::string& path) {
         return;
     }
     // Keep the unreadable value for the player (or a bug report) rather than overwrite it.
-    const std::string what = std::string(prefs_storage::KIND) + " " + path;
     const std::string aside = path + ".corrupt";
     std::string moveError;
     if (!prefs_storage::MoveAside(path, aside, moveError))

@@ -17,9 +17,17 @@ namespace engine {
 /// kept aside under "<key>.corrupt" in the same way.
 class PlayerPrefs {
 public:
-    /// Binds the store to a file (a localStorage key in the browser) and reads it. An empty
-    /// path keeps values in memory only.
+    /// Binds the store to a file (a localStorage key in the browser) and reads it, holding the
+    /// file for this process until Close or the next Open; a write an earlier run left cut
+    /// short beside it is removed. An empty path keeps values in memory only. False, with
+    /// one line naming the file, when the path names something other than a file (a folder)
+    /// or another process holds it; the store then keeps values in memory only and nothing
+    /// on disk is touched.
+    [[nodiscard]] static bool Open(const std::string& path, std::string& error);
+    /// The same, for callers with no way to refuse (tests, tools): a refusal is logged.
     static void Open(const std::string& path);
+    /// Lets the file go (after the last write): another process may open it.
+    static void Close();
     /// The default file: $XDG_DATA_HOME/snapfit/prefs.json, else ~/.local/share/snapfit/prefs.json;
     /// in the browser the key "snapfit.prefs".
     static std::string DefaultPath();
@@ -38,6 +46,7 @@ public:
     }
 
 private:
+    static void ReadValues(const std::string& what);
     static inline std::function<void(const std::string&, int)> writeListener_;
     static inline std::string path_;
     static inline std::map<std::string, int> values_;

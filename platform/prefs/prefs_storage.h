@@ -4,7 +4,9 @@
 // localStorage key in the browser (prefs_storage_web.cpp). The store itself (player_prefs.cpp)
 // owns the format and the messages; these only move text.
 
+#include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace engine::prefs_storage {
 
@@ -13,6 +15,17 @@ extern const char* const KIND;
 
 /// The default name when the program gives none.
 std::string DefaultName();
+/// What the store will use for `name`: a file natively (a symbolic link is followed to the
+/// file it names), the key itself in the browser. False with a reason when `name` names
+/// something that is not a file of its own (a folder, a device, a link to nothing).
+[[nodiscard]] bool Resolve(const std::string& name, std::string& resolved, std::string& reason);
+/// Holds `name` for this process until Unlock, so a second process on it is refused: false
+/// with `busy` when another holds it, false with a reason (not busy) when no lock can be
+/// made at all. The browser has one page's storage and always succeeds.
+[[nodiscard]] bool Lock(const std::string& name, bool& busy, std::string& reason);
+void Unlock();
+/// Removes what an interrupted write left beside `name`; true when something was removed.
+bool RemoveStale(const std::string& name);
 /// Reads the text stored under `name`. `exists` is false when nothing is there (not an
 /// error); false with a reason when something is there but cannot be read.
 [[nodiscard]] bool Read(const std::string& name, std::string& text, bool& exists, std::string& reason);
@@ -23,3 +36,22 @@ std::string DefaultName();
 [[nodiscard]] bool Write(const std::string& name, const std::string& text, std::string& reason);
 
 } // namespace engine::prefs_storage
+
+#ifndef __EMSCRIPTEN__
+namespace engine::prefs_storage {
+
+/// The system calls behind a native write, in one place so that a test can make any of them
+/// fail. Each has the system call's contract (-1 and errno on failure).
+struct FileCalls {
+    std::function<int(const char* path, int flags, mode_t mode)> open;
+    std::function<ssize_t(int fd, const void* data, size_t size)> write;
+    std::function<int(int fd)> fsync;
+    std::function<int(int fd)> close;
+    std::function<int(const char* from, const char* to)> rename;
+};
+/// The calls in use; assign to replace them, Reset() for the system's own.
+FileCalls& Calls();
+void ResetCalls();
+
+} // namespace engine::prefs_storage
+#endif

@@ -8,9 +8,29 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace engine::prefs_storage {
+namespace {
+
+FileCalls SystemCalls() {
+    return {[](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+            [](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
+            [](int fd) { return ::fsync(fd); }, [](int fd) { return ::close(fd); },
+            [](const char* from, const char* to) { return std::rename(from, to); }};
+}
+
+int lockFd = -1;
+
+} // namespace
+
+FileCalls& Calls() {
+    static FileCalls calls = SystemCalls();
+    return calls;
+}
+
+void ResetCalls() { Calls() = SystemCalls(); }
 
 const char* const KIND = "preference file";
 
@@ -24,6 +44,72 @@ std::string DefaultName() {
     else
         base = ".";
     return base + "/snapfit/prefs.json";
+}
+
+bool Resolve(const std::string& name, std::string& resolved, std::string& reason) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    resolved = name;
+    fs::file_status st = fs::symlink_status(name, ec);
+    if (st.type() == fs::file_type::symlink) {
+        // Kept as a link: its file is the one read, replaced and moved aside.
+        resolved = fs::canonical(name, ec).string();
+        if (ec) {
+            reason = "is a symbolic link to nothing usable (" + ec.message() + ")";
+            return false;
+        }
+        st = fs::status(resolved, ec);
+    }
+    switch (st.type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::regular:
+        return true;
+    case fs::file_type::directory:
+        reason = "is a folder, not a file";
+        return false;
+    default:
+        reason = "is not a regular file";
+        return false;
+    }
+}
+
+bool Lock(const std::string& name, bool& busy, std::string& reason) {
+    Unlock();
+    busy = false;
+    // The lock is a file of its own: the preference file itself is replaced at every write,
+    // and a lock on a replaced file holds nothing.
+    std::error_code ec;
+    const auto dir = std::filesystem::path(name).parent_path();
+    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+    const std::string lock = name + ".lock";
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        reason = lock + " cannot be made: " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        busy = errno == EWOULDBLOCK;
+        reason = busy ? "is in use by another instance of the game"
+                      : lock + " cannot be locked: " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    lockFd = fd;
+    return true;
+}
+
+void Unlock() {
+    if (lockFd < 0) return;
+    ::close(lockFd);
+    lockFd = -1;
+}
+
+bool RemoveStale(const std::string& name) {
+    const std::string tmp = name + ".tmp";
+    std::error_code ec;
+    // Only a file the store would have written; anything else there is not its to remove.
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(tmp, ec))) return false;
+    return std::filesystem::remove(tmp, ec);
 }
 
 bool Read(const std::string& path, std::string& text, bool& exists, std::string& reason) {
@@ -45,6 +131,10 @@ bool Read(const std::string& path, std::string& text, bool& exists, std::string&
 
 bool MoveAside(const std::string& path, const std::string& aside, std::string& reason) {
     std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+        reason = "it is not a regular file";
+        return false;
+    }
     std::filesystem::rename(path, aside, ec);
     if (ec) reason = ec.message();
     return !ec;
@@ -61,20 +151,22 @@ bool Write(const std::string& path, const std::string& text, std::string& reason
         if (!fine && error == 0) error = errno != 0 ? errno : EIO;
         return fine;
     };
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    FileCalls& calls = Calls();
+    const int fd = calls.open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = check(fd >= 0);
     if (ok) {
         size_t written = 0;
         while (ok && written < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            errno = 0;
+            const ssize_t n = calls.write(fd, text.data() + written, text.size() - written);
             if (n < 0 && errno == EINTR) continue;
             ok = check(n > 0);
             if (ok) written += static_cast<size_t>(n);
         }
-        ok = check(::fsync(fd) == 0) && ok;
-        ok = check(::close(fd) == 0) && ok;
+        if (ok) ok = check(calls.fsync(fd) == 0);
+        ok = check(calls.close(fd) == 0) && ok;
     }
-    if (ok) ok = check(std::rename(tmp.c_str(), path.c_str()) == 0);
+    if (ok) ok = check(calls.rename(tmp.c_str(), path.c_str()) == 0);
     if (!ok) {
         reason = std::strerror(error);
         ::unlink(tmp.c_str());

@@ -79,6 +79,21 @@ const char* const KIND = "preference key";
 
 std::string DefaultName() { return "snapfit.prefs"; }
 
+bool Resolve(const std::string& key, std::string& resolved, std::string&) {
+    resolved = key;
+    return true;
+}
+
+bool Lock(const std::string&, bool& busy, std::string&) {
+    busy = false;
+    return true;
+}
+
+void Unlock() {}
+
+// One setItem replaces the whole value: nothing is ever left half-written.
+bool RemoveStale(const std::string&) { return false; }
+
 bool Read(const std::string& key, std::string& text, bool& exists, std::string& reason) {
     const std::string answer = Take(snapfit_storage_get(key.c_str()));
     exists = answer.empty() || answer[0] != '-';

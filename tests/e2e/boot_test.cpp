@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +61,73 @@ TEST_F(Boot, AWrongFieldTypeFailsWithOneLineNamingFilePathAndExpectation) {
                                  ": at /goldBonus: expected an integer, got the string \"lots\"";
     EXPECT_EQ(r.output.rfind(expected, 0), 0u) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line";
+}
+
+TEST_F(Boot, APrefsPathThatIsNotAFileIsRefusedAndLeftAlone) {
+    std::filesystem::create_directories(dir / "folder" / "inside");
+    RunResult r = RunGame("--headless --frames 3 --prefs " + scratch.Path("folder"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output, "snapfit: preference file " + scratch.Path("folder") + " is a folder, not a file\n");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder" / "inside"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "folder.corrupt"));
+}
+
+/// The program running in the background until it is signalled, its output in a file.
+class Background {
+public:
+    Background(const std::string& args, const std::string& output) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const std::string cmd = "exec " + std::string(SNAPFIT_EXE) + " " + args + " >" + output + " 2>&1";
+            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~Background() {
+        if (pid_ > 0) Stop(SIGKILL);
+    }
+    /// Signals it and returns its exit status (-1 when a signal ended it).
+    int Stop(int signal) {
+        ::kill(pid_, signal);
+        int raw = 0;
+        ::waitpid(pid_, &raw, 0);
+        pid_ = -1;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+/// Waits (at most a minute) until another process holds the preference file's lock.
+bool WaitForHolder(const std::string& prefs) {
+    for (int i = 0; i < 600; ++i) {
+        const int fd = ::open((prefs + ".lock").c_str(), O_RDONLY);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) ::close(fd);
+        if (held) return true;
+        ::usleep(20'000);
+    }
+    return false;
+}
+
+TEST_F(Boot, EachQuitSignalEndsTheRunInOrderAndItHoldsItsFileUntilThen) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(prefs);
+        const std::string out = scratch.Path("out.txt");
+        Background first("--headless --level 3 --prefs " + prefs, out);
+        ASSERT_TRUE(WaitForHolder(prefs)) << Slurp(out);
+        ::usleep(200'000); // into its frames
+        // A second instance on the same file says so and changes nothing.
+        RunResult second = RunGame("--headless --frames 3 --level 7 --prefs " + prefs);
+        EXPECT_EQ(second.status, 2);
+        EXPECT_EQ(second.output,
+                  "snapfit: preference file " + prefs + " is in use by another instance of the game\n");
+        EXPECT_EQ(first.Stop(signal), 0) << Slurp(out);
+        EXPECT_NE(Slurp(out).find("---------------OnApplicationQuit"), std::string::npos) << Slurp(out);
+        EXPECT_NE(Slurp(prefs).find("\"g_l\": 3"), std::string::npos) << Slurp(prefs);
+    }
 }
 
 TEST_F(Boot, BadOptionsExitWithTwoAndOneLine) {

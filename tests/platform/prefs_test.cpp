@@ -4,8 +4,12 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace engine;
 
@@ -50,6 +54,7 @@ TEST_F(Prefs, ALeftoverTemporaryFileNeverReplacesTheFile) {
     PlayerPrefs::Open(File());
     EXPECT_EQ(PlayerPrefs::GetInt("g_l"), 3);
     EXPECT_EQ(nlohmann::json::parse(ReadText(File()))["g_l"], 3);
+    EXPECT_FALSE(std::filesystem::exists(File() + ".tmp")) << "removed at the start";
 
     PlayerPrefs::SetInt("g_l", 4);
     EXPECT_EQ(nlohmann::json::parse(ReadText(File()))["g_l"], 4) << "every write leaves a whole file";
@@ -88,15 +93,82 @@ INSTANTIATE_TEST_SUITE_P(Rows, CorruptPrefs,
                                            R"({"g_l": 4294967296})", // beyond 32 bits
                                            "\xff\xfe{}"));           // not text
 
-TEST_F(Prefs, AFileThatCannotBeOpenedIsKeptAsideNotWrittenOver) {
-    // A link to itself cannot be opened by anyone, root included.
-    std::filesystem::create_directories(TempDir() + "/save");
-    std::filesystem::create_symlink("prefs.json", File());
+TEST_F(Prefs, OnlyAFileIsUsedAnythingElseIsRefusedAndLeftAlone) {
+    namespace fs = std::filesystem;
+    struct Row {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a folder", [](const std::string& p) { fs::create_directories(p + "/inside"); }, "is a folder"},
+        // A link to itself cannot be opened by anyone, root included.
+        {"a link to itself", [](const std::string& p) { fs::create_symlink("prefs.json", p); },
+         "symbolic link"},
+        {"a link to nothing", [](const std::string& p) { fs::create_symlink("missing.json", p); },
+         "symbolic link"},
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "not a regular file"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string path = TempDir() + "/" + r.what + "/prefs.json";
+        fs::create_directories(fs::path(path).parent_path());
+        r.make(path);
+        const auto before = fs::symlink_status(path).type();
+        std::string error;
+        EXPECT_FALSE(PlayerPrefs::Open(path, error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(r.reason), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        PlayerPrefs::SetInt("g_l", 1); // kept in memory only
+        EXPECT_EQ(fs::symlink_status(path).type(), before) << "left as it was";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".corrupt")));
+    }
+    EXPECT_TRUE(fs::is_directory(TempDir() + "/a folder/prefs.json/inside"));
+}
+
+TEST_F(Prefs, ALinkToAFileIsFollowedAndStaysALink) {
+    WriteFile("save/real.json", R"({"g_l": 3})");
+    std::filesystem::create_symlink("real.json", File());
     PlayerPrefs::Open(File());
-    EXPECT_EQ(log.Count(LogLevel::Warning, File() + ".corrupt"), 1) << log.All();
-    EXPECT_TRUE(std::filesystem::is_symlink(File() + ".corrupt"));
-    PlayerPrefs::SetInt("g_l", 1);
-    EXPECT_EQ(nlohmann::json::parse(ReadText(File()))["g_l"], 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("g_l"), 3);
+    PlayerPrefs::SetInt("g_l", 4);
+    EXPECT_TRUE(std::filesystem::is_symlink(File()));
+    EXPECT_EQ(nlohmann::json::parse(ReadText(TempDir() + "/save/real.json"))["g_l"], 4);
+}
+
+TEST_F(Prefs, AFileHeldByAnotherProcessIsRefusedUntilItIsLetGo) {
+    WriteFile("save/prefs.json", R"({"g_l": 3})");
+    // A child process holds the file, as a second instance of the game would find it.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        const char ok = PlayerPrefs::Open(File(), error) ? '1' : '0';
+        (void)!::write(ready[1], &ok, 1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+    std::string error;
+    EXPECT_FALSE(PlayerPrefs::Open(File(), error));
+    EXPECT_NE(error.find(File()), std::string::npos) << error;
+    EXPECT_NE(error.find("in use by another instance"), std::string::npos) << error;
+    PlayerPrefs::SetInt("g_l", 9);
+    EXPECT_EQ(nlohmann::json::parse(ReadText(File()))["g_l"], 3) << "the holder's file is not written";
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(PlayerPrefs::Open(File(), error)) << error;
+    EXPECT_EQ(PlayerPrefs::GetInt("g_l"), 3);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST_F(Prefs, AnUnwritableFolderIsAWarningNotACrash) {

@@ -4,8 +4,8 @@
 
 namespace snapfit {
 
-Autoplay::Autoplay(int levels, GameWatch& watch, TouchFeed& feed)
-    : watch_(watch), feed_(feed), levels_(levels) {
+Autoplay::Autoplay(int levels, GameWatch& watch, TouchFeed& feed, long long startFrame)
+    : watch_(watch), feed_(feed), levels_(levels), levelStart_(startFrame), now_(startFrame) {
     watch_.AddListener(this);
 }
 

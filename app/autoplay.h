@@ -20,7 +20,8 @@ public:
     static constexpr int PANEL_WAIT_FRAMES = 60;
     static constexpr int MAX_FAILED_DROPS = 3;
 
-    Autoplay(int levels, GameWatch& watch, TouchFeed& feed);
+    /// `startFrame`: the frame it starts at, from which the first level's budget runs.
+    Autoplay(int levels, GameWatch& watch, TouchFeed& feed, long long startFrame = 0);
 
     /// After each step of the world (`frame` is the frame just run).
     void AfterFrame(long long frame);

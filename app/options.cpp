@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "game/flow/player_profile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -9,7 +11,8 @@ namespace snapfit {
 namespace {
 
 constexpr long long MAX_FRAMES = 1LL << 40;
-constexpr long long MAX_LEVEL = 1'000'000'000;
+// The profile's range: a level given here is played as given.
+constexpr long long MAX_LEVEL = PlayerProfile::MAX_LEVEL;
 constexpr long long MAX_SIZE = 16384;
 constexpr int MAX_DPI = 10000;
 constexpr long long MAX_SEED = 1LL << 62;

@@ -241,7 +241,9 @@ bool Run::Start() {
         return false;
     }
     // The profile is loaded as the scene wakes; the first level is built frames later.
-    if (o.level) GameManager::Instance()->PlayerProfile->SetLevel(*o.level);
+    // It is this run's start, not a change the player made: saved at the first change, pause
+    // or quit like any other (the option's range is the profile's).
+    if (o.level) GameManager::Instance()->PlayerProfile->GameLevel = *o.level;
     if (!o.recordPath.empty()) {
         const GameManager* gm = GameManager::Instance();
         s.feed.WriteHeader(

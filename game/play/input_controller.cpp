@@ -55,8 +55,10 @@ ItemInfoUI* InputController::HeldCard() const { return item ? itemInfoUI.Get() :
 
 void InputController::CancelDrag() {
     ++epoch;
-    if (item) Drop(false);
-    // A card whose piece vanished with its level has nothing left to hand out.
+    if (item)
+        Drop(false);
+    else if (itemInfoUI)
+        itemInfoUI->SetEnableImg(); // its piece went some other way
     item = nullptr;
     itemInfoUI = nullptr;
     dragFinger = -1;

@@ -52,6 +52,7 @@ TEST_F(GameLoop, FourCorrectDropsWinAndContinueLoadsTheNextLevel) {
     Press(button);
     Lift(button);
     EXPECT_EQ(GameManager::Instance()->PlayerProfile->GameLevel, 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("g_l", -1), 1) << "saved as it changed";
     Frames(6);
     EXPECT_FALSE(oldModel);
     EXPECT_EQ(level()->CountMatch, 0);

@@ -3,6 +3,7 @@
 // screen), with the game's invariants checked after every frame, and then the autoplay taking
 // over from wherever the monkey left the game and winning.
 //
+// Odd seeds play a small test game of two levels, even seeds the real game's levels.
 // SNAPFIT_MONKEY_FRAMES sets the frames per seed (default 100,000); SNAPFIT_MONKEY_SEEDS the
 // number of seeds (default 2, from seed 1).
 
@@ -15,6 +16,7 @@
 #include "game/play/spawn_arrow.h"
 #include "game/ui/item_info_ui.h"
 #include "game/ui/ui_main_manager.h"
+#include "platform/assets/asset_store.h"
 #include "platform/input/touch.h"
 #include "platform/prefs/prefs.h"
 #include "platform/time/time.h"
@@ -253,7 +255,10 @@ TEST_F(Monkey, RandomTouchesKeepTheGameSoundAndWinnable) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         world.reset();
         world = std::make_unique<World>();
-        ASSERT_TRUE(world->LoadScene("scenes/monkey.json")) << world->LastLoadError();
+        const bool real = seed % 2 == 0;
+        AssetStore::Get().SetRoot(real ? testkit::SourceDir() + "/assets" : TempDir());
+        ASSERT_TRUE(world->LoadScene(real ? "scenes/main.json" : "scenes/monkey.json"))
+            << world->LastLoadError();
         rng.seed(seed);
         fingers = {};
         checker = Checker();

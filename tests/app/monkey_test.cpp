@@ -9,7 +9,7 @@
 
 #include "app/autoplay.h"
 #include "app/game_watch.h"
-#include "app/replay.h"
+#include "app/touch_feed.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_manager.h"
 #include "game/play/input_controller.h"
@@ -18,7 +18,8 @@
 #include "game/ui/ui_main_manager.h"
 #include "platform/assets/asset_store.h"
 #include "platform/input/touch.h"
-#include "platform/prefs/prefs.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/time/screen.h"
 #include "platform/time/time.h"
 #include "testkit/game_fixture.h"
 #include "testkit/headless.h"

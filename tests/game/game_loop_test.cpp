@@ -1,6 +1,7 @@
 #include "game_loop_fixture.h"
 
 #include "game/play/item_drag.h"
+#include "game/play/item_object_info.h"
 #include "game/play/pencil.h"
 #include "platform/time/screen.h"
 #include "platform/time/time.h"

@@ -1,7 +1,7 @@
 // Saves that fail or are cut short: the file always holds a whole old or new value, and a
 // save that did not reach the disk is never reported as saved.
 
-#include "platform/prefs/prefs.h"
+#include "platform/prefs/player_prefs.h"
 #include "platform/prefs/prefs_storage.h"
 #include "testkit/headless.h"
 

@@ -1,0 +1,94 @@
+#pragma once
+
+// A dynamic bounding-volume tree: leaves hold boxes grown by a margin ("fat"
+// boxes) with a value each, inner nodes the union of their children. A leaf
+// whose shape moves but stays inside its fat box keeps its place; one that
+// leaves it is re-inserted. Insertion picks the sibling that adds the least
+// surface area, and rotations keep the tree balanced, so a walk that prunes
+// by box visits O(log n) nodes for a small query.
+
+#include "platform/physics/shape.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace engine::physics {
+
+class AabbTree {
+public:
+    static constexpr int NONE = -1;
+
+    // `margin` is added on every side of an inserted box.
+    explicit AabbTree(float margin = 0.1f) : margin_(margin) {}
+
+    // Adds a leaf for `bounds`; returns its id (stable until it is removed).
+    int Insert(const Aabb& bounds, std::uint32_t value);
+    void Remove(int leaf);
+    // Moves a leaf to new bounds; returns true when they left its fat box and
+    // the leaf was re-inserted.
+    bool Update(int leaf, const Aabb& bounds);
+    void Clear();
+
+    std::uint32_t Value(int leaf) const { return nodes_[static_cast<std::size_t>(leaf)].value; }
+    void SetValue(int leaf, std::uint32_t value) { nodes_[static_cast<std::size_t>(leaf)].value = value; }
+    const Aabb& FatBounds(int leaf) const { return nodes_[static_cast<std::size_t>(leaf)].box; }
+    std::size_t LeafCount() const { return leaves_; }
+    // Levels from the root to the deepest leaf (0 for an empty tree, 1 for one leaf).
+    int Height() const { return root_ == NONE ? 0 : nodes_[static_cast<std::size_t>(root_)].height + 1; }
+
+    // Calls visit(value) for every leaf whose box, and every ancestor's box,
+    // passes test(box). Not re-entrant: visit must not query this tree.
+    template <class Test, class Visit>
+    void Query(Test&& test, Visit&& visit) const {
+        if (root_ == NONE) return;
+        stack_.clear();
+        stack_.push_back(root_);
+        while (!stack_.empty()) {
+            const Node& n = nodes_[static_cast<std::size_t>(stack_.back())];
+            stack_.pop_back();
+            if (!test(n.box)) continue;
+            if (n.IsLeaf()) {
+                visit(n.value);
+            } else {
+                stack_.push_back(n.left);
+                stack_.push_back(n.right);
+            }
+        }
+    }
+
+    // Whether links, heights, boxes and the leaf count are consistent and
+    // every inner node is balanced (for tests).
+    bool Valid() const;
+
+private:
+    struct Node {
+        Aabb box;
+        int parent = NONE;
+        int left = NONE;
+        int right = NONE;
+        int height = 0; // 0 for a leaf
+        std::uint32_t value = 0;
+        bool IsLeaf() const { return left == NONE; }
+    };
+
+    int Allocate();
+    void Free(int node);
+    void InsertLeaf(int leaf);
+    void RemoveLeaf(int leaf);
+    // Refits and rebalances from `node` up to the root.
+    void FixUpwards(int node);
+    int Balance(int node);
+    Node& At(int i) { return nodes_[static_cast<std::size_t>(i)]; }
+    const Node& At(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
+    int ValidFrom(int node, std::size_t& leaves) const;
+
+    std::vector<Node> nodes_;
+    int root_ = NONE;
+    int free_ = NONE; // free nodes, linked through `parent`
+    std::size_t leaves_ = 0;
+    float margin_;
+    mutable std::vector<int> stack_;
+};
+
+} // namespace engine::physics

@@ -11,6 +11,7 @@
 
 #include "platform/log/log.h"
 #include "platform/object/game_object.h"
+#include "platform/physics/aabb_tree.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/geometry.h"
 #include "platform/physics/physics.h"
@@ -105,11 +106,11 @@ Queries makeQueries(float halfSize) {
     return out;
 }
 
-/// Times `query(i)` (which returns how many hits it found) over the fixed set of queries.
+/// Times `query(i)` (which returns how many hits it found) over the fixed set of queries,
+/// then counts the heap allocations of one untimed pass over all of them.
 template <class Query>
 void run(benchmark::State& state, Query&& query) {
     query(0); // first use may build caches
-    bench::AllocationScope allocations;
     std::size_t i = 0;
     std::int64_t hits = 0;
     std::int64_t queries = 0;
@@ -118,9 +119,19 @@ void run(benchmark::State& state, Query&& query) {
         ++queries;
         i = (i + 1) % QUERY_COUNT;
     }
+    const bench::AllocationScope allocations;
+    for (std::size_t k = 0; k < QUERY_COUNT; ++k) query(k);
     state.counters["hitsPerQuery"] = static_cast<double>(hits) / static_cast<double>(queries);
     state.counters["allocsPerQuery"] =
-        static_cast<double>(allocations.Count()) / static_cast<double>(queries);
+        static_cast<double>(allocations.Count()) / static_cast<double>(QUERY_COUNT);
+}
+
+/// The tree over prebuilt shapes, leaves holding their indices.
+engine::physics::AabbTree treeOf(const std::vector<Shape>& scene) {
+    AabbTree tree;
+    for (std::size_t i = 0; i < scene.size(); ++i)
+        tree.Insert(scene[i].Bounds(), static_cast<std::uint32_t>(i));
+    return tree;
 }
 
 // --- the core on prebuilt shapes ----------------------------------------------
@@ -177,6 +188,70 @@ void BM_CoreOverlapBox(benchmark::State& state) {
     const Queries q = makeQueries(l.halfSize);
     run(state, [&](std::size_t i) {
         const bool hit = OverlapBox(scene, q.boxes[i]);
+        benchmark::DoNotOptimize(hit);
+        return hit ? 1 : 0;
+    });
+}
+
+// --- the core on prebuilt shapes, through a tree -----------------------------
+
+void BM_CoreTreeLineCast(benchmark::State& state) {
+    const Layout l = layoutOf(state);
+    const std::vector<Shape> scene = makeScene(l);
+    const AabbTree tree = treeOf(scene);
+    const Queries q = makeQueries(l.halfSize);
+    run(state, [&](std::size_t i) {
+        const auto hit = LineCast(scene, tree, q.from[i], q.to[i]);
+        benchmark::DoNotOptimize(hit);
+        return hit ? 1 : 0;
+    });
+}
+
+void BM_CoreTreeBoxCast(benchmark::State& state) {
+    const Layout l = layoutOf(state);
+    const std::vector<Shape> scene = makeScene(l);
+    const AabbTree tree = treeOf(scene);
+    const Queries q = makeQueries(l.halfSize);
+    run(state, [&](std::size_t i) {
+        const auto hit = BoxCast(scene, tree, q.boxes[i], q.directions[i], CAST_DISTANCE);
+        benchmark::DoNotOptimize(hit);
+        return hit ? 1 : 0;
+    });
+}
+
+void BM_CoreTreeBoxCastAll(benchmark::State& state) {
+    const Layout l = layoutOf(state);
+    const std::vector<Shape> scene = makeScene(l);
+    const AabbTree tree = treeOf(scene);
+    const Queries q = makeQueries(l.halfSize);
+    std::vector<Hit> hits;
+    hits.reserve(l.count);
+    run(state, [&](std::size_t i) {
+        const std::size_t n = BoxCastAll(scene, tree, q.boxes[i], q.directions[i], CAST_DISTANCE, hits);
+        benchmark::DoNotOptimize(hits.data());
+        return static_cast<std::int64_t>(n);
+    });
+}
+
+void BM_CoreTreeSphereCast(benchmark::State& state) {
+    const Layout l = layoutOf(state);
+    const std::vector<Shape> scene = makeScene(l);
+    const AabbTree tree = treeOf(scene);
+    const Queries q = makeQueries(l.halfSize);
+    run(state, [&](std::size_t i) {
+        const auto hit = SphereCast(scene, tree, q.spheres[i], q.directions[i], CAST_DISTANCE);
+        benchmark::DoNotOptimize(hit);
+        return hit ? 1 : 0;
+    });
+}
+
+void BM_CoreTreeOverlapBox(benchmark::State& state) {
+    const Layout l = layoutOf(state);
+    const std::vector<Shape> scene = makeScene(l);
+    const AabbTree tree = treeOf(scene);
+    const Queries q = makeQueries(l.halfSize);
+    run(state, [&](std::size_t i) {
+        const bool hit = OverlapBox(scene, tree, q.boxes[i]);
         benchmark::DoNotOptimize(hit);
         return hit ? 1 : 0;
     });
@@ -290,7 +365,7 @@ void BM_DifferentialCheck(benchmark::State& state) {
 // Collider counts, then 0 for spread out or 1 for packed.
 void sizes(benchmark::internal::Benchmark* b) {
     for (int packed : {0, 1})
-        for (int count : {8, 32, 128, 512}) b->Args({count, packed});
+        for (int count : {4, 8, 16, 32, 128, 512}) b->Args({count, packed});
     b->ArgNames({"colliders", "packed"})->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
@@ -304,6 +379,11 @@ BENCHMARK(BM_CoreSphereCast)->Apply(sizes);
 BENCHMARK(BM_ComponentSphereCast)->Apply(sizes);
 BENCHMARK(BM_CoreOverlapBox)->Apply(sizes);
 BENCHMARK(BM_ComponentCheckBox)->Apply(sizes);
+BENCHMARK(BM_CoreTreeLineCast)->Apply(sizes);
+BENCHMARK(BM_CoreTreeBoxCast)->Apply(sizes);
+BENCHMARK(BM_CoreTreeBoxCastAll)->Apply(sizes);
+BENCHMARK(BM_CoreTreeSphereCast)->Apply(sizes);
+BENCHMARK(BM_CoreTreeOverlapBox)->Apply(sizes);
 BENCHMARK(BM_DifferentialCheck)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "platform/physics/aabb_tree.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace engine::physics {
@@ -77,24 +76,31 @@ void AabbTree::InsertLeaf(int leaf) {
         At(leaf).parent = NONE;
         return;
     }
-    // Walk down towards the sibling that grows the tree's total area least: stop here when
-    // pairing with this node beats pushing the leaf further into either child.
+    // The sibling that adds the least area to the tree: pairing with a node grows it and
+    // every ancestor, so a subtree is searched only while that growth plus the new box's
+    // own area could still beat the best pairing found (branch and bound).
     const Aabb box = At(leaf).box;
+    const float ownArea = area(box);
     int index = root_;
-    while (!At(index).IsLeaf()) {
-        const Node& n = At(index);
-        const float combined = area(merged(n.box, box));
-        const float here = 2.0f * combined;
-        const float inherited = 2.0f * (combined - area(n.box));
-        auto descend = [&](int child) {
-            const Node& c = At(child);
-            const float grown = area(merged(c.box, box));
-            return (c.IsLeaf() ? grown : grown - area(c.box)) + inherited;
-        };
-        const float left = descend(n.left);
-        const float right = descend(n.right);
-        if (here < left && here < right) break;
-        index = left <= right ? n.left : n.right;
+    float bestCost = area(merged(At(root_).box, box));
+    search_.clear();
+    search_.push_back({root_, 0.0f});
+    while (!search_.empty()) {
+        const auto [i, inherited] = search_.back();
+        search_.pop_back();
+        const Node& n = At(i);
+        const float direct = area(merged(n.box, box));
+        const float cost = direct + inherited;
+        if (cost < bestCost) {
+            bestCost = cost;
+            index = i;
+        }
+        if (n.IsLeaf()) continue;
+        const float below = inherited + direct - area(n.box);
+        if (ownArea + below < bestCost) {
+            search_.push_back({n.left, below});
+            search_.push_back({n.right, below});
+        }
     }
     const int sibling = index;
     const int oldParent = At(sibling).parent;
@@ -203,7 +209,7 @@ int AabbTree::ValidFrom(int node, std::size_t& leaves) const {
     if (!contains(n.box, At(n.left).box) || !contains(n.box, At(n.right).box)) return -1;
     const int hl = ValidFrom(n.left, leaves);
     const int hr = ValidFrom(n.right, leaves);
-    if (hl < 0 || hr < 0 || std::abs(hl - hr) > 1) return -1;
+    if (hl < 0 || hr < 0) return -1;
     const int h = 1 + std::max(hl, hr);
     return h == n.height ? h : -1;
 }

@@ -4,13 +4,14 @@
 // boxes) with a value each, inner nodes the union of their children. A leaf
 // whose shape moves but stays inside its fat box keeps its place; one that
 // leaves it is re-inserted. Insertion picks the sibling that adds the least
-// surface area, and rotations keep the tree balanced, so a walk that prunes
-// by box visits O(log n) nodes for a small query.
+// surface area to the tree, and rotations keep it balanced, so a walk that
+// prunes by box visits few nodes for a small query.
 
 #include "platform/physics/shape.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace engine::physics {
@@ -57,8 +58,43 @@ public:
         }
     }
 
-    // Whether links, heights, boxes and the leaf count are consistent and
-    // every inner node is balanced (for tests).
+    // Calls visit(a, b) once for every pair of leaves whose boxes pass
+    // test(boxA, boxB) (which must be symmetric), walking the tree against
+    // itself: cheaper than a query per leaf when most leaves need one. Not
+    // re-entrant.
+    template <class Test, class Visit>
+    void QueryPairs(Test&& test, Visit&& visit) const {
+        if (root_ == NONE) return;
+        pairs_.clear();
+        pairs_.push_back({root_, NONE});
+        while (!pairs_.empty()) {
+            const auto [a, b] = pairs_.back();
+            pairs_.pop_back();
+            const Node& A = At(a);
+            if (b == NONE) {
+                // Pairs within a's subtree.
+                if (A.IsLeaf()) continue;
+                pairs_.push_back({A.left, NONE});
+                pairs_.push_back({A.right, NONE});
+                pairs_.push_back({A.left, A.right});
+                continue;
+            }
+            const Node& B = At(b);
+            if (!test(A.box, B.box)) continue;
+            if (A.IsLeaf() && B.IsLeaf()) {
+                visit(A.value, B.value);
+            } else if (B.IsLeaf() || (!A.IsLeaf() && A.height >= B.height)) {
+                pairs_.push_back({A.left, b});
+                pairs_.push_back({A.right, b});
+            } else {
+                pairs_.push_back({a, B.left});
+                pairs_.push_back({a, B.right});
+            }
+        }
+    }
+
+    // Whether links, heights, boxes and the leaf count are consistent (for
+    // tests).
     bool Valid() const;
 
 private:
@@ -89,6 +125,12 @@ private:
     std::size_t leaves_ = 0;
     float margin_;
     mutable std::vector<int> stack_;
+    struct Candidate {
+        int node;
+        float inherited; // area its ancestors grow by when it is paired
+    };
+    std::vector<Candidate> search_;
+    mutable std::vector<std::pair<int, int>> pairs_;
 };
 
 } // namespace engine::physics

@@ -78,27 +78,42 @@ void PhysicsWorld::OnPhysics() {
     Sync();
     // Find the pairs that touch now; a contact begins for a pair that did not touch at the
     // previous step. A pair needs a trigger and a body on either side. Candidates come from
-    // the tree, starting at each trigger, and are then taken in the order of a loop over
-    // every pair, so contacts begin in the same order whatever the tree looks like.
+    // the tree and are then taken in the order of a loop over every pair, so contacts begin
+    // in the same order whatever the tree looks like.
     const size_t n = colliders_.size();
     candidates_.clear();
-    for (uint32_t i = 0; i < n; ++i) {
-        if (!colliders_[i]->isTrigger) continue;
-        const physics::Aabb& own = shapes_[i].Bounds();
-        // Padded like the queries' bounds, so rounding in the float boxes cannot hide a touch
-        // that the exact test would find.
-        const glm::vec3 pad = 1e-5f * (glm::vec3(1.0f) + glm::abs(own.min) + glm::abs(own.max));
-        const physics::Aabb query{own.min - pad, own.max + pad};
-        tree_.Query(
-            [&](const physics::Aabb& box) {
-                return box.min.x <= query.max.x && query.min.x <= box.max.x && box.min.y <= query.max.y &&
-                       query.min.y <= box.max.y && box.min.z <= query.max.z && query.min.z <= box.max.z;
-            },
-            [&](uint32_t j) {
-                // A pair of triggers is met from both ends; keep it once.
-                if (j == i || (colliders_[j]->isTrigger && j < i)) return;
-                candidates_.push_back({std::min(i, j), std::max(i, j)});
-            });
+    auto touch = [](const physics::Aabb& p, const physics::Aabb& q) {
+        return p.min.x <= q.max.x && q.min.x <= p.max.x && p.min.y <= q.max.y && q.min.y <= p.max.y &&
+               p.min.z <= q.max.z && q.min.z <= p.max.z;
+    };
+    // Tight bounds padded like the queries', so rounding in the float boxes cannot hide a
+    // touch that the exact test would find.
+    auto padded = [](const physics::Aabb& b) {
+        const glm::vec3 pad = 1e-5f * (glm::vec3(1.0f) + glm::abs(b.min) + glm::abs(b.max));
+        return physics::Aabb{b.min - pad, b.max + pad};
+    };
+    auto consider = [&](uint32_t i, uint32_t j) {
+        if (!colliders_[i]->isTrigger && !colliders_[j]->isTrigger) return;
+        if (!touch(padded(shapes_[i].Bounds()), shapes_[j].Bounds())) return;
+        candidates_.push_back({std::min(i, j), std::max(i, j)});
+    };
+    size_t triggers = 0;
+    for (const Collider* c : colliders_) triggers += c->isTrigger ? 1 : 0;
+    if (triggers * PAIR_WALK_BELOW_ONE_IN > n) {
+        // Many triggers: one walk of the tree against itself.
+        tree_.QueryPairs(touch, consider);
+    } else {
+        // A few triggers: a query for each.
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!colliders_[i]->isTrigger) continue;
+            const physics::Aabb query = padded(shapes_[i].Bounds());
+            tree_.Query([&](const physics::Aabb& box) { return touch(box, query); },
+                        [&](uint32_t j) {
+                            // A pair of triggers is met from both ends; keep it once.
+                            if (j == i || (colliders_[j]->isTrigger && j < i)) return;
+                            consider(i, j);
+                        });
+        }
     }
     std::sort(candidates_.begin(), candidates_.end());
     body_.assign(n, -1);

@@ -25,6 +25,9 @@ class PhysicsWorld final : public WorldSystem {
 public:
     /// From this many colliders the queries walk the tree; below it a plain loop is faster.
     static constexpr size_t TREE_FROM = 16;
+    /// The trigger step walks the tree against itself when more than one collider in this many
+    /// is a trigger, and runs a query per trigger otherwise.
+    static constexpr size_t PAIR_WALK_BELOW_ONE_IN = 8;
 
     void Add(Collider& c);
     void Remove(Collider& c);

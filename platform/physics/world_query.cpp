@@ -77,40 +77,51 @@ std::size_t cullChunk(std::span<const Shape> world, std::size_t begin, std::uint
 }
 
 // What a query sweeps: a ball of `radius` from `origin` along unit `dir` for
-// `length` (0 for a static box), and the padded bounds of all of it.
+// `length` (0 for a static box), and the padded bounds of all of it; then
+// what the tree's node test needs, worked out once per query.
 struct Sweep {
-    glm::vec3 origin{0.0f};
-    glm::vec3 dir{0.0f};
-    float length = 0.0f;
-    float radius = 0.0f;
-    Aabb bounds{};
+    Sweep(glm::vec3 o, glm::vec3 d, float len, float r, const Aabb& b)
+        : origin(o), dir(d), length(len), radius(r), bounds(b) {
+        reach = std::min(length, 1e30f);
+        // Far above the rounding of the slab test below, for any node that
+        // touches the query's bounds.
+        const glm::vec3 size = glm::max(glm::abs(bounds.min), glm::abs(bounds.max));
+        pad = radius * (1.0f + 1e-4f) + 1e-4f * (1.0f + std::max(size.x, std::max(size.y, size.z)));
+        for (int k = 0; k < 3; ++k) {
+            still[k] = !(std::abs(dir[k]) * reach > pad);
+            inverse[k] = still[k] ? 0.0f : 1.0f / dir[k];
+        }
+    }
+    glm::vec3 origin;
+    glm::vec3 dir;
+    float length;
+    float radius;
+    Aabb bounds;
+    float reach = 0.0f;
+    float pad = 0.0f;
+    glm::vec3 inverse{0.0f};
+    bool still[3]{};
 };
 
 // Could the swept ball reach `box`? A slab test of the path against the box
-// grown by the radius, in double and with slack, so it can only err towards
-// descending: pruning a tree node must never drop a shape that the flat
-// loop's own culling would keep.
+// grown by the radius and slack, so it can only err towards descending:
+// pruning a tree node must never drop a shape that the flat loop's own
+// culling would keep.
 bool sweepReaches(const Sweep& s, const Aabb& box) {
     if (!aabbsTouch(s.bounds, box)) return false;
-    const double length = std::min(static_cast<double>(s.length), 1e30);
-    double enter = 0.0;
-    double exit = length;
+    float enter = 0.0f;
+    float exit = s.reach;
     for (int k = 0; k < 3; ++k) {
-        const double o = s.origin[k];
-        const double d = s.dir[k];
-        const double pad = static_cast<double>(s.radius) * (1.0 + 1e-4) +
-                           1e-4 * (1.0 + std::abs(o) + std::abs(static_cast<double>(box.min[k])) +
-                                   std::abs(static_cast<double>(box.max[k])));
-        const double lo = static_cast<double>(box.min[k]) - pad;
-        const double hi = static_cast<double>(box.max[k]) + pad;
-        if (std::abs(d) * length <= pad) {
-            // Barely moving along this axis: the start decides (the path's
-            // drift is inside the pad).
-            if (o < lo || o > hi) return false;
+        const float lo = box.min[k] - s.pad;
+        const float hi = box.max[k] + s.pad;
+        const float o = s.origin[k];
+        if (s.still[k]) {
+            // The path drifts less than the pad along this axis.
+            if (o < lo - s.pad || o > hi + s.pad) return false;
             continue;
         }
-        double t0 = (lo - o) / d;
-        double t1 = (hi - o) / d;
+        float t0 = (lo - o) * s.inverse[k];
+        float t1 = (hi - o) * s.inverse[k];
         if (t0 > t1) std::swap(t0, t1);
         enter = std::max(enter, t0);
         exit = std::min(exit, t1);
@@ -221,7 +232,7 @@ std::size_t boxCastAll(std::span<const Shape> world, const AabbTree* tree, const
     const glm::vec3 dirF = unitOrZeroF(direction);
     const float limitF = static_cast<float>(limit);
     const float radius = glm::length(box.halfExtents);
-    const Sweep sweep{box.centre, dirF, limitF, radius, sweptBounds(box.centre, dirF, limitF, radius)};
+    const Sweep sweep(box.centre, dirF, limitF, radius, sweptBounds(box.centre, dirF, limitF, radius));
     std::size_t count = 0;
     forEachCandidate(world, tree, layerMask, sweep, true, [&](std::uint32_t i) {
         const Shape& c = world[i];
@@ -252,8 +263,7 @@ std::optional<Hit> sphereCast(std::span<const Shape> world, const AabbTree* tree
 
 bool overlapBox(std::span<const Shape> world, const AabbTree* tree, const Obb& box, std::uint32_t layerMask) {
     const BoxD query = toBoxD(box);
-    Sweep sweep;
-    sweep.bounds = padded(boxBounds(box));
+    const Sweep sweep(box.centre, glm::vec3(0.0f), 0.0f, 0.0f, padded(boxBounds(box)));
     bool hit = false;
     forEachCandidate(world, tree, layerMask, sweep, false, [&](std::uint32_t i) {
         const Shape& c = world[i];

@@ -365,7 +365,7 @@ void BM_DifferentialCheck(benchmark::State& state) {
 // Collider counts, then 0 for spread out or 1 for packed.
 void sizes(benchmark::internal::Benchmark* b) {
     for (int packed : {0, 1})
-        for (int count : {4, 8, 16, 32, 128, 512}) b->Args({count, packed});
+        for (int count : {4, 8, 16, 32, 64, 128, 512}) b->Args({count, packed});
     b->ArgNames({"colliders", "packed"})->Repetitions(5)->ReportAggregatesOnly(true);
 }
 

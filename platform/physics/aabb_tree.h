@@ -42,18 +42,26 @@ public:
     // passes test(box). Not re-entrant: visit must not query this tree.
     template <class Test, class Visit>
     void Query(Test&& test, Visit&& visit) const {
-        if (root_ == NONE) return;
+        if (root_ == NONE || !test(At(root_).box)) return;
+        if (At(root_).IsLeaf()) {
+            visit(At(root_).value);
+            return;
+        }
+        // Children are tested before they are stacked: most fail, and a leaf that passes is
+        // visited at once.
         stack_.clear();
         stack_.push_back(root_);
         while (!stack_.empty()) {
-            const Node& n = nodes_[static_cast<std::size_t>(stack_.back())];
+            const Node& n = At(stack_.back());
             stack_.pop_back();
-            if (!test(n.box)) continue;
-            if (n.IsLeaf()) {
-                visit(n.value);
-            } else {
-                stack_.push_back(n.left);
-                stack_.push_back(n.right);
+            for (const int child : {n.left, n.right}) {
+                const Node& c = At(child);
+                if (!test(c.box)) continue;
+                if (c.IsLeaf()) {
+                    visit(c.value);
+                } else {
+                    stack_.push_back(child);
+                }
             }
         }
     }

@@ -106,7 +106,7 @@ void ExpectOracleAgrees(const physics::Shape& moving, glm::vec3 dir, float reach
 // built afresh, and each hit confirmed by the stepped search.
 TEST_F(PhysicsWorldTest, ComponentQueriesMatchFreshShapesAndTheSteppedSearch) {
     check::Random rng(4242);
-    for (int count : {6, 80}) {
+    for (int count : {6, 80}) { // a plain loop, then the tree
         const std::vector<Collider*> colliders = Scatter(rng, count, 6.0f);
         for (int q = 0; q < 120; ++q) {
             const std::string what = std::to_string(count) + " colliders, query " + std::to_string(q);

@@ -121,9 +121,9 @@ void run(benchmark::State& state, Query&& query) {
     }
     const bench::AllocationScope allocations;
     for (std::size_t k = 0; k < QUERY_COUNT; ++k) query(k);
+    const auto allocated = static_cast<double>(allocations.Count()); // before the counters allocate
     state.counters["hitsPerQuery"] = static_cast<double>(hits) / static_cast<double>(queries);
-    state.counters["allocsPerQuery"] =
-        static_cast<double>(allocations.Count()) / static_cast<double>(QUERY_COUNT);
+    state.counters["allocsPerQuery"] = allocated / static_cast<double>(QUERY_COUNT);
 }
 
 /// The tree over prebuilt shapes, leaves holding their indices.

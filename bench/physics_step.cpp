@@ -58,13 +58,13 @@ void BM_PhysicsStep(benchmark::State& state) {
         physics.OnPhysics();
     };
     for (int i = 0; i < 10; ++i) step(); // let lists reach their working size
-    bench::AllocationScope allocations;
-    int64_t steps = 0;
-    for (auto _ : state) {
-        step();
-        ++steps;
-    }
-    state.counters["allocsPerStep"] = static_cast<double>(allocations.Count()) / static_cast<double>(steps);
+    for (auto _ : state) step();
+    // Counted apart from the timing loop, whose own bookkeeping allocates now and then.
+    constexpr int COUNTED = 200;
+    const bench::AllocationScope allocations;
+    for (int i = 0; i < COUNTED; ++i) step();
+    const auto allocated = static_cast<double>(allocations.Count());
+    state.counters["allocsPerStep"] = allocated / COUNTED;
 }
 BENCHMARK(BM_PhysicsStep)
     ->Arg(32)

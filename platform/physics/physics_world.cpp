@@ -152,12 +152,14 @@ void PhysicsWorld::OnPhysics() {
         const Ref<Collider> b = begun_[e].second;
         for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}}) {
             if (!self || !other) continue;
-            auto components = self->GetGameObject()->Components();
-            for (auto& c : components)
+            // A copy: hooks may add or remove components.
+            receivers_ = self->GetGameObject()->Components();
+            for (auto& c : receivers_)
                 if (!c->IsDestroyed() && c->IsActiveAndEnabled()) c->OnTriggerEnter(other.Get());
         }
     }
     begun_.clear();
+    receivers_.clear();
 }
 
 } // namespace engine

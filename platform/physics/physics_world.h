@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -100,6 +101,7 @@ private:
     std::vector<Pair> nowPairs_;
     std::vector<int8_t> body_; // per collider: -1 not yet known, 0 none, 1 has a body
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> begun_;
+    std::vector<std::shared_ptr<Component>> receivers_;
 };
 
 } // namespace engine

@@ -25,7 +25,7 @@ namespace engine {
 class PhysicsWorld final : public WorldSystem {
 public:
     /// From this many colliders the queries walk the tree; below it a plain loop is faster.
-    static constexpr size_t TREE_FROM = 64;
+    static constexpr size_t TREE_FROM = 128;
     /// The trigger step walks the tree against itself when more than one collider in this many
     /// is a trigger, and runs a query per trigger otherwise.
     static constexpr size_t PAIR_WALK_BELOW_ONE_IN = 8;

@@ -106,7 +106,7 @@ void ExpectOracleAgrees(const physics::Shape& moving, glm::vec3 dir, float reach
 // built afresh, and each hit confirmed by the stepped search.
 TEST_F(PhysicsWorldTest, ComponentQueriesMatchFreshShapesAndTheSteppedSearch) {
     check::Random rng(4242);
-    for (int count : {6, 80}) { // a plain loop, then the tree
+    for (int count : {6, 150}) { // a plain loop, then the tree
         const std::vector<Collider*> colliders = Scatter(rng, count, 6.0f);
         for (int q = 0; q < 120; ++q) {
             const std::string what = std::to_string(count) + " colliders, query " + std::to_string(q);
@@ -220,16 +220,18 @@ TEST_F(PhysicsWorldTest, ShapesAreRebuiltOnlyWhenTheirInputsChange) {
 // must report the collider now at that place, and a disabled one not at all.
 TEST_F(PhysicsWorldTest, QueriesNameTheRightColliderAfterOthersLeave) {
     std::vector<BoxCollider*> row;
-    for (int i = 0; i < 24; ++i) {
+    // Enough that the queries walk the tree throughout.
+    for (int i = 0; i < 160; ++i) {
         auto* go = GameObject::Create("post");
         go->GetTransform()->SetPosition({static_cast<float>(i), 0, 0});
         auto* c = go->AddComponent<BoxCollider>();
         c->size = {0.5f, 0.5f, 0.5f};
         row.push_back(c);
     }
+    ASSERT_GE(Pw().Count() - 21, PhysicsWorld::TREE_FROM);
     RaycastHit hit;
     for (int gone = 0; gone < 20; gone += 3) {
-        ASSERT_TRUE(Physics::Linecast({-5, 0, 0}, {30, 0, 0}, hit, physics::ALL_LAYERS));
+        ASSERT_TRUE(Physics::Linecast({-5, 0, 0}, {200, 0, 0}, hit, physics::ALL_LAYERS));
         EXPECT_EQ(hit.collider.Get(), row[static_cast<size_t>(gone)]) << gone;
         EXPECT_FLOAT_EQ(hit.distance, static_cast<float>(gone) + 4.75f);
         // Disable one, destroy the next two.
@@ -238,7 +240,7 @@ TEST_F(PhysicsWorldTest, QueriesNameTheRightColliderAfterOthersLeave) {
         world->DestroyImmediate(row[static_cast<size_t>(gone + 2)]->GetGameObject());
     }
     row[18]->GetGameObject()->SetActive(true);
-    ASSERT_TRUE(Physics::Linecast({-5, 0, 0}, {30, 0, 0}, hit, physics::ALL_LAYERS));
+    ASSERT_TRUE(Physics::Linecast({-5, 0, 0}, {200, 0, 0}, hit, physics::ALL_LAYERS));
     EXPECT_EQ(hit.collider.Get(), row[18]);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/base/layer_mask.h"
 #include "platform/object/component.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
 
 #include <cstdint>
 #include <glm/vec2.hpp>

@@ -45,8 +45,12 @@ glm::vec3 Transform::EulerFromQuat(const glm::quat& q) {
 }
 
 void Transform::MarkDirty() {
+    ++changeEpoch_;
+    // A dirty transform has counted its change already, and so have its descendants (they
+    // turn dirty with it and only turn clean when read, which cleans their ancestors too).
     if (dirty_) return;
     dirty_ = true;
+    ++changeCount_;
     for (Transform* c : children_) c->MarkDirty();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/object/component.h"
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -62,6 +63,13 @@ public:
     /// A descendant by name, or by a '/'-separated path of names.
     Transform* Find(std::string_view path) const;
 
+    /// Grows whenever this transform's world pose may have changed (its own change or an
+    /// ancestor's): a cache of world-space data built from it compares this to see a change.
+    uint32_t ChangeCount() const { return changeCount_; }
+    /// Grows with every pose change of any transform, so such a cache over many transforms
+    /// can tell that none changed without looking at each.
+    static uint64_t ChangeEpoch() { return changeEpoch_; }
+
     static glm::quat QuatFromEuler(const glm::vec3& degrees);
     static glm::vec3 EulerFromQuat(const glm::quat& q);
 
@@ -79,6 +87,8 @@ private:
     std::vector<Transform*> children_;
     mutable glm::mat4 world_{1.0f};
     mutable bool dirty_ = true;
+    uint32_t changeCount_ = 0;
+    static inline uint64_t changeEpoch_ = 0;
 };
 
 } // namespace engine

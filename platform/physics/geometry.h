@@ -1,7 +1,7 @@
 #pragma once
 
 // Exact analytic collision queries over plain shapes: no scene objects, no
-// allocation on the query path (boxCastAll fills a vector the caller owns).
+// allocation on the query path (BoxCastAll fills a vector the caller owns).
 //
 // World frame is left-handed (x right, y up, z forward); rotations are unit
 // quaternions. Touching counts as contact everywhere: shapes whose surfaces
@@ -21,8 +21,7 @@
 // - anything against a sphere collider, or a sphere against a box: the point
 //   is the single point of contact, on the collider's surface.
 
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
+#include "platform/physics/shape.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,89 +31,7 @@
 
 namespace engine::physics {
 
-inline constexpr std::uint32_t ALL_LAYERS = 0xFFFFFFFFu;
-inline constexpr std::uint32_t LAYER_COUNT = 32;
-
-// Oriented box in world space.
-struct Obb {
-    glm::vec3 centre{0.0f};
-    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 halfExtents{0.5f};
-};
-
-struct Sphere {
-    glm::vec3 centre{0.0f};
-    float radius = 0.5f;
-};
-
-struct Aabb {
-    glm::vec3 min{0.0f};
-    glm::vec3 max{0.0f};
-};
-
-// World placement of a collider's owner. lossyScale is the owner's world scale
-// with any parent shear dropped, as an engine transform reports it.
-struct Pose {
-    glm::vec3 position{0.0f};
-    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 lossyScale{1.0f};
-};
-
-// Box collider given in the owner's local frame (centre offset, full size).
-// Negative scale components mirror the box, which leaves its shape unchanged.
-Obb WorldBox(const Pose& owner, glm::vec3 localCentre, glm::vec3 size);
-// Sphere collider in the owner's local frame; the radius grows with the
-// largest scale component so the sphere stays round and encloses the scaled one.
-Sphere WorldSphere(const Pose& owner, glm::vec3 localCentre, float radius);
-
-enum class ShapeType : std::uint8_t { Box, Sphere };
-
-// One collider: a world-space shape plus the filtering data the queries read.
-// The shape is set through makeBox/makeSphere/setBox/setSphere so the cached
-// bounds used for culling always match it.
-class Collider {
-public:
-    // A sphere of the default size at the origin.
-    Collider() { SetSphere(Sphere{}); }
-
-    static Collider MakeBox(const Obb& box, std::uint32_t layer = 0, bool isTrigger = false,
-                            void* userData = nullptr);
-    static Collider MakeSphere(const Sphere& sphere, std::uint32_t layer = 0, bool isTrigger = false,
-                               void* userData = nullptr);
-
-    void SetBox(const Obb& box);
-    void SetSphere(const Sphere& sphere);
-
-    ShapeType Shape() const { return type_; }
-    // Only meaningful for the matching type().
-    const Obb& AsBox() const { return box_; }
-    const Sphere& AsSphere() const { return sphere_; }
-
-    // World-space box axes (columns), kept in double for the exact tests.
-    const glm::dmat3& BoxAxes() const { return boxAxes_; }
-
-    const Aabb& Bounds() const { return bounds_; }
-    glm::vec3 BoundingCentre() const { return boundingCentre_; }
-    float BoundingRadius() const { return boundingRadius_; }
-
-    // 0..31; a collider on any other layer is never considered by a query.
-    std::uint32_t layer = 0;
-    // Triggers are skipped by every query here.
-    bool isTrigger = false;
-    // Opaque to this module; handed back in every Hit.
-    void* userData = nullptr;
-
-private:
-    // Culling data sits right after the public fields, so a collider that
-    // fails the bounds test costs a query only the front of the object.
-    ShapeType type_ = ShapeType::Sphere;
-    glm::vec3 boundingCentre_{0.0f};
-    float boundingRadius_ = 0.0f;
-    Aabb bounds_{};
-    Obb box_{};
-    Sphere sphere_{};
-    glm::dmat3 boxAxes_{1.0};
-};
+class AabbTree;
 
 // Result of a cast against one shape.
 struct Contact {
@@ -139,43 +56,59 @@ bool Overlaps(const Sphere& a, const Obb& b);
 bool Overlaps(const Obb& a, const Sphere& b);
 bool Overlaps(const Sphere& a, const Sphere& b);
 // Shape overlap of two colliders; layer and trigger flags are not looked at.
-bool Overlaps(const Collider& a, const Collider& b);
+bool Overlaps(const Shape& a, const Shape& b);
 
 // Casts against a single shape. direction need not be unit (it is normalised);
 // maxDistance may be infinite.
 std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Obb& target);
 std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Sphere& target);
-std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Collider& target);
+std::optional<Contact> CastSegment(glm::vec3 from, glm::vec3 to, const Shape& target);
 
 std::optional<Contact> CastBox(const Obb& box, glm::vec3 direction, float maxDistance, const Obb& target);
 std::optional<Contact> CastBox(const Obb& box, glm::vec3 direction, float maxDistance, const Sphere& target);
-std::optional<Contact> CastBox(const Obb& box, glm::vec3 direction, float maxDistance,
-                               const Collider& target);
+std::optional<Contact> CastBox(const Obb& box, glm::vec3 direction, float maxDistance, const Shape& target);
 
 std::optional<Contact> CastSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
                                   const Obb& target);
 std::optional<Contact> CastSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
                                   const Sphere& target);
 std::optional<Contact> CastSphere(const Sphere& sphere, glm::vec3 direction, float maxDistance,
-                                  const Collider& target);
+                                  const Shape& target);
 
 // Sweeps whichever shape `moving` holds.
-std::optional<Contact> CastShape(const Collider& moving, glm::vec3 direction, float maxDistance,
-                                 const Collider& target);
+std::optional<Contact> CastShape(const Shape& moving, glm::vec3 direction, float maxDistance,
+                                 const Shape& target);
 
 // World queries. A collider takes part when it is not a trigger and
 // `layerMask & (1u << layer)` is set. First-hit queries return the smallest
 // distance; ties go to the lower index.
-std::optional<Hit> LineCast(std::span<const Collider> world, glm::vec3 from, glm::vec3 to,
+std::optional<Hit> LineCast(std::span<const Shape> world, glm::vec3 from, glm::vec3 to,
                             std::uint32_t layerMask = ALL_LAYERS);
-std::optional<Hit> BoxCast(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
+std::optional<Hit> BoxCast(std::span<const Shape> world, const Obb& box, glm::vec3 direction,
                            float maxDistance, std::uint32_t layerMask = ALL_LAYERS);
 // Replaces the contents of `hits` with one record per collider touched within
 // maxDistance, in index order; returns how many. Reuses the vector's capacity.
-std::size_t BoxCastAll(std::span<const Collider> world, const Obb& box, glm::vec3 direction,
-                       float maxDistance, std::vector<Hit>& hits, std::uint32_t layerMask = ALL_LAYERS);
-std::optional<Hit> SphereCast(std::span<const Collider> world, const Sphere& sphere, glm::vec3 direction,
+std::size_t BoxCastAll(std::span<const Shape> world, const Obb& box, glm::vec3 direction, float maxDistance,
+                       std::vector<Hit>& hits, std::uint32_t layerMask = ALL_LAYERS);
+std::optional<Hit> SphereCast(std::span<const Shape> world, const Sphere& sphere, glm::vec3 direction,
                               float maxDistance, std::uint32_t layerMask = ALL_LAYERS);
-bool OverlapBox(std::span<const Collider> world, const Obb& box, std::uint32_t layerMask = ALL_LAYERS);
+bool OverlapBox(std::span<const Shape> world, const Obb& box, std::uint32_t layerMask = ALL_LAYERS);
+
+// The same queries, walking a tree whose leaves hold indices into `world`
+// and whose leaf boxes contain those shapes' bounds (every shape of `world`
+// that may be hit must have a leaf). Only the shapes the query can reach are
+// looked at; the results are the same as the plain loop's, to the bit and in
+// the same order. Not for use from several threads on one tree at once.
+std::optional<Hit> LineCast(std::span<const Shape> world, const AabbTree& tree, glm::vec3 from, glm::vec3 to,
+                            std::uint32_t layerMask = ALL_LAYERS);
+std::optional<Hit> BoxCast(std::span<const Shape> world, const AabbTree& tree, const Obb& box,
+                           glm::vec3 direction, float maxDistance, std::uint32_t layerMask = ALL_LAYERS);
+std::size_t BoxCastAll(std::span<const Shape> world, const AabbTree& tree, const Obb& box,
+                       glm::vec3 direction, float maxDistance, std::vector<Hit>& hits,
+                       std::uint32_t layerMask = ALL_LAYERS);
+std::optional<Hit> SphereCast(std::span<const Shape> world, const AabbTree& tree, const Sphere& sphere,
+                              glm::vec3 direction, float maxDistance, std::uint32_t layerMask = ALL_LAYERS);
+bool OverlapBox(std::span<const Shape> world, const AabbTree& tree, const Obb& box,
+                std::uint32_t layerMask = ALL_LAYERS);
 
 } // namespace engine::physics

@@ -4,7 +4,7 @@
 #include "game/play/penncil_child.h"
 #include "game/play/spawn_arrow.h"
 #include "platform/assets/asset_store.h"
-#include "platform/physics/collider.h"
+#include "platform/physics/box_collider.h"
 #include "platform/time/time.h"
 #include "testkit/headless.h"
 

@@ -1,5 +1,6 @@
 #include "game/play/sensor.h"
-#include "platform/physics/collider.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/sphere_collider.h"
 #include "testkit/headless.h"
 
 #include <stdexcept>

@@ -1,5 +1,5 @@
 #include "platform/physics/geometry.h"
-#include "platform/physics/sweep_check.h"
+#include "testkit/sweep_check.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,8 @@ void expectNear(glm::vec3 actual, glm::vec3 expected, float tol = TOL) {
 }
 
 // Distance from p to the shape's surface, whichever side p is on.
-float surfaceDistance(const Collider& c, glm::vec3 p) {
-    if (c.Shape() == ShapeType::Sphere) {
+float surfaceDistance(const Shape& c, glm::vec3 p) {
+    if (c.Type() == ShapeType::Sphere) {
         return std::abs(glm::length(p - c.AsSphere().centre) - c.AsSphere().radius);
     }
     const Obb& b = c.AsBox();
@@ -51,8 +51,8 @@ float surfaceDistance(const Collider& c, glm::vec3 p) {
 }
 
 // Largest value of dot(x, dir) over the shape.
-float support(const Collider& c, glm::vec3 dir) {
-    if (c.Shape() == ShapeType::Sphere) {
+float support(const Shape& c, glm::vec3 dir) {
+    if (c.Type() == ShapeType::Sphere) {
         return glm::dot(c.AsSphere().centre, dir) + c.AsSphere().radius;
     }
     const Obb& b = c.AsBox();
@@ -78,8 +78,8 @@ TEST(PhysicsShapes, WorldBoxAndSphereApplyOwnerPoseAndLossyScale) {
 }
 
 TEST(PhysicsShapes, ColliderBoundsFollowTheShape) {
-    Collider c = Collider::MakeBox(cube({1.0f, 0.0f, 0.0f}, 1.0f, about(Y, 45.0f)), 3, true);
-    EXPECT_EQ(c.Shape(), ShapeType::Box);
+    Shape c = Shape::MakeBox(cube({1.0f, 0.0f, 0.0f}, 1.0f, about(Y, 45.0f)), 3, true);
+    EXPECT_EQ(c.Type(), ShapeType::Box);
     EXPECT_EQ(c.layer, 3u);
     EXPECT_TRUE(c.isTrigger);
     expectNear(c.Bounds().min, {1.0f - ROOT2, -1.0f, -ROOT2});
@@ -87,7 +87,7 @@ TEST(PhysicsShapes, ColliderBoundsFollowTheShape) {
     EXPECT_NEAR(c.BoundingRadius(), std::sqrt(3.0f), TOL);
 
     c.SetSphere({{0.0f, 5.0f, 0.0f}, 2.0f});
-    EXPECT_EQ(c.Shape(), ShapeType::Sphere);
+    EXPECT_EQ(c.Type(), ShapeType::Sphere);
     expectNear(c.Bounds().min, {-2.0f, 3.0f, -2.0f});
     expectNear(c.Bounds().max, {2.0f, 7.0f, 2.0f});
     EXPECT_EQ(c.layer, 3u);
@@ -155,10 +155,10 @@ TEST(PhysicsOverlap, SphereBoxAndSphereSphere) {
 TEST(PhysicsLineCast, FirstHitAlongTheSegmentWithPointAndNormal) {
     // Turned 30 degrees about y, the box is entered through its local -z face,
     // at 0.5 / cos 30 before its centre.
-    const std::vector<Collider> world = {
-        Collider::MakeSphere({{0, 0, 10.0f}, 1.0f}),
-        Collider::MakeBox(cube({0, 0, 5.0f}, 0.5f, about(Y, 30.0f))),
-        Collider::MakeSphere({{3.0f, 0, 2.0f}, 1.0f}),
+    const std::vector<Shape> world = {
+        Shape::MakeSphere({{0, 0, 10.0f}, 1.0f}),
+        Shape::MakeBox(cube({0, 0, 5.0f}, 0.5f, about(Y, 30.0f))),
+        Shape::MakeSphere({{3.0f, 0, 2.0f}, 1.0f}),
     };
     const std::optional<Hit> hit = LineCast(world, {0, 0, 0}, {0, 0, 20.0f});
     ASSERT_TRUE(hit);
@@ -206,7 +206,7 @@ TEST(PhysicsLineCast, SegmentEndsAndStartInside) {
     EXPECT_FLOAT_EQ(along->distance, 4.0f);
 
     // Starting inside: distance 0, the segment's start, against the direction.
-    for (const Collider& target : {Collider::MakeBox(box), Collider::MakeSphere({{0, 0, 0}, 1.0f})}) {
+    for (const Shape& target : {Shape::MakeBox(box), Shape::MakeSphere({{0, 0, 0}, 1.0f})}) {
         const std::optional<Contact> inside = CastSegment({0.5f, 0, 0}, {0.5f, 0, 4.0f}, target);
         ASSERT_TRUE(inside);
         EXPECT_EQ(inside->distance, 0.0f);
@@ -295,8 +295,7 @@ TEST(PhysicsBoxCast, AgainstSpheres) {
 
 TEST(PhysicsBoxCast, MaxDistanceAndStartOverlap) {
     const Obb moving = cube({-5.0f, 0, 0}, 0.5f);
-    for (const Collider& target :
-         {Collider::MakeBox(cube({0, 0, 0}, 1)), Collider::MakeSphere({{0, 0, 0}, 1.0f})}) {
+    for (const Shape& target : {Shape::MakeBox(cube({0, 0, 0}, 1)), Shape::MakeSphere({{0, 0, 0}, 1.0f})}) {
         // Contact at exactly 3.5.
         EXPECT_TRUE(CastBox(moving, X, 3.5f, target));
         EXPECT_FALSE(CastBox(moving, X, 3.49f, target));
@@ -323,12 +322,12 @@ TEST(PhysicsBoxCast, MaxDistanceAndStartOverlap) {
 
 TEST(PhysicsBoxCast, WorldFirstHitAndAllHits) {
     int tags[5] = {};
-    const std::vector<Collider> world = {
-        Collider::MakeBox(cube({6.0f, 0, 0}, 1), 0, false, &tags[0]),
-        Collider::MakeSphere({{2.0f, 0, 0}, 0.5f}, 0, false, &tags[1]),
-        Collider::MakeBox(cube({1.0f, 0, 0}, 0.2f), 0, true, &tags[2]),    // trigger
-        Collider::MakeSphere({{4.0f, 0.5f, 0}, 0.5f}, 5, false, &tags[3]), // other layer
-        Collider::MakeBox(cube({20.0f, 0, 0}, 1), 0, false, &tags[4]),     // out of reach
+    const std::vector<Shape> world = {
+        Shape::MakeBox(cube({6.0f, 0, 0}, 1), 0, false, &tags[0]),
+        Shape::MakeSphere({{2.0f, 0, 0}, 0.5f}, 0, false, &tags[1]),
+        Shape::MakeBox(cube({1.0f, 0, 0}, 0.2f), 0, true, &tags[2]),    // trigger
+        Shape::MakeSphere({{4.0f, 0.5f, 0}, 0.5f}, 5, false, &tags[3]), // other layer
+        Shape::MakeBox(cube({20.0f, 0, 0}, 1), 0, false, &tags[4]),     // out of reach
     };
     const Obb moving = cube({-2.0f, 0, 0}, 0.5f);
 
@@ -430,9 +429,9 @@ TEST(PhysicsSphereCast, AgainstSpheresAndLimits) {
 // ---------------------------------------------------------------------------
 
 TEST(PhysicsOverlapBox, World) {
-    const std::vector<Collider> world = {
-        Collider::MakeBox(cube({0, 0, 0}, 1, about(Z, 45.0f))),
-        Collider::MakeSphere({{10.0f, 0, 0}, 1.0f}),
+    const std::vector<Shape> world = {
+        Shape::MakeBox(cube({0, 0, 0}, 1, about(Z, 45.0f))),
+        Shape::MakeSphere({{10.0f, 0, 0}, 1.0f}),
     };
     // Edges crossing the diamond's edge, then only a cross axis apart.
     EXPECT_TRUE(OverlapBox(world, cube({2.7f, 0, 0}, 1, about(Y, 45.0f))));
@@ -445,10 +444,10 @@ TEST(PhysicsOverlapBox, World) {
 
 // Every query honours the layer mask and never reports triggers.
 TEST(PhysicsQueries, LayerMaskAndTriggers) {
-    const std::vector<Collider> world = {
-        Collider::MakeBox(cube({2.0f, 0, 0}, 0.5f), 0, true), // trigger in front
-        Collider::MakeBox(cube({5.0f, 0, 0}, 0.5f), 3), Collider::MakeSphere({{8.0f, 0, 0}, 0.5f}, 0),
-        Collider::MakeSphere({{1.0f, 0, 0}, 0.5f}, 40), // not a layer: never hit
+    const std::vector<Shape> world = {
+        Shape::MakeBox(cube({2.0f, 0, 0}, 0.5f), 0, true), // trigger in front
+        Shape::MakeBox(cube({5.0f, 0, 0}, 0.5f), 3), Shape::MakeSphere({{8.0f, 0, 0}, 0.5f}, 0),
+        Shape::MakeSphere({{1.0f, 0, 0}, 0.5f}, 40), // not a layer: never hit
     };
     struct Case {
         std::uint32_t mask;
@@ -501,7 +500,7 @@ TEST(PhysicsDifferential, CastsMatchSteppedOverlapSearch) {
         ++sweptHits;
         // At the reported distance: the point lies on the target's surface
         // (and the moving shape's), the normal is unit and separates the two.
-        const Collider moved = check::movedBy(c.moving, c.direction * o.cast->distance);
+        const Shape moved = check::movedBy(c.moving, c.direction * o.cast->distance);
         EXPECT_LE(surfaceDistance(c.target, o.cast->point), TOL) << "case " << n;
         EXPECT_LE(surfaceDistance(moved, o.cast->point), TOL) << "case " << n;
         EXPECT_NEAR(glm::length(o.cast->normal), 1.0f, 1e-5f) << "case " << n;
@@ -526,20 +525,20 @@ TEST(PhysicsDifferential, CastsMatchSteppedOverlapSearch) {
 TEST(PhysicsDifferential, WorldQueriesMatchBruteForce) {
     check::Random rng(77);
     for (int round = 0; round < 40; ++round) {
-        std::vector<Collider> world;
+        std::vector<Shape> world;
         for (int i = 0; i < 32; ++i) {
             const glm::vec3 centre = rng.inBox(8.0f);
             const auto layer = static_cast<std::uint32_t>(rng.below(3));
             const bool trigger = rng.below(8) == 0;
             if (rng.below(2) == 0) {
                 const glm::vec3 half(rng.range(0.2f, 2.0f), rng.range(0.2f, 2.0f), rng.range(0.2f, 2.0f));
-                world.push_back(Collider::MakeBox({centre, rng.mixedRotation(), half}, layer, trigger));
+                world.push_back(Shape::MakeBox({centre, rng.mixedRotation(), half}, layer, trigger));
             } else {
-                world.push_back(Collider::MakeSphere({centre, rng.range(0.2f, 2.0f)}, layer, trigger));
+                world.push_back(Shape::MakeSphere({centre, rng.range(0.2f, 2.0f)}, layer, trigger));
             }
         }
         const std::uint32_t mask = rng.below(2) == 0 ? ALL_LAYERS : 0b101u;
-        auto takesPart = [&](const Collider& c) { return !c.isTrigger && ((mask >> c.layer) & 1u) != 0; };
+        auto takesPart = [&](const Shape& c) { return !c.isTrigger && ((mask >> c.layer) & 1u) != 0; };
 
         for (int q = 0; q < 25; ++q) {
             const glm::vec3 from = rng.inBox(10.0f);
@@ -549,7 +548,7 @@ TEST(PhysicsDifferential, WorldQueriesMatchBruteForce) {
                           glm::vec3(rng.range(0.1f, 1.0f), rng.range(0.1f, 1.0f), rng.range(0.1f, 1.0f))};
             const Sphere ball{from, rng.range(0.1f, 1.0f)};
 
-            using Single = std::function<std::optional<Contact>(const Collider&)>;
+            using Single = std::function<std::optional<Contact>(const Shape&)>;
             auto nearest = [&](const Single& single) {
                 std::optional<float> best;
                 std::vector<std::uint32_t> all;
@@ -574,11 +573,11 @@ TEST(PhysicsDifferential, WorldQueriesMatchBruteForce) {
 
             const glm::vec3 to = from + dir * reach;
             expectSame(LineCast(world, from, to, mask),
-                       nearest([&](const Collider& c) { return CastSegment(from, to, c); }).first, "line");
+                       nearest([&](const Shape& c) { return CastSegment(from, to, c); }).first, "line");
             expectSame(SphereCast(world, ball, dir, reach, mask),
-                       nearest([&](const Collider& c) { return CastSphere(ball, dir, reach, c); }).first,
+                       nearest([&](const Shape& c) { return CastSphere(ball, dir, reach, c); }).first,
                        "sphere");
-            const auto boxes = nearest([&](const Collider& c) { return CastBox(box, dir, reach, c); });
+            const auto boxes = nearest([&](const Shape& c) { return CastBox(box, dir, reach, c); });
             expectSame(BoxCast(world, box, dir, reach, mask), boxes.first, "box");
 
             std::vector<Hit> hits;
@@ -590,8 +589,8 @@ TEST(PhysicsDifferential, WorldQueriesMatchBruteForce) {
             EXPECT_EQ(indices, boxes.second) << "all hits, round " << round << " query " << q;
 
             bool anyOverlap = false;
-            for (const Collider& c : world) {
-                anyOverlap = anyOverlap || (takesPart(c) && Overlaps(Collider::MakeBox(box), c));
+            for (const Shape& c : world) {
+                anyOverlap = anyOverlap || (takesPart(c) && Overlaps(Shape::MakeBox(box), c));
             }
             EXPECT_EQ(OverlapBox(world, box, mask), anyOverlap)
                 << "overlap, round " << round << " query " << q;

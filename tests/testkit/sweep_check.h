@@ -2,7 +2,7 @@
 
 // Brute-force cross-check of the analytic casts: step the moving shape along
 // its path and ask the static overlap tests when it first touches. Slow, and
-// only used by tests, benchmarks and debugging tools.
+// only for tests and benchmarks.
 
 #include "platform/physics/geometry.h"
 
@@ -14,9 +14,9 @@
 
 namespace engine::physics::sweep_check {
 
-inline Collider movedBy(const Collider& c, glm::vec3 offset) {
-    Collider out = c;
-    if (c.Shape() == ShapeType::Box) {
+inline Shape movedBy(const Shape& c, glm::vec3 offset) {
+    Shape out = c;
+    if (c.Type() == ShapeType::Box) {
         Obb b = c.AsBox();
         b.centre += offset;
         out.SetBox(b);
@@ -30,9 +30,9 @@ inline Collider movedBy(const Collider& c, glm::vec3 offset) {
 
 // Grows (margin > 0) or shrinks (margin < 0) the shape by `margin` on every
 // side, never below zero size.
-inline Collider grownBy(const Collider& c, float margin) {
-    Collider out = c;
-    if (c.Shape() == ShapeType::Box) {
+inline Shape grownBy(const Shape& c, float margin) {
+    Shape out = c;
+    if (c.Type() == ShapeType::Box) {
         Obb b = c.AsBox();
         b.halfExtents = glm::max(b.halfExtents + margin, glm::vec3(0.0f));
         out.SetBox(b);
@@ -51,8 +51,8 @@ inline glm::vec3 pathOffset(glm::vec3 dir, double t) { return glm::vec3(glm::dve
 // bisection back to the previous sample. Contact along a straight path is one
 // interval (both shapes are convex), so this only misses contacts shorter than
 // a step.
-inline std::optional<double> firstContact(const Collider& moving, glm::vec3 dir, float maxDistance,
-                                          const Collider& target, int steps) {
+inline std::optional<double> firstContact(const Shape& moving, glm::vec3 dir, float maxDistance,
+                                          const Shape& target, int steps) {
     const double tMax = maxDistance;
     auto touches = [&](double t) { return Overlaps(movedBy(moving, pathOffset(dir, t)), target); };
     if (touches(0.0)) {
@@ -88,9 +88,9 @@ struct Outcome {
 };
 
 // Zero-radius spheres go through the segment cast, so line casts are checked too.
-inline std::optional<Contact> analyticCast(const Collider& moving, glm::vec3 dir, float maxDistance,
-                                           const Collider& target) {
-    if (moving.Shape() == ShapeType::Sphere && moving.AsSphere().radius == 0.0f) {
+inline std::optional<Contact> analyticCast(const Shape& moving, glm::vec3 dir, float maxDistance,
+                                           const Shape& target) {
+    if (moving.Type() == ShapeType::Sphere && moving.AsSphere().radius == 0.0f) {
         const glm::vec3 from = moving.AsSphere().centre;
         return CastSegment(from, from + glm::normalize(dir) * maxDistance, target);
     }
@@ -103,8 +103,8 @@ inline std::optional<Contact> analyticCast(const Collider& moving, glm::vec3 dir
 // the true contact distance from below and above; a cast inside that bracket
 // (and touching the grown shapes at its reported distance) is a borderline
 // case such as a grazing pass, not an error.
-inline Outcome check(const Collider& moving, glm::vec3 dir, float maxDistance, const Collider& target,
-                     int steps, float tolerance, float margin) {
+inline Outcome check(const Shape& moving, glm::vec3 dir, float maxDistance, const Shape& target, int steps,
+                     float tolerance, float margin) {
     Outcome out;
     out.cast = analyticCast(moving, dir, maxDistance, target);
     out.reference = firstContact(moving, dir, maxDistance, target, steps);
@@ -113,15 +113,15 @@ inline Outcome check(const Collider& moving, glm::vec3 dir, float maxDistance, c
         out.verdict = Verdict::Agree;
         return out;
     }
-    const Collider shrunkMoving = grownBy(moving, -margin);
-    const Collider shrunkTarget = grownBy(target, -margin);
+    const Shape shrunkMoving = grownBy(moving, -margin);
+    const Shape shrunkTarget = grownBy(target, -margin);
     const std::optional<double> upper = firstContact(shrunkMoving, dir, maxDistance, shrunkTarget, steps);
     if (!out.cast) {
         out.verdict = upper ? Verdict::Disagree : Verdict::Marginal;
         return out;
     }
-    const Collider grownMoving = grownBy(moving, margin);
-    const Collider grownTarget = grownBy(target, margin);
+    const Shape grownMoving = grownBy(moving, margin);
+    const Shape grownTarget = grownBy(target, margin);
     const double t = out.cast->distance;
     const bool touchesThere = Overlaps(movedBy(grownMoving, pathOffset(dir, t)), grownTarget);
     const std::optional<double> lower = firstContact(grownMoving, dir, maxDistance, grownTarget, steps);
@@ -181,36 +181,35 @@ private:
 };
 
 struct Case {
-    Collider moving; // a zero-radius sphere stands for a line cast
+    Shape moving; // a zero-radius sphere stands for a line cast
     glm::vec3 direction{0.0f, 0.0f, 1.0f};
     float maxDistance = 0.0f;
-    Collider target;
+    Shape target;
 };
 
 inline Case randomCase(Random& rng) {
     Case c;
     if (rng.below(2) == 0) {
-        c.target = Collider::MakeBox({rng.inBox(1.0f),
-                                      rng.mixedRotation(),
-                                      {rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f)}});
+        c.target = Shape::MakeBox({rng.inBox(1.0f),
+                                   rng.mixedRotation(),
+                                   {rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f)}});
     } else {
-        c.target = Collider::MakeSphere({rng.inBox(1.0f), rng.range(0.1f, 2.0f)});
+        c.target = Shape::MakeSphere({rng.inBox(1.0f), rng.range(0.1f, 2.0f)});
     }
     const glm::vec3 targetCentre = c.target.BoundingCentre();
     const glm::vec3 origin = targetCentre + rng.onSphere() * rng.range(0.0f, 10.0f);
     switch (rng.below(5)) {
     case 0:
-        c.moving = Collider::MakeSphere({origin, 0.0f});
+        c.moving = Shape::MakeSphere({origin, 0.0f});
         break;
     case 1:
     case 2:
-        c.moving = Collider::MakeSphere({origin, rng.range(0.05f, 1.5f)});
+        c.moving = Shape::MakeSphere({origin, rng.range(0.05f, 1.5f)});
         break;
     default:
-        c.moving =
-            Collider::MakeBox({origin,
-                               rng.mixedRotation(),
-                               {rng.range(0.05f, 1.5f), rng.range(0.05f, 1.5f), rng.range(0.05f, 1.5f)}});
+        c.moving = Shape::MakeBox({origin,
+                                   rng.mixedRotation(),
+                                   {rng.range(0.05f, 1.5f), rng.range(0.05f, 1.5f), rng.range(0.05f, 1.5f)}});
         break;
     }
     const int aim = rng.below(10);

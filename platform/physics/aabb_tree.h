@@ -1,0 +1,144 @@
+#pragma once
+
+// A dynamic bounding-volume tree: leaves hold boxes grown by a margin ("fat"
+// boxes) with a value each, inner nodes the union of their children. A leaf
+// whose shape moves but stays inside its fat box keeps its place; one that
+// leaves it is re-inserted. Insertion picks the sibling that adds the least
+// surface area to the tree, and rotations keep it balanced, so a walk that
+// prunes by box visits few nodes for a small query.
+
+#include "platform/physics/shape.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace engine::physics {
+
+class AabbTree {
+public:
+    static constexpr int NONE = -1;
+
+    // `margin` is added on every side of an inserted box.
+    explicit AabbTree(float margin = 0.1f) : margin_(margin) {}
+
+    // Adds a leaf for `bounds`; returns its id (stable until it is removed).
+    int Insert(const Aabb& bounds, std::uint32_t value);
+    void Remove(int leaf);
+    // Moves a leaf to new bounds; returns true when they left its fat box and
+    // the leaf was re-inserted.
+    bool Update(int leaf, const Aabb& bounds);
+    void Clear();
+
+    std::uint32_t Value(int leaf) const { return nodes_[static_cast<std::size_t>(leaf)].value; }
+    void SetValue(int leaf, std::uint32_t value) { nodes_[static_cast<std::size_t>(leaf)].value = value; }
+    const Aabb& FatBounds(int leaf) const { return nodes_[static_cast<std::size_t>(leaf)].box; }
+    std::size_t LeafCount() const { return leaves_; }
+    // Levels from the root to the deepest leaf (0 for an empty tree, 1 for one leaf).
+    int Height() const { return root_ == NONE ? 0 : nodes_[static_cast<std::size_t>(root_)].height + 1; }
+
+    // Calls visit(value) for every leaf whose box, and every ancestor's box,
+    // passes test(box). Not re-entrant: visit must not query this tree.
+    template <class Test, class Visit>
+    void Query(Test&& test, Visit&& visit) const {
+        if (root_ == NONE || !test(At(root_).box)) return;
+        if (At(root_).IsLeaf()) {
+            visit(At(root_).value);
+            return;
+        }
+        // Children are tested before they are stacked: most fail, and a leaf that passes is
+        // visited at once.
+        stack_.clear();
+        stack_.push_back(root_);
+        while (!stack_.empty()) {
+            const Node& n = At(stack_.back());
+            stack_.pop_back();
+            for (const int child : {n.left, n.right}) {
+                const Node& c = At(child);
+                if (!test(c.box)) continue;
+                if (c.IsLeaf()) {
+                    visit(c.value);
+                } else {
+                    stack_.push_back(child);
+                }
+            }
+        }
+    }
+
+    // Calls visit(a, b) once for every pair of leaves whose boxes pass
+    // test(boxA, boxB) (which must be symmetric), walking the tree against
+    // itself: cheaper than a query per leaf when most leaves need one. Not
+    // re-entrant.
+    template <class Test, class Visit>
+    void QueryPairs(Test&& test, Visit&& visit) const {
+        if (root_ == NONE) return;
+        pairs_.clear();
+        pairs_.push_back({root_, NONE});
+        while (!pairs_.empty()) {
+            const auto [a, b] = pairs_.back();
+            pairs_.pop_back();
+            const Node& A = At(a);
+            if (b == NONE) {
+                // Pairs within a's subtree.
+                if (A.IsLeaf()) continue;
+                pairs_.push_back({A.left, NONE});
+                pairs_.push_back({A.right, NONE});
+                pairs_.push_back({A.left, A.right});
+                continue;
+            }
+            const Node& B = At(b);
+            if (!test(A.box, B.box)) continue;
+            if (A.IsLeaf() && B.IsLeaf()) {
+                visit(A.value, B.value);
+            } else if (B.IsLeaf() || (!A.IsLeaf() && A.height >= B.height)) {
+                pairs_.push_back({A.left, b});
+                pairs_.push_back({A.right, b});
+            } else {
+                pairs_.push_back({a, B.left});
+                pairs_.push_back({a, B.right});
+            }
+        }
+    }
+
+    // Whether links, heights, boxes and the leaf count are consistent (for
+    // tests).
+    bool Valid() const;
+
+private:
+    struct Node {
+        Aabb box;
+        int parent = NONE;
+        int left = NONE;
+        int right = NONE;
+        int height = 0; // 0 for a leaf
+        std::uint32_t value = 0;
+        bool IsLeaf() const { return left == NONE; }
+    };
+
+    int Allocate();
+    void Free(int node);
+    void InsertLeaf(int leaf);
+    void RemoveLeaf(int leaf);
+    // Refits and rebalances from `node` up to the root.
+    void FixUpwards(int node);
+    int Balance(int node);
+    Node& At(int i) { return nodes_[static_cast<std::size_t>(i)]; }
+    const Node& At(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
+    int ValidFrom(int node, std::size_t& leaves) const;
+
+    std::vector<Node> nodes_;
+    int root_ = NONE;
+    int free_ = NONE; // free nodes, linked through `parent`
+    std::size_t leaves_ = 0;
+    float margin_;
+    mutable std::vector<int> stack_;
+    struct Candidate {
+        int node;
+        float inherited; // area its ancestors grow by when it is paired
+    };
+    std::vector<Candidate> search_;
+    mutable std::vector<std::pair<int, int>> pairs_;
+};
+
+} // namespace engine::physics

@@ -1,0 +1,165 @@
+#include "platform/physics/physics_world.h"
+
+#include "platform/object/game_object.h"
+#include "platform/physics/collider.h"
+
+#include <algorithm>
+
+namespace engine {
+
+void PhysicsWorld::Add(Collider& c) {
+    if (std::find(colliders_.begin(), colliders_.end(), &c) != colliders_.end()) return;
+    colliders_.push_back(&c);
+    shapes_.emplace_back();
+    Built b;
+    b.transform = c.GetTransform();
+    built_.push_back(b);
+    synced_ = false;
+}
+
+void PhysicsWorld::Remove(Collider& c) {
+    const auto it = std::find(colliders_.begin(), colliders_.end(), &c);
+    if (it != colliders_.end()) {
+        const size_t at = static_cast<size_t>(it - colliders_.begin());
+        if (built_[at].leaf != physics::AabbTree::NONE) tree_.Remove(built_[at].leaf);
+        colliders_.erase(it);
+        shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(at));
+        built_.erase(built_.begin() + static_cast<std::ptrdiff_t>(at));
+        // Later colliders moved down one place; their leaves name them by place.
+        for (size_t i = at; i < built_.size(); ++i)
+            if (built_[i].leaf != physics::AabbTree::NONE)
+                tree_.SetValue(built_[i].leaf, static_cast<uint32_t>(i));
+    }
+    const int id = c.GetInstanceID();
+    std::erase_if(touching_, [id](const Pair& p) { return p.a == id || p.b == id; });
+}
+
+void PhysicsWorld::Build(size_t i) {
+    const Collider& c = *colliders_[i];
+    Built& b = built_[i];
+    shapes_[i] = c.WorldShape();
+    ++shapeBuilds_;
+    b.transformChanges = b.transform->ChangeCount();
+    b.center = c.center;
+    b.extent = c.Extent();
+    b.layer = c.GetGameObject()->layer;
+    b.isTrigger = c.isTrigger;
+    b.fresh = false;
+    if (b.leaf == physics::AabbTree::NONE) {
+        b.leaf = tree_.Insert(shapes_[i].Bounds(), static_cast<uint32_t>(i));
+    } else {
+        tree_.Update(b.leaf, shapes_[i].Bounds());
+    }
+}
+
+void PhysicsWorld::Sync() {
+    const uint64_t epoch = Transform::ChangeEpoch();
+    if (synced_ && epoch == syncedEpoch_) return;
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        const Collider& c = *colliders_[i];
+        const Built& b = built_[i];
+        if (b.fresh || b.transformChanges != b.transform->ChangeCount() || b.center != c.center ||
+            b.extent != c.Extent() || b.isTrigger != c.isTrigger || b.layer != c.GetGameObject()->layer)
+            Build(i);
+    }
+    syncedEpoch_ = epoch;
+    synced_ = true;
+}
+
+bool PhysicsWorld::HasBody(uint32_t i) {
+    int8_t& known = body_[i];
+    if (known < 0) known = colliders_[i]->AttachedRigidbody() ? 1 : 0;
+    return known != 0;
+}
+
+void PhysicsWorld::OnPhysics() {
+    // Field edits that moved nothing are caught here at the latest.
+    synced_ = false;
+    Sync();
+    // Find the pairs that touch now; a contact begins for a pair that did not touch at the
+    // previous step. A pair needs a trigger and a body on either side. Candidates come from
+    // the tree and are then taken in the order of a loop over every pair, so contacts begin
+    // in the same order whatever the tree looks like.
+    const size_t n = colliders_.size();
+    candidates_.clear();
+    auto touch = [](const physics::Aabb& p, const physics::Aabb& q) {
+        return p.min.x <= q.max.x && q.min.x <= p.max.x && p.min.y <= q.max.y && q.min.y <= p.max.y &&
+               p.min.z <= q.max.z && q.min.z <= p.max.z;
+    };
+    // Tight bounds padded like the queries', so rounding in the float boxes cannot hide a
+    // touch that the exact test would find.
+    auto padded = [](const physics::Aabb& b) {
+        const glm::vec3 pad = 1e-5f * (glm::vec3(1.0f) + glm::abs(b.min) + glm::abs(b.max));
+        return physics::Aabb{b.min - pad, b.max + pad};
+    };
+    auto consider = [&](uint32_t i, uint32_t j) {
+        if (!colliders_[i]->isTrigger && !colliders_[j]->isTrigger) return;
+        if (!touch(padded(shapes_[i].Bounds()), shapes_[j].Bounds())) return;
+        candidates_.push_back({std::min(i, j), std::max(i, j)});
+    };
+    size_t triggers = 0;
+    for (const Collider* c : colliders_) triggers += c->isTrigger ? 1 : 0;
+    if (triggers * PAIR_WALK_BELOW_ONE_IN > n) {
+        // Many triggers: one walk of the tree against itself.
+        tree_.QueryPairs(touch, consider);
+    } else {
+        // A few triggers: a query for each.
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!colliders_[i]->isTrigger) continue;
+            const physics::Aabb query = padded(shapes_[i].Bounds());
+            tree_.Query([&](const physics::Aabb& box) { return touch(box, query); },
+                        [&](uint32_t j) {
+                            // A pair of triggers is met from both ends; keep it once.
+                            if (j == i || (colliders_[j]->isTrigger && j < i)) return;
+                            consider(i, j);
+                        });
+        }
+    }
+    std::sort(candidates_.begin(), candidates_.end());
+    body_.assign(n, -1);
+    nowTouching_.clear();
+    for (const Contact& k : candidates_) {
+        Collider* a = colliders_[k.i];
+        Collider* b = colliders_[k.j];
+        if (a->GetGameObject() == b->GetGameObject()) continue;
+        if (!HasBody(k.i) && !HasBody(k.j)) continue;
+        if (!physics::Overlaps(shapes_[k.i], shapes_[k.j])) continue;
+        nowTouching_.push_back(k);
+    }
+    begun_.clear();
+    nowPairs_.clear();
+    for (const Contact& k : nowTouching_) {
+        Collider* a = colliders_[k.i];
+        Collider* b = colliders_[k.j];
+        const int ia = a->GetInstanceID(), ib = b->GetInstanceID();
+        const Pair p{std::min(ia, ib), std::max(ia, ib)};
+        nowPairs_.push_back(p);
+        if (!std::binary_search(touching_.begin(), touching_.end(), p)) {
+            // In instance-id order, as the pair is recorded.
+            if (ia < ib) {
+                begun_.push_back({a, b});
+            } else {
+                begun_.push_back({b, a});
+            }
+        }
+    }
+    std::sort(nowPairs_.begin(), nowPairs_.end());
+    touching_.swap(nowPairs_);
+    // Hooks run after the walk: they may move, enable or destroy colliders (and so change
+    // the lists above, but not begun_, which nothing else touches).
+    for (size_t e = 0; e < begun_.size(); ++e) {
+        const Ref<Collider> a = begun_[e].first;
+        const Ref<Collider> b = begun_[e].second;
+        for (auto [self, other] : {std::pair{a, b}, std::pair{b, a}}) {
+            if (!self || !other) continue;
+            // A copy: hooks may add or remove components.
+            receivers_ = self->GetGameObject()->Components();
+            for (auto& c : receivers_)
+                if (!c->IsDestroyed() && c->IsActiveAndEnabled()) c->OnTriggerEnter(other.Get());
+        }
+    }
+    begun_.clear();
+    receivers_.clear();
+}
+
+} // namespace engine

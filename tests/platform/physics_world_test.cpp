@@ -1,0 +1,371 @@
+#include "platform/object/game_object.h"
+#include "platform/object/reflect.h"
+#include "platform/physics/aabb_tree.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/sphere_collider.h"
+#include "testkit/headless.h"
+#include "testkit/sweep_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace engine;
+namespace check = engine::physics::sweep_check;
+
+namespace {
+
+/// Notes every trigger contact that begins on its object, as (this object, the other collider's).
+class ContactLog : public Component {
+    SNAPFIT_OBJECT(ContactLog)
+public:
+    static inline std::vector<std::pair<int, int>> entered;
+    void OnTriggerEnter(Collider* other) override {
+        entered.push_back({GetGameObject()->GetInstanceID(), other->GetGameObject()->GetInstanceID()});
+    }
+};
+
+class PhysicsWorldTest : public testkit::Headless {
+protected:
+    PhysicsWorld& Pw() { return world->Service<PhysicsWorld>(); }
+
+    /// Colliders scattered in a cube, some under turned and scaled parents, on layers 0..2,
+    /// one in eight a trigger.
+    std::vector<Collider*> Scatter(check::Random& rng, int count, float half) {
+        parents.clear();
+        for (int p = 0; p < 3; ++p) {
+            auto* go = GameObject::Create("parent");
+            go->GetTransform()->SetPosition(rng.inBox(half));
+            go->GetTransform()->SetRotation(rng.mixedRotation());
+            go->GetTransform()->SetLocalScale(glm::vec3(rng.range(0.5f, 2.0f), rng.range(0.5f, 2.0f), 1.0f));
+            parents.push_back(go->GetTransform());
+        }
+        std::vector<Collider*> out;
+        for (int i = 0; i < count; ++i) {
+            Transform* parent = rng.below(3) == 0 ? parents[static_cast<size_t>(rng.below(3))] : nullptr;
+            auto* go = GameObject::Create("collider", parent);
+            go->layer = rng.below(3);
+            go->GetTransform()->SetPosition(rng.inBox(half));
+            go->GetTransform()->SetRotation(rng.mixedRotation());
+            Collider* c = nullptr;
+            if (rng.below(2) == 0) {
+                auto* box = go->AddComponent<BoxCollider>();
+                box->size = {rng.range(0.2f, 3.0f), rng.range(0.2f, 3.0f), rng.range(0.2f, 3.0f)};
+                c = box;
+            } else {
+                auto* ball = go->AddComponent<SphereCollider>();
+                ball->radius = rng.range(0.1f, 1.5f);
+                c = ball;
+            }
+            c->center = rng.below(2) == 0 ? glm::vec3(0.0f) : rng.inBox(0.5f);
+            c->isTrigger = rng.below(8) == 0;
+            out.push_back(c);
+        }
+        return out;
+    }
+
+    /// The world's shapes built afresh from the components, in the world's order.
+    std::vector<physics::Shape> FreshShapes() {
+        std::vector<physics::Shape> shapes;
+        for (Collider* c : Pw().Colliders()) shapes.push_back(c->WorldShape());
+        return shapes;
+    }
+
+    std::vector<Transform*> parents;
+};
+
+/// The component query's record must be the plain loop's over freshly built shapes, to the bit.
+void ExpectSameHit(bool found, const RaycastHit& hit, const std::optional<physics::Hit>& want,
+                   const std::vector<Collider*>& colliders, const std::string& what) {
+    ASSERT_EQ(found, want.has_value()) << what;
+    if (!want) return;
+    EXPECT_EQ(hit.point, want->point) << what;
+    EXPECT_EQ(hit.normal, want->normal) << what;
+    EXPECT_EQ(hit.distance, want->distance) << what;
+    EXPECT_EQ(hit.collider.Get(), colliders[want->colliderIndex]) << what;
+}
+
+/// The independent stepped search must agree with a reported hit on the shape that was hit.
+void ExpectOracleAgrees(const physics::Shape& moving, glm::vec3 dir, float reach,
+                        const physics::Shape& target, const std::string& what) {
+    const check::Outcome o = check::check(moving, dir, reach, target, 200, 1e-4f, 1e-5f);
+    EXPECT_NE(o.verdict, check::Verdict::Disagree)
+        << what << ": cast " << (o.cast ? std::to_string(o.cast->distance) : "miss") << ", search "
+        << (o.reference ? std::to_string(*o.reference) : "miss");
+}
+
+// Every component query, below and above the size where the tree takes over, while objects,
+// parents and sizes change between queries: the same records as a plain loop over shapes
+// built afresh, and each hit confirmed by the stepped search.
+TEST_F(PhysicsWorldTest, ComponentQueriesMatchFreshShapesAndTheSteppedSearch) {
+    check::Random rng(4242);
+    for (int count : {6, 150}) { // a plain loop, then the tree
+        const std::vector<Collider*> colliders = Scatter(rng, count, 6.0f);
+        for (int q = 0; q < 120; ++q) {
+            const std::string what = std::to_string(count) + " colliders, query " + std::to_string(q);
+            // Something changes between most queries.
+            switch (rng.below(4)) {
+            case 0:
+                colliders[static_cast<size_t>(rng.below(count))]->GetTransform()->SetPosition(
+                    rng.inBox(6.0f));
+                break;
+            case 1:
+                parents[static_cast<size_t>(rng.below(3))]->SetRotation(rng.rotation());
+                break;
+            case 2: {
+                // A field edit alone waits for the next step.
+                Collider* c = colliders[static_cast<size_t>(rng.below(count))];
+                c->center = rng.inBox(0.5f);
+                if (auto* box = dynamic_cast<BoxCollider*>(c)) box->size *= 1.2f;
+                Frames(1);
+                break;
+            }
+            default:
+                break;
+            }
+            const auto shapes = FreshShapes();
+            const auto& list = Pw().Colliders();
+            const uint32_t mask = rng.below(2) == 0 ? physics::ALL_LAYERS : 0b101u;
+            const glm::vec3 from = rng.inBox(8.0f);
+            const glm::vec3 dir = rng.onSphere();
+            const float reach = rng.range(0.5f, 14.0f);
+            const physics::Obb box{
+                from, rng.rotation(), {rng.range(0.1f, 1.0f), rng.range(0.1f, 1.0f), rng.range(0.1f, 1.0f)}};
+            const physics::Sphere ball{from, rng.range(0.1f, 1.0f)};
+            RaycastHit hit;
+
+            const auto line = physics::LineCast(shapes, from, from + dir * reach, mask);
+            ExpectSameHit(Physics::Linecast(from, from + dir * reach, hit, mask), hit, line, list,
+                          "line " + what);
+            if (line)
+                ExpectOracleAgrees(physics::Shape::MakeSphere({from, 0.0f}), dir, reach,
+                                   shapes[line->colliderIndex], "line " + what);
+
+            const auto swept = physics::BoxCast(shapes, box, dir, reach, mask);
+            ExpectSameHit(Physics::BoxCast(from, box.halfExtents, dir, hit, box.rotation, reach, mask), hit,
+                          swept, list, "box " + what);
+            if (swept)
+                ExpectOracleAgrees(physics::Shape::MakeBox(box), dir, reach, shapes[swept->colliderIndex],
+                                   "box " + what);
+
+            const auto rolled = physics::SphereCast(shapes, ball, dir, reach, mask);
+            ExpectSameHit(Physics::SphereCast(from, ball.radius, dir, hit, reach, mask), hit, rolled, list,
+                          "sphere " + what);
+            if (rolled)
+                ExpectOracleAgrees(physics::Shape::MakeSphere(ball), dir, reach,
+                                   shapes[rolled->colliderIndex], "sphere " + what);
+
+            std::vector<physics::Hit> all;
+            physics::BoxCastAll(shapes, box, dir, reach, all, mask);
+            const std::vector<RaycastHit>& records =
+                Physics::BoxCastAll(from, box.halfExtents, dir, box.rotation, reach, mask);
+            ASSERT_EQ(records.size(), all.size()) << "all " << what;
+            for (size_t i = 0; i < all.size(); ++i)
+                ExpectSameHit(true, records[i], all[i], list, "all " + what + " #" + std::to_string(i));
+
+            EXPECT_EQ(Physics::CheckBox(from, box.halfExtents, box.rotation, mask),
+                      physics::OverlapBox(shapes, box, mask))
+                << "overlap " << what;
+        }
+        for (Collider* c : colliders) world->DestroyImmediate(c->GetGameObject());
+        for (Transform* p : parents) world->DestroyImmediate(p->GetGameObject());
+    }
+}
+
+TEST_F(PhysicsWorldTest, ShapesAreRebuiltOnlyWhenTheirInputsChange) {
+    check::Random rng(8);
+    const std::vector<Collider*> colliders = Scatter(rng, 30, 5.0f);
+    auto buildsFor = [&](auto&& change) {
+        Pw().Shapes();
+        const uint64_t before = Pw().ShapeBuilds();
+        change();
+        Pw().Shapes();
+        return Pw().ShapeBuilds() - before;
+    };
+    EXPECT_EQ(buildsFor([] {}), 0u);
+    EXPECT_EQ(buildsFor([&] { colliders[3]->GetTransform()->SetPosition({1, 2, 3}); }), 1u);
+    // A parent carries its children: one build for each collider under it.
+    const auto under =
+        static_cast<uint64_t>(std::count_if(colliders.begin(), colliders.end(), [&](Collider* c) {
+            return c->GetTransform()->Parent() == parents[0];
+        }));
+    ASSERT_GT(under, 0u);
+    EXPECT_EQ(buildsFor([&] { parents[0]->SetLocalScale({2, 2, 2}); }), under);
+    // An object without a collider moving builds nothing.
+    EXPECT_EQ(buildsFor([&] {
+                  GameObject::Create("bystander")->GetTransform()->SetPosition({9, 9, 9});
+              }),
+              0u);
+    // A size edit is seen together with any move (here the edited collider's own neighbour).
+    EXPECT_EQ(buildsFor([&] {
+                  colliders[5]->center = {0.1f, 0, 0};
+                  colliders[6]->GetTransform()->SetPosition({0, 0, 0});
+              }),
+              2u);
+    // Two queries after one move still cost one build.
+    colliders[7]->GetTransform()->SetPosition({4, 0, 0});
+    RaycastHit hit;
+    Physics::Linecast({-9, 0, 0}, {9, 0, 0}, hit, physics::ALL_LAYERS);
+    EXPECT_EQ(buildsFor([&] { Physics::Linecast({-9, 1, 0}, {9, 1, 0}, hit, physics::ALL_LAYERS); }), 0u);
+}
+
+// Colliders leaving from the front of the list shift every later one down a place; the tree
+// must report the collider now at that place, and a disabled one not at all.
+TEST_F(PhysicsWorldTest, QueriesNameTheRightColliderAfterOthersLeave) {
+    std::vector<BoxCollider*> row;
+    // Enough that the queries walk the tree throughout.
+    for (int i = 0; i < 160; ++i) {
+        auto* go = GameObject::Create("post");
+        go->GetTransform()->SetPosition({static_cast<float>(i), 0, 0});
+        auto* c = go->AddComponent<BoxCollider>();
+        c->size = {0.5f, 0.5f, 0.5f};
+        row.push_back(c);
+    }
+    ASSERT_GE(Pw().Count() - 21, PhysicsWorld::TREE_FROM);
+    RaycastHit hit;
+    for (int gone = 0; gone < 20; gone += 3) {
+        ASSERT_TRUE(Physics::Linecast({-5, 0, 0}, {200, 0, 0}, hit, physics::ALL_LAYERS));
+        EXPECT_EQ(hit.collider.Get(), row[static_cast<size_t>(gone)]) << gone;
+        EXPECT_FLOAT_EQ(hit.distance, static_cast<float>(gone) + 4.75f);
+        // Disable one, destroy the next two.
+        row[static_cast<size_t>(gone)]->GetGameObject()->SetActive(false);
+        world->DestroyImmediate(row[static_cast<size_t>(gone + 1)]->GetGameObject());
+        world->DestroyImmediate(row[static_cast<size_t>(gone + 2)]->GetGameObject());
+    }
+    row[18]->GetGameObject()->SetActive(true);
+    ASSERT_TRUE(Physics::Linecast({-5, 0, 0}, {200, 0, 0}, hit, physics::ALL_LAYERS));
+    EXPECT_EQ(hit.collider.Get(), row[18]);
+}
+
+// Triggers found through the tree begin the same contacts, in the same order, as a test of
+// every pair would, while a few of them move each step: with many triggers (the tree walked
+// against itself) and with few (a query per trigger).
+TEST_F(PhysicsWorldTest, TriggerContactsMatchEveryPairWhileObjectsMove) {
+    check::Random rng(31);
+    for (int triggerOneIn : {2, 25}) {
+        std::vector<Collider*> all;
+        for (int i = 0; i < 90; ++i) {
+            auto* go = GameObject::Create("thing");
+            go->GetTransform()->SetPosition(rng.inBox(5.0f));
+            go->AddComponent<ContactLog>();
+            if (rng.below(3) == 0) go->AddComponent<Rigidbody>();
+            Collider* c = nullptr;
+            if (rng.below(2) == 0) {
+                auto* box = go->AddComponent<BoxCollider>();
+                box->size = glm::vec3(rng.range(0.3f, 1.5f));
+                c = box;
+            } else {
+                auto* ball = go->AddComponent<SphereCollider>();
+                ball->radius = rng.range(0.2f, 0.8f);
+                c = ball;
+            }
+            c->isTrigger = rng.below(triggerOneIn) == 0;
+            all.push_back(c);
+        }
+        std::set<std::pair<int, int>> touching;
+        for (int step = 0; step < 40; ++step) {
+            for (int m = 0; m < 6; ++m)
+                all[static_cast<size_t>(rng.below(90))]->GetTransform()->SetPosition(rng.inBox(5.0f));
+            // Every pair, in list order.
+            const auto& list = Pw().Colliders();
+            std::vector<std::pair<int, int>> expected;
+            std::set<std::pair<int, int>> now;
+            for (size_t i = 0; i < list.size(); ++i)
+                for (size_t j = i + 1; j < list.size(); ++j) {
+                    Collider* a = list[i];
+                    Collider* b = list[j];
+                    if (!a->isTrigger && !b->isTrigger) continue;
+                    if (!a->AttachedRigidbody() && !b->AttachedRigidbody()) continue;
+                    if (!physics::Overlaps(a->WorldShape(), b->WorldShape())) continue;
+                    if (b->GetInstanceID() < a->GetInstanceID()) std::swap(a, b);
+                    const std::pair<int, int> p{a->GetInstanceID(), b->GetInstanceID()};
+                    now.insert(p);
+                    if (!touching.count(p)) {
+                        // Each side hears of the other, the lower instance id first.
+                        const int oa = a->GetGameObject()->GetInstanceID(),
+                                  ob = b->GetGameObject()->GetInstanceID();
+                        expected.push_back({oa, ob});
+                        expected.push_back({ob, oa});
+                    }
+                }
+            touching = now;
+            ContactLog::entered.clear();
+            Frames(1);
+            EXPECT_EQ(ContactLog::entered, expected) << "one in " << triggerOneIn << ", step " << step;
+            if (step == 0) {
+                EXPECT_FALSE(expected.empty()) << "one in " << triggerOneIn;
+            }
+        }
+        for (Collider* c : all) world->DestroyImmediate(c->GetGameObject());
+    }
+}
+
+TEST(AabbTree, StaysBalancedAndFindsWhatABruteForceSearchFinds) {
+    check::Random rng(12);
+    physics::AabbTree tree(0.1f);
+    std::vector<int> leaves;
+    std::vector<physics::Aabb> boxes;
+    auto randomBox = [&] {
+        const glm::vec3 c = rng.inBox(20.0f);
+        const glm::vec3 h(rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f), rng.range(0.1f, 2.0f));
+        return physics::Aabb{c - h, c + h};
+    };
+    auto overlaps = [](const physics::Aabb& a, const physics::Aabb& b) {
+        return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+               a.min.z <= b.max.z && b.min.z <= a.max.z;
+    };
+    for (int op = 0; op < 3000; ++op) {
+        const int kind = rng.below(10);
+        if (kind < 5 || leaves.empty()) {
+            boxes.push_back(randomBox());
+            leaves.push_back(tree.Insert(boxes.back(), static_cast<uint32_t>(leaves.size())));
+        } else if (kind < 8) {
+            const auto k = static_cast<size_t>(rng.below(static_cast<int>(leaves.size())));
+            // Small moves stay inside the fat box; large ones re-insert.
+            physics::Aabb moved = boxes[k];
+            const glm::vec3 shift = rng.below(2) == 0 ? rng.inBox(0.05f) : rng.inBox(5.0f);
+            moved.min += shift;
+            moved.max += shift;
+            const bool inside = glm::all(glm::lessThanEqual(tree.FatBounds(leaves[k]).min, moved.min)) &&
+                                glm::all(glm::lessThanEqual(moved.max, tree.FatBounds(leaves[k]).max));
+            EXPECT_EQ(tree.Update(leaves[k], moved), !inside);
+            boxes[k] = moved;
+        } else {
+            const auto k = static_cast<size_t>(rng.below(static_cast<int>(leaves.size())));
+            tree.Remove(leaves[k]);
+            leaves[k] = leaves.back();
+            boxes[k] = boxes.back();
+            tree.SetValue(leaves[k], static_cast<uint32_t>(k));
+            leaves.pop_back();
+            boxes.pop_back();
+        }
+        if (op % 100 != 0) continue;
+        ASSERT_TRUE(tree.Valid()) << op;
+        ASSERT_EQ(tree.LeafCount(), leaves.size());
+        EXPECT_LE(tree.Height(), 2 * static_cast<int>(std::log2(static_cast<double>(leaves.size()) + 1)) + 2);
+        for (int q = 0; q < 20; ++q) {
+            const physics::Aabb query = randomBox();
+            std::vector<uint32_t> found;
+            tree.Query([&](const physics::Aabb& b) { return overlaps(b, query); },
+                       [&](uint32_t v) { found.push_back(v); });
+            std::vector<uint32_t> want;
+            for (size_t k = 0; k < leaves.size(); ++k) {
+                EXPECT_TRUE(glm::all(glm::lessThanEqual(tree.FatBounds(leaves[k]).min, boxes[k].min)));
+                if (overlaps(tree.FatBounds(leaves[k]), query)) want.push_back(static_cast<uint32_t>(k));
+            }
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, want) << op;
+        }
+    }
+}
+
+} // namespace
+
+SNAPFIT_REGISTER(ContactLog, void) { (void)t; }

@@ -27,6 +27,22 @@ bool ParseInteger(const std::string& text, long long min, long long max, long lo
     return true;
 }
 
+bool ParseNumber(const std::string& text, float& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+/// "X,Y": two numbers.
+bool ParsePair(const std::string& text, float& x, float& y) {
+    const auto comma = text.find(',');
+    return comma != std::string::npos && ParseNumber(text.substr(0, comma), x) &&
+           ParseNumber(text.substr(comma + 1), y) && std::abs(x) <= 1e6f && std::abs(y) <= 1e6f;
+}
+
 } // namespace
 
 std::string HelpText() {
@@ -52,6 +68,21 @@ std::string HelpText() {
            "  --level N         start at level number N instead of the saved one\n"
            "  --autoplay N      play N levels by touches, then quit (status 1 if one is not won)\n"
            "  --screenshot FILE write the last frame drawn to FILE as a PNG\n"
+           "  --debug           start with the debug view on (F1 toggles it): frame time,\n"
+           "                    objects, draw calls, the sensors', colliders' and frame's gizmos\n"
+           "  --hand            draw a hand at the touches, for a capture\n"
+           "  --hand-follow-mouse  the hand follows the pointer while no finger is down\n"
+           "                    (implies --hand)\n"
+           "  --hand-shadow     the hand has a drop shadow\n"
+           "  --hand-type N     the hand look, from 1 (default 1; past the last, they cycle)\n"
+           "  --hand-offset X,Y added to the hand's position, in UI units\n"
+           "  --hand-rotation DEG  the hand turned by DEG degrees\n"
+           "  --frame16x9       outline the 9:16 capture frame (seen with --debug)\n"
+           "  --frame-size W,H  the capture frame's proportions (default 9,16)\n"
+           "  --movie PATH      write every frame drawn (1/60 s of game time each) as numbered\n"
+           "                    PNGs into the folder PATH, or as an H.264 video when PATH ends\n"
+           "                    in .mp4 (needs ffmpeg)\n"
+           "  --movie-crop      the movie holds only the capture frame (with --frame16x9)\n"
            "  --version         print the version and exit\n"
            "  --help            print this help and exit\n";
 }
@@ -160,6 +191,53 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             }
             o.seed = static_cast<unsigned long long>(s);
             o.seedGiven = true;
+        } else if (a == "--debug" || a == "--hand" || a == "--hand-follow-mouse" || a == "--hand-shadow" ||
+                   a == "--frame16x9" || a == "--movie-crop") {
+            bool& flag = a == "--debug"               ? o.debug
+                         : a == "--hand"              ? o.hand
+                         : a == "--hand-follow-mouse" ? o.handFollowMouse
+                         : a == "--hand-shadow"       ? o.handShadow
+                         : a == "--frame16x9"         ? o.frame16x9
+                                                      : o.movieCrop;
+            flag = true;
+        } else if (a == "--hand-type") {
+            long long n = 0;
+            if (!value(v)) return r;
+            if (!ParseInteger(v, 1, 1'000'000, n)) {
+                r.error = "option --hand-type needs a hand look from 1 to 1000000, got '" + v + "'";
+                return r;
+            }
+            o.handType = static_cast<int>(n);
+        } else if (a == "--hand-offset") {
+            if (!value(v)) return r;
+            if (!ParsePair(v, o.handOffsetX, o.handOffsetY)) {
+                r.error = "option --hand-offset needs X,Y in UI units, each from -1000000 to 1000000, got '" +
+                          v + "'";
+                return r;
+            }
+        } else if (a == "--hand-rotation") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.handRotation) || std::abs(o.handRotation) > 3600) {
+                r.error = "option --hand-rotation needs degrees from -3600 to 3600, got '" + v + "'";
+                return r;
+            }
+        } else if (a == "--frame-size") {
+            if (!value(v)) return r;
+            const auto comma = v.find(',');
+            long long w = 0, h = 0;
+            if (comma == std::string::npos || !ParseInteger(v.substr(0, comma), 1, 1000, w) ||
+                !ParseInteger(v.substr(comma + 1), 1, 1000, h)) {
+                r.error = "option --frame-size needs W,H, two whole numbers from 1 to 1000, got '" + v + "'";
+                return r;
+            }
+            o.frameWidth = static_cast<int>(w);
+            o.frameHeight = static_cast<int>(h);
+        } else if (a == "--movie") {
+            if (!value(o.moviePath)) return r;
+            if (o.moviePath.empty()) {
+                r.error = "option --movie needs a folder or an .mp4 file name";
+                return r;
+            }
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;
@@ -169,6 +247,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return r;
         }
     }
+    // A hand that follows the pointer but never shows would sit still where it was authored.
+    if (o.handFollowMouse) o.hand = true;
     // Both would feed touches, and the replay's would answer a game the autoplay never saw.
     if (o.autoplay && !o.replayPath.empty())
         r.error = "options --autoplay and --replay cannot be used together";
@@ -177,6 +257,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         r.error = "option --screenshot needs the window (drop --headless)";
     else if (o.headless && o.fullscreen)
         r.error = "option --fullscreen needs the window (drop --headless)";
+    else if (o.headless && !o.moviePath.empty())
+        r.error = "option --movie needs the window (drop --headless)";
+    else if (o.movieCrop && (o.moviePath.empty() || !o.frame16x9))
+        r.error = "option --movie-crop needs --movie and --frame16x9";
     return r;
 }
 

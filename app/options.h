@@ -27,6 +27,21 @@ struct Options {
     std::optional<int> autoplay; ///< Levels to play by injected touches, then quit.
     bool version = false;
     bool help = false;
+
+    // The debug view and capture.
+    bool debug = false;           ///< Start with the debug view on (F1 toggles it in the window).
+    bool hand = false;            ///< Show the hand overlay at the touches.
+    bool handFollowMouse = false; ///< The hand follows the pointer while no finger is down.
+    bool handShadow = false;      ///< The hand has its drop shadow.
+    int handType = 1;             ///< The hand look, counted from 1.
+    float handOffsetX = 0;        ///< Added to the hand's position, in the overlay's units.
+    float handOffsetY = 0;
+    float handRotation = 0; ///< Degrees.
+    bool frame16x9 = false; ///< Outline the capture frame (in the debug view).
+    int frameWidth = 9;     ///< The capture frame's proportions.
+    int frameHeight = 16;
+    std::string moviePath;  ///< A folder for numbered PNGs, or an .mp4 made by ffmpeg.
+    bool movieCrop = false; ///< The movie holds only the capture frame.
 };
 
 struct ParseResult {

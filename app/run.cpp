@@ -2,13 +2,16 @@
 
 #include "app/autoplay.h"
 #include "app/game_watch.h"
+#include "app/movie.h"
 #include "app/touch_feed.h"
 #include "app/trace_writer.h"
 #include "game/flow/game_manager.h"
+#include "game/ui/hand_controller.h"
 
 #include "platform/app/frame_pacer.h"
 #include "platform/app/window.h"
 #include "platform/assets/asset_store.h"
+#include "platform/debug/debug_view.h"
 #include "platform/log/log.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/png.h"
@@ -17,6 +20,7 @@
 #include "platform/time/screen.h"
 #include "platform/world/world.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -115,6 +119,7 @@ struct Run::State {
 #ifndef __EMSCRIPTEN__
     std::optional<engine::FramePacer> pacer;
 #endif
+    std::unique_ptr<MovieWriter> movie;
     bool scripted = false;
     bool paced = false;
     std::vector<engine::TouchEvent> live;
@@ -126,6 +131,37 @@ struct Run::State {
         renderer.reset();
         renderer = std::make_unique<engine::Renderer>(*world, fontFolders);
         world->AddSystem(renderer.get());
+    }
+
+    /// Adds the frame just drawn to the movie (the capture frame alone with --movie-crop);
+    /// false after reporting a failure, which ends the run with status 2.
+    bool AddMovieFrame() {
+        int width = 0, height = 0;
+        std::vector<unsigned char> pixels = renderer->ReadPixels(width, height);
+        if (o.movieCrop) {
+            const engine::Rect crop =
+                HandController::FrameRectFor(width, height, {o.frameWidth, o.frameHeight});
+            // A frame wider than the screen keeps the screen's width.
+            const int left = std::max(0, static_cast<int>(crop.x));
+            const int right = std::min(width, static_cast<int>(crop.x + crop.width));
+            if (right > left && (left > 0 || right < width)) {
+                std::vector<unsigned char> cut(static_cast<size_t>(right - left) *
+                                               static_cast<size_t>(height) * 4);
+                for (int y = 0; y < height; ++y)
+                    std::copy_n(pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) +
+                                                 static_cast<size_t>(left)) *
+                                                    4,
+                                static_cast<size_t>(right - left) * 4,
+                                cut.data() + static_cast<size_t>(y) * static_cast<size_t>(right - left) * 4);
+                pixels = std::move(cut);
+                width = right - left;
+            }
+        }
+        std::string error;
+        if (movie->AddFrame(width, height, pixels, error)) return true;
+        std::cerr << "snapfit: " << error << "\n";
+        status = 2;
+        return false;
     }
 
     /// Fails the start with a one-line message.
@@ -175,6 +211,10 @@ bool Run::Start() {
     if ((!o.tracePath.empty() && !s.trace.Open(o.tracePath, error)) ||
         (!o.recordPath.empty() && !s.feed.OpenRecord(o.recordPath, error)))
         return s.Fail(error);
+    if (!o.moviePath.empty()) {
+        s.movie = std::make_unique<MovieWriter>();
+        if (!s.movie->Open(o.moviePath, error)) return s.Fail(error);
+    }
     if (!o.logFile.empty() && !engine::Log::OpenFile(o.logFile))
         return s.Fail("cannot open the log file '" + o.logFile + "'");
     if (o.headless) {
@@ -227,6 +267,16 @@ bool Run::Start() {
     for (int signal : QUIT_SIGNALS) std::signal(signal, OnQuitSignal);
     s.signalsSet = true;
 
+    // The hand overlay's process-wide settings, read as it starts: each run sets them all.
+    HandController::isShowHand = o.hand;
+    HandController::isHandFollowMouse = o.handFollowMouse;
+    HandController::isHandShadow = o.handShadow;
+    HandController::handOffset = {o.handOffsetX, o.handOffsetY};
+    HandController::handRotation = o.handRotation;
+    HandController::isFrame16x9 = o.frame16x9;
+    HandController::frameSize = {o.frameWidth, o.frameHeight};
+    HandController::SetHandTypeIndex(o.handType);
+
     s.world = std::make_unique<engine::World>();
     engine::World& world = *s.world;
     if (!world.LoadScene(MAIN_SCENE)) {
@@ -250,6 +300,7 @@ bool Run::Start() {
             {SNAPFIT_VERSION, engine::Screen::Width(), engine::Screen::Height(), engine::Screen::Dpi(),
              gm && gm->PlayerProfile ? gm->PlayerProfile->GameLevel : o.level.value_or(0), o.seed});
     }
+    if (o.debug) engine::DebugView::Of(world).SetOn(true);
     // Only a trace or the autoplay needs the watch: a plain run's frame does no more.
     if (!o.tracePath.empty() || o.autoplay) s.watch = std::make_unique<GameWatch>(world);
     if (!o.tracePath.empty()) s.watch->AddListener(&s.trace);
@@ -265,7 +316,8 @@ bool Run::Start() {
         // Going to the background saves the game as a pause does; it comes between frames.
         s.window->SetPauseListener([&world](bool paused) { world.Pause(paused); });
     }
-    s.paced = s.window && s.window->ShowsFrames();
+    // A movie takes every frame as it comes: its time is the frames', not the clock's.
+    s.paced = s.window && s.window->ShowsFrames() && !s.movie;
 #ifndef __EMSCRIPTEN__
     s.pacer.emplace(FRAME_TIME);
 #endif
@@ -291,6 +343,7 @@ bool Run::Step() {
         }
         // Everything the renderer had in the old context is gone with it.
         if (s.window->ContextRestored()) s.MakeRenderer();
+        if (s.window->DebugKeyPressed()) engine::DebugView::Of(*s.world).Toggle();
         if (s.window->Resized())
             engine::Screen::Set(s.window->DrawableWidth(), s.window->DrawableHeight(),
                                 o.dpi > 0 ? o.dpi : s.window->Dpi());
@@ -302,6 +355,11 @@ bool Run::Step() {
     s.feed.Feed(frame);
     s.world->Step(FRAME_TIME);
     if (s.window) {
+        // Read before it is shown: the back buffer is gone after.
+        if (s.movie && !s.AddMovieFrame()) {
+            s.ended = true;
+            return false;
+        }
         s.window->Present();
 #ifndef __EMSCRIPTEN__
         if (s.paced)
@@ -369,6 +427,11 @@ int Run::Finish() {
     engine::PlayerPrefs::Close();
     for (int signal : QUIT_SIGNALS) std::signal(signal, SIG_DFL);
     s.signalsSet = false;
+    if (s.movie && !s.movie->Close(error)) {
+        std::cerr << "snapfit: " << error << "\n";
+        if (s.status == 0) s.status = 2;
+    }
+    s.movie.reset();
     if (!s.trace.Close(error) || !s.feed.CloseRecord(error)) {
         std::cerr << "snapfit: " << error << "\n";
         if (s.status == 0) s.status = 2;

@@ -193,6 +193,37 @@ class LiveGame(PageTest):
                                 "the first card's picture again")
         self.assertNotEqual(self.state(), "ended")
 
+    def test_f1_switches_the_debug_view_and_the_hand_shows_a_touch(self):
+        self.load("?level=0&hand&trace=/dev/stdout")
+        cards = self.strip_at_rest()
+
+        def dark_pixels():
+            width, height, rows = self.page.screenshot(PHONE["width"], PHONE["height"], 1 / PHONE["deviceScaleFactor"])
+            # The panel's corner, where the sky is otherwise.
+            return sum(1 for y in range(8, 40) for x in range(8, 100) if max(rows[y][x]) < 110)
+
+        def press_f1():
+            for kind in ("keyDown", "keyUp"):
+                self.page.send("Input.dispatchKeyEvent",
+                               {"type": kind, "key": "F1", "code": "F1", "windowsVirtualKeyCode": 112})
+            time.sleep(0.4)
+
+        self.assertEqual(dark_pixels(), 0, "no panel before F1")
+        press_f1()
+        self.assertGreater(dark_pixels(), 1000, "the debug view's panel at the top-left")
+        press_f1()
+        self.assertEqual(dark_pixels(), 0, "gone again")
+
+        # A finger on the sky: the hand's fingertip on it, its palm below.
+        x, y = self.to_page(200, 900)
+        self.page.touch("touchStart", [(x, y)])
+        time.sleep(0.3)
+        width, height, rows = self.page.screenshot(PHONE["width"], PHONE["height"], 1 / PHONE["deviceScaleFactor"])
+        skin = sum(1 for yy in range(int(y) + 2, int(y) + 30) for xx in range(int(x) - 8, int(x) + 8)
+                   if rows[yy][xx][0] > 220 and 180 < rows[yy][xx][1] < 230 and 140 < rows[yy][xx][2] < 205)
+        self.page.touch("touchEnd", [])
+        self.assertGreater(skin, 20, "the pointing finger under the touch")
+
     def test_a_drag_from_a_card_to_its_slot_fits_the_piece(self):
         # Each row: what the player drags with (a finger; the mouse of a desktop browser).
         for pointer in ("touch", "mouse"):

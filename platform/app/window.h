@@ -49,6 +49,8 @@ public:
     /// browser may take it from a page in the background): nothing made in it before is left,
     /// so whatever draws must be made again.
     bool ContextRestored() const;
+    /// True for one PollEvents after F1 was pressed: the debug view's switch.
+    bool DebugKeyPressed() const;
     /// False when frames are shown nowhere (SDL's offscreen and dummy drivers): there is no
     /// display whose refresh to keep pace with.
     bool ShowsFrames() const;

@@ -18,6 +18,7 @@ struct Window::Impl {
     InputTranslator input;
     int drawableWidth = 0, drawableHeight = 0;
     bool resized = false;
+    bool debugKey = false; // for this PollEvents
     /// Minimised or sent to the background: the game is paused (and saved) until it is back.
     bool background = false;
     std::function<void(bool)> pauseListener;
@@ -112,6 +113,7 @@ void Window::Impl::ReadSizes() {
 bool Window::PollEvents(std::vector<TouchEvent>& out) {
     Impl& w = *impl_;
     w.resized = false;
+    w.debugKey = false;
     bool open = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -126,6 +128,7 @@ bool Window::PollEvents(std::vector<TouchEvent>& out) {
         if (e.type == SDL_KEYDOWN && !e.key.repeat) {
             if (e.key.keysym.sym == SDLK_ESCAPE) open = false;
             if (e.key.keysym.sym == SDLK_F11) SetFullscreen(!Fullscreen());
+            if (e.key.keysym.sym == SDLK_F1) w.debugKey = true;
         }
         w.input.Translate(e, out);
     }
@@ -166,6 +169,7 @@ void Window::Present() { SDL_GL_SwapWindow(impl_->window); }
 int Window::DrawableWidth() const { return impl_->drawableWidth; }
 int Window::DrawableHeight() const { return impl_->drawableHeight; }
 bool Window::Resized() const { return impl_->resized; }
+bool Window::DebugKeyPressed() const { return impl_->debugKey; }
 // A desktop GL keeps its context; SDL reports no loss.
 bool Window::ContextRestored() const { return false; }
 void Window::SetPauseListener(std::function<void(bool)> listener) {

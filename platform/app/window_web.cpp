@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace engine {
 namespace {
@@ -47,6 +48,8 @@ struct Window::Impl {
     double scale = 1;         // drawable pixels per CSS pixel
     int drawableWidth = 0, drawableHeight = 0;
     bool resized = false;
+    bool debugKey = false;        // for this PollEvents
+    bool debugKeyPending = false; // pressed since the last PollEvents
     bool restored = false;        // for this PollEvents
     bool restoredPending = false; // given back since the last PollEvents
     double lastTouch = -1e9;
@@ -113,6 +116,12 @@ struct Window::Impl {
         return EM_TRUE;
     }
 
+    static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
+        if (std::string(e->key) != "F1" || e->repeat) return EM_FALSE;
+        static_cast<Impl*>(self)->debugKeyPending = true;
+        return EM_TRUE; // the browser's own F1 (help) would take the page away
+    }
+
     static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
         Impl& w = *static_cast<Impl*>(self);
         if (w.pauseListener) w.pauseListener(e->hidden != 0);
@@ -140,6 +149,8 @@ struct Window::Impl {
         emscripten_set_touchend_callback(CANVAS, self, EM_TRUE, touch);
         emscripten_set_touchcancel_callback(CANVAS, self, EM_TRUE, touch);
         emscripten_set_visibilitychange_callback(self, EM_TRUE, on ? &Impl::OnVisibility : nullptr);
+        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE,
+                                        on ? &Impl::OnKey : nullptr);
         emscripten_set_webglcontextlost_callback(CANVAS, self, EM_TRUE, on ? &Impl::OnContextLost : nullptr);
         emscripten_set_webglcontextrestored_callback(CANVAS, self, EM_TRUE,
                                                      on ? &Impl::OnContextRestored : nullptr);
@@ -185,6 +196,8 @@ bool Window::PollEvents(std::vector<TouchEvent>& out) {
     w.resized = false;
     w.restored = w.restoredPending;
     w.restoredPending = false;
+    w.debugKey = w.debugKeyPending;
+    w.debugKeyPending = false;
     if (w.restored) emscripten_webgl_make_context_current(w.context);
     // The page's layout can change at any time (rotation, the address bar, zoom): asked
     // every frame rather than trusted to a resize event.
@@ -199,6 +212,7 @@ void Window::Present() {}
 int Window::DrawableWidth() const { return impl_->drawableWidth; }
 int Window::DrawableHeight() const { return impl_->drawableHeight; }
 bool Window::Resized() const { return impl_->resized; }
+bool Window::DebugKeyPressed() const { return impl_->debugKey; }
 bool Window::ContextRestored() const { return impl_->restored; }
 
 void Window::SetFullscreen(bool on) {

@@ -1,11 +1,13 @@
 #include "platform/assets/asset_store.h"
 
+#include "platform/assets/png_text.h"
 #include "platform/assets/scene_loader.h"
 #include "platform/assets/template.h"
 #include "platform/log/log.h"
 #include "platform/object/reflect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -138,6 +140,24 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
         if (!stbi_info((root_ + "/" + path).c_str(), &sprite->width, &sprite->height, &comp)) {
             ctx.Fail("cannot be read as a PNG picture");
             return nullptr;
+        }
+        sprite->rect = {0, 0, static_cast<float>(sprite->width), static_cast<float>(sprite->height)};
+        sprite->pivot = sprite->rect.Center();
+        // A picture cut short keeps the centre: its pixels are reported when they are decoded.
+        PngText text;
+        std::string unread;
+        static_cast<void>(ReadPngText(root_ + "/" + path, text, unread));
+        for (const auto& [key, value] : text) {
+            if (key != Sprite::PIVOT_KEY) continue;
+            std::istringstream in(value);
+            glm::vec2 p{0.0f};
+            std::string rest;
+            if (!(in >> p.x >> p.y) || (in >> rest) || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+                ctx.Fail(std::string("its text entry \"") + Sprite::PIVOT_KEY +
+                         "\" needs two numbers, x and y in pixels, got \"" + value + "\"");
+                return nullptr;
+            }
+            sprite->pivot = p;
         }
         return sprite;
     }

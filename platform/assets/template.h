@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/base/rect.h"
 #include "platform/object/data_asset.h"
 #include "platform/object/game_object.h"
+
+#include <glm/vec2.hpp>
 
 #include <memory>
 #include <string>
@@ -27,10 +30,18 @@ public:
 class Sprite final : public Object {
     SNAPFIT_OBJECT(Sprite)
 public:
+    /// The PNG text entry that authors the pivot: "x y" in pixels from the bottom-left corner.
+    static constexpr const char* PIVOT_KEY = "pivot";
+
     std::string assetPath;
     std::string AssetPath() const override { return assetPath; }
     int width = 0;
     int height = 0;
+    /// The sprite's area of its picture, in pixels: (0, 0, width, height).
+    Rect rect{};
+    /// Its hot spot, in pixels from the rectangle's bottom-left corner: the file's "pivot"
+    /// entry, else the centre.
+    glm::vec2 pivot{0.0f};
     /// RGBA8 rows, top row first; loaded on first use, empty if the file cannot be read.
     const std::vector<unsigned char>& Pixels() const;
 

@@ -7,6 +7,8 @@
 #include "platform/render/background_gradient.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/primitive_mesh.h"
+#include "platform/render/render_stats.h"
+#include "platform/render/ui_particles.h"
 #include "platform/time/screen.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/event_system.h"
@@ -234,9 +236,11 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
             Log::Warning(std::string("renderer: no font ") + file + " found; labels in it are not drawn" +
                          (error.empty() ? "" : " (" + error + ")"));
     }
+    overlay_ = std::make_unique<OverlayPass>();
 }
 
 Renderer::~Renderer() {
+    overlay_.reset();
     Gpu& g = *gpu_;
     for (auto& s : g.shapes) {
         glDeleteVertexArrays(1, &s.vao);
@@ -261,10 +265,15 @@ void Renderer::OnDraw() {
     std::vector<Camera*> cameras = world_.FindObjectsOfType<Camera>();
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-    for (const Camera* camera : cameras) DrawCamera(*camera);
+    for (const Camera* camera : cameras) {
+        DrawCamera(*camera);
+        overlay_->DrawGizmos(*camera);
+    }
     glViewport(0, 0, Screen::Width(), Screen::Height());
     glDisable(GL_SCISSOR_TEST);
     DrawUi();
+    overlay_->DrawGui(regular_, gpu_->fontRegular);
+    RenderStats::EndFrame();
 }
 
 void Renderer::Finish() { glFinish(); }
@@ -334,6 +343,7 @@ void Renderer::DrawCamera(const Camera& camera) {
         const Gpu::Shape& shape = g.shapes[static_cast<size_t>(m.mesh)];
         glBindVertexArray(shape.vao);
         glDrawElements(GL_TRIANGLES, shape.count, GL_UNSIGNED_SHORT, nullptr);
+        RenderStats::CountDrawCall();
     };
     glDisable(GL_BLEND);
     for (const Item& item : opaque) draw(*item.renderer);
@@ -346,7 +356,9 @@ void Renderer::DrawCamera(const Camera& camera) {
     batch_.clear();
     batchIndices_.clear();
     const glm::vec3 right = eye.Right(), up = eye.Up();
-    for (const ParticleSystem* system : world_.FindObjectsOfType<ParticleSystem>())
+    for (const ParticleSystem* system : world_.FindObjectsOfType<ParticleSystem>()) {
+        // Drawn by the UI instead: its world is screen pixels.
+        if (system->GetComponent<UiParticles>()) continue;
         for (const Particle& p : system->Particles()) {
             const float half = p.size * 0.5f;
             const auto base = static_cast<uint32_t>(batch_.size() / QUAD_FLOATS);
@@ -356,6 +368,7 @@ void Renderer::DrawCamera(const Camera& camera) {
             AppendQuadVertex(batch_, p.position + (right - up) * half, p.color, {1, 0});
             batchIndices_.insert(batchIndices_.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
         }
+    }
     if (!batchIndices_.empty()) {
         glUseProgram(g.quadProgram);
         glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -400,6 +413,7 @@ void Renderer::Flush(unsigned texture, int mode) {
     glUniform1i(g.uTexture, 0);
     glUniform1i(g.uMode, mode);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices_.size()), GL_UNSIGNED_INT, nullptr);
+    RenderStats::CountDrawCall();
     batch_.clear();
     batchIndices_.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/object/ref.h"
 #include "platform/render/font.h"
+#include "platform/render/overlay_pass.h"
 #include "platform/ui/graphic.h"
 #include "platform/world/world.h"
 
@@ -55,6 +56,8 @@ private:
     std::unique_ptr<Gpu> gpu_;
     Font regular_, bold_;
     std::map<const Sprite*, Texture> textures_;
+    /// The debug layers: gizmos after each camera's scene, the immediate-mode GUI last.
+    std::unique_ptr<OverlayPass> overlay_;
     // Reused every frame.
     std::vector<Graphic*> graphics_;
     UiMesh textMesh_;

@@ -99,4 +99,55 @@ TEST(Options, BadInputNamesTheOptionOrValue) {
     }
 }
 
+TEST(Options, ReadsTheCaptureOptions) {
+    auto r = ParseOptions({"--debug", "--hand", "--hand-follow-mouse", "--hand-shadow", "--hand-type", "2",
+                           "--hand-offset", "12.5,-30", "--hand-rotation", "-15", "--frame16x9",
+                           "--frame-size", "3,4", "--movie", "shots", "--movie-crop"});
+    ASSERT_EQ(r.error, "");
+    const auto& o = r.options;
+    EXPECT_TRUE(o.debug && o.hand && o.handFollowMouse && o.handShadow && o.frame16x9 && o.movieCrop);
+    EXPECT_EQ(o.handType, 2);
+    EXPECT_EQ(o.handOffsetX, 12.5f);
+    EXPECT_EQ(o.handOffsetY, -30.0f);
+    EXPECT_EQ(o.handRotation, -15.0f);
+    EXPECT_EQ(o.frameWidth, 3);
+    EXPECT_EQ(o.frameHeight, 4);
+    EXPECT_EQ(o.moviePath, "shots");
+    // Absent, every capture setting is off: a normal run draws what it always drew.
+    const auto none = ParseOptions({}).options;
+    EXPECT_FALSE(none.debug || none.hand || none.handFollowMouse || none.handShadow || none.frame16x9);
+    EXPECT_EQ(none.handType, 1);
+    EXPECT_EQ(none.frameWidth, 9);
+    EXPECT_EQ(none.frameHeight, 16);
+    EXPECT_EQ(none.moviePath, "");
+    EXPECT_TRUE(ParseOptions({"--hand-follow-mouse"}).options.hand) << "a hand that follows is shown";
+}
+
+TEST(Options, BadCaptureOptionsNameTheOptionOrValue) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Row rows[] = {
+        {{"--hand-type", "0"}, "'0'"}, // looks count from 1
+        {{"--hand-type", "two"}, "'two'"},
+        {{"--hand-offset", "3"}, "'3'"},
+        {{"--hand-offset", "3,y"}, "'3,y'"},
+        {{"--hand-rotation", "left"}, "'left'"},
+        {{"--hand-rotation", "inf"}, "'inf'"},
+        {{"--frame-size", "9x16"}, "'9x16'"},
+        {{"--frame-size", "0,16"}, "'0,16'"},
+        {{"--movie", ""}, "--movie needs a folder"},
+        {{"--movie"}, "--movie needs a value"},
+        {{"--headless", "--movie", "m"}, "needs the window"},
+        {{"--movie-crop", "--movie", "m"}, "--movie-crop needs --movie and --frame16x9"},
+        {{"--movie-crop", "--frame16x9"}, "--movie-crop needs --movie and --frame16x9"},
+    };
+    for (const Row& row : rows) {
+        auto r = ParseOptions(row.args);
+        EXPECT_NE(r.error.find(row.mentions), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line";
+    }
+}
+
 } // namespace

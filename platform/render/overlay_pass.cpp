@@ -1,0 +1,236 @@
+#include "platform/render/overlay_pass.h"
+
+#include "platform/camera/camera.h"
+#include "platform/render/font.h"
+#include "platform/render/gizmos.h"
+#include "platform/render/render_stats.h"
+#include "platform/time/screen.h"
+#include "platform/ui/gui.h"
+
+#include <GLES3/gl3.h>
+
+#include <array>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <string>
+
+namespace engine {
+namespace {
+
+// Position, colour and texture coordinate; the same layout for gizmo lines (uv unused).
+const char* OVERLAY_VS = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uTransform;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    vColor = aColor;
+    vUv = aUv;
+    gl_Position = uTransform * vec4(aPosition, 1.0);
+})";
+
+// uMode 0: the texture tinted by the vertex colour; 1: the font atlas's coverage as alpha.
+const char* OVERLAY_FS = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+in vec2 vUv;
+uniform sampler2D uTexture;
+uniform int uMode;
+out vec4 fragColor;
+void main() {
+    if (uMode == 1) fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r);
+    else fragColor = vColor * texture(uTexture, vUv);
+})";
+
+constexpr int FLOATS = 9;
+constexpr int MODE_TEXTURE = 0, MODE_TEXT = 1;
+constexpr int MODE_LINES = 2; // gizmo lines: drawn as GL lines, with the white texture
+
+GLuint CompileShader(GLenum kind, const char* source) {
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    return s;
+}
+
+void Append(std::vector<float>& out, glm::vec3 p, const Color& c, glm::vec2 uv) {
+    out.insert(out.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
+}
+
+GLuint Upload(const std::vector<unsigned char>& rgba, int width, int height, GLuint id) {
+    if (id == 0) glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Rows top first, as the GUI's y runs down: v = 0 is the top row.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
+} // namespace
+
+struct OverlayPass::Gl {
+    GLuint program = 0, vao = 0, vbo = 0, white = 0;
+    GLint uTransform = -1, uTexture = -1, uMode = -1;
+};
+
+OverlayPass::OverlayPass() : gl_(std::make_unique<Gl>()) {
+    Gl& g = *gl_;
+    g.program = glCreateProgram();
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER, OVERLAY_VS),
+                 fs = CompileShader(GL_FRAGMENT_SHADER, OVERLAY_FS);
+    glAttachShader(g.program, vs);
+    glAttachShader(g.program, fs);
+    glLinkProgram(g.program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    g.uTransform = glGetUniformLocation(g.program, "uTransform");
+    g.uTexture = glGetUniformLocation(g.program, "uTexture");
+    g.uMode = glGetUniformLocation(g.program, "uMode");
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(1, &g.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    const GLsizei stride = FLOATS * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(7 * sizeof(float)));
+    glBindVertexArray(0);
+    g.white = Upload(std::vector<unsigned char>(4, 255), 1, 1, 0);
+}
+
+OverlayPass::~OverlayPass() {
+    Gl& g = *gl_;
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteTextures(1, &g.white);
+    for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
+    glDeleteProgram(g.program);
+}
+
+unsigned OverlayPass::TextureOf(Texture2D& texture) {
+    auto found = textures_.find(&texture);
+    if (found != textures_.end() && found->second.texture.Get() != &texture) { // another at its address
+        glDeleteTextures(1, &found->second.id);
+        textures_.erase(found);
+        found = textures_.end();
+    }
+    if (found == textures_.end())
+        found = textures_.emplace(&texture, Texture{Ref<Texture2D>(&texture), 0, 0}).first;
+    Texture& t = found->second;
+    if (t.id == 0 || t.version != texture.Version()) {
+        t.id = Upload(texture.Pixels(), texture.Width(), texture.Height(), t.id);
+        t.version = texture.Version();
+    }
+    return t.id;
+}
+
+void OverlayPass::Draw(const std::vector<float>& vertices, unsigned texture, int mode) {
+    if (vertices.empty()) return;
+    Gl& g = *gl_;
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(g.uTexture, 0);
+    glUniform1i(g.uMode, mode == MODE_LINES ? MODE_TEXTURE : mode);
+    const auto count = static_cast<GLsizei>(vertices.size() / FLOATS);
+    glDrawArrays(mode == MODE_LINES ? GL_LINES : GL_TRIANGLES, 0, count);
+    RenderStats::CountDrawCall();
+    glBindVertexArray(0);
+}
+
+void OverlayPass::DrawGizmos(const Camera& camera) {
+    const auto& shapes = Gizmos::Shapes();
+    if (shapes.empty()) return;
+    const Rect r = camera.PixelRect();
+    if (r.width <= 0 || r.height <= 0) return;
+    glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
+               static_cast<GLsizei>(r.height));
+    vertices_.clear();
+    for (const GizmoShape& s : shapes) {
+        segments_.clear();
+        Gizmos::AppendSegments(s, segments_);
+        for (const glm::vec3& p : segments_) Append(vertices_, p, s.color, {0, 0});
+    }
+    Gl& g = *gl_;
+    glUseProgram(g.program);
+    const glm::mat4 viewProjection = camera.ProjectionMatrix() * camera.WorldToCameraMatrix();
+    glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    // Over the scene whatever its depth: the shapes are often inside what they describe.
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    Draw(vertices_, g.white, MODE_LINES);
+}
+
+void OverlayPass::DrawGui(const Font& font, unsigned fontTexture) {
+    const auto& quads = Gui::Quads();
+    const auto& labels = Gui::Labels();
+    if (quads.empty() && labels.empty()) return;
+    Gl& g = *gl_;
+    const auto width = static_cast<float>(Screen::Width()), height = static_cast<float>(Screen::Height());
+    glViewport(0, 0, Screen::Width(), Screen::Height());
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(g.program);
+    // GUI pixels: origin at the top-left, y down.
+    const glm::mat4 gui = glm::ortho(0.0f, width, height, 0.0f);
+    glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(gui));
+    // Textures gone since the last frame take their GL copies with them.
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.texture) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->second.id);
+        it = textures_.erase(it);
+    }
+    // Quads in order, one draw per run of the same texture.
+    Texture2D* current = nullptr;
+    vertices_.clear();
+    for (const GuiQuad& q : quads) {
+        Texture2D* texture = q.texture.Get();
+        if (texture == nullptr) continue;
+        if (texture != current && !vertices_.empty()) {
+            Draw(vertices_, TextureOf(*current), MODE_TEXTURE);
+            vertices_.clear();
+        }
+        current = texture;
+        const std::array<glm::vec2, 4> uv{glm::vec2{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i : {0, 1, 2, 2, 3, 0})
+            Append(vertices_, glm::vec3(q.corners[static_cast<size_t>(i)], 0.0f), q.tint,
+                   uv[static_cast<size_t>(i)]);
+    }
+    if (current != nullptr && !vertices_.empty()) Draw(vertices_, TextureOf(*current), MODE_TEXTURE);
+    if (labels.empty() || !font.Loaded() || fontTexture == 0) return;
+    // The font lays out in y-up space: each label in a rectangle of its own, flipped into GUI
+    // pixels.
+    vertices_.clear();
+    UiMesh mesh;
+    for (const GuiLabel& l : labels) {
+        mesh.Clear();
+        font.Layout(l.text, l.size, TextAnchor::UpperLeft, Rect{0, -l.size * 1.5f, 4096, l.size * 1.5f},
+                    l.color, mesh);
+        for (uint32_t i : mesh.indices) {
+            const UiVertex& v = mesh.vertices[i];
+            Append(vertices_, {l.position.x + v.position.x, l.position.y - v.position.y, 0}, v.color, v.uv);
+        }
+    }
+    // The atlas's v runs up while GUI textures run down; text keeps the atlas's way.
+    Draw(vertices_, fontTexture, MODE_TEXT);
+}
+
+} // namespace engine

@@ -8,6 +8,24 @@
 #include <filesystem>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+namespace snapfit {
+
+// The page has no ffmpeg, and frames written into its memory could not be taken out of it.
+MovieWriter::~MovieWriter() = default;
+bool MovieWriter::IsVideoPath(const std::string& path) {
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".mp4") == 0;
+}
+std::string MovieWriter::FindFfmpeg() { return ""; }
+bool MovieWriter::Open(const std::string&, std::string& error) {
+    error = "option --movie is not available in the browser";
+    return false;
+}
+bool MovieWriter::AddFrame(int, int, const std::vector<unsigned char>&, std::string&) { return false; }
+bool MovieWriter::Close(std::string&) { return true; }
+
+} // namespace snapfit
+#else
 namespace snapfit {
 namespace {
 
@@ -145,3 +163,4 @@ bool MovieWriter::Close(std::string& error) {
 }
 
 } // namespace snapfit
+#endif

@@ -32,12 +32,14 @@ public:
     static std::string FindFfmpeg();
 
 private:
+    int frames_ = 0;
+#ifndef __EMSCRIPTEN__ // the browser has no movies (movie.cpp)
     std::string path_;
     bool video_ = false;
     std::FILE* pipe_ = nullptr;
     int width_ = 0, height_ = 0;
-    int frames_ = 0;
     std::vector<unsigned char> fitted_;
+#endif
 };
 
 } // namespace snapfit

@@ -8,21 +8,31 @@
 // the PNG text entry "pivot" ("x y", pixels from the bottom-left corner), so the overlay puts
 // that point on the touch.
 
+#include "platform/assets/png_text.h"
 #include "platform/assets/template.h"
-#include "platform/render/png.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <iostream>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
-constexpr int WIDTH = 192, HEIGHT = 256;
+// The hand is laid out in a 192 x 256 design space and written at 5/8 of that: the overlay
+// draws it at 192 x 256 UI units, and the page's download stays small.
+constexpr int DESIGN_WIDTH = 192, DESIGN_HEIGHT = 256;
+constexpr float SCALE = 0.625f;
+constexpr int WIDTH = 120, HEIGHT = 160;
+static_assert(WIDTH == static_cast<int>(DESIGN_WIDTH * SCALE) &&
+              HEIGHT == static_cast<int>(DESIGN_HEIGHT * SCALE));
 constexpr int SUPER = 4; // samples per pixel along each axis
 constexpr float OUTLINE = 5;
 
@@ -86,8 +96,10 @@ std::vector<unsigned char> Paint(const std::vector<Shape>& shapes, const Look& l
             float r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < SUPER; ++sy)
                 for (int sx = 0; sx < SUPER; ++sx) {
-                    const glm::vec2 p{static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / SUPER,
-                                      static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / SUPER};
+                    const glm::vec2 p =
+                        glm::vec2(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / SUPER,
+                                  static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / SUPER) /
+                        SCALE;
                     const Rgb* colour = nullptr;
                     for (const Shape& s : shapes) {
                         const float d = Distance(s, p);
@@ -126,12 +138,99 @@ std::vector<unsigned char> Dot(int size) {
     return rgba;
 }
 
+/// The rows filtered for PNG: each row with `filter` (0 to 4), or, for -1, with the filter that
+/// leaves the smallest sum of magnitudes in that row.
+std::vector<unsigned char> Filtered(const std::vector<unsigned char>& rgba, int width, int height,
+                                    int filter) {
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<unsigned char> out, candidate(row), best;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* line = rgba.data() + static_cast<size_t>(y) * row;
+        const unsigned char* above = y > 0 ? line - row : nullptr;
+        int bestFilter = 0;
+        long bestCost = -1;
+        for (int f = filter < 0 ? 0 : filter; f <= (filter < 0 ? 4 : filter); ++f) {
+            long cost = 0;
+            for (size_t i = 0; i < row; ++i) {
+                const int a = i >= 4 ? line[i - 4] : 0, b = above ? above[i] : 0,
+                          c = i >= 4 && above ? above[i - 4] : 0;
+                int predictor = 0;
+                if (f == 1) predictor = a;
+                if (f == 2) predictor = b;
+                if (f == 3) predictor = (a + b) / 2;
+                if (f == 4) {
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                }
+                candidate[i] = static_cast<unsigned char>(line[i] - predictor);
+                cost += std::abs(static_cast<signed char>(candidate[i]));
+            }
+            if (bestCost < 0 || cost < bestCost) {
+                bestCost = cost;
+                bestFilter = f;
+                best = candidate;
+            }
+        }
+        out.push_back(static_cast<unsigned char>(bestFilter));
+        out.insert(out.end(), best.begin(), best.end());
+    }
+    return out;
+}
+
+/// Writes RGBA rows as a PNG with text entries, as small as zlib can make it: every way of
+/// filtering the rows is deflated at zlib's best, with each of its strategies, and the smallest
+/// kept. The pictures ship with the page, so every byte counts.
 bool Write(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba,
            const engine::PngText& text) {
-    std::string error;
-    if (engine::WritePng(path, width, height, rgba, error, text)) return true;
-    std::cerr << "snapfit_hands: " << error << "\n";
-    return false;
+    std::vector<unsigned char> packed;
+    for (int filter = -1; filter <= 4; ++filter) {
+        const std::vector<unsigned char> rows = Filtered(rgba, width, height, filter);
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE}) {
+            z_stream z{};
+            if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, strategy) != Z_OK) continue;
+            std::vector<unsigned char> out(deflateBound(&z, static_cast<uLong>(rows.size())));
+            z.next_in = const_cast<Bytef*>(rows.data());
+            z.avail_in = static_cast<uInt>(rows.size());
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+            out.resize(z.total_out);
+            deflateEnd(&z);
+            if (done && (packed.empty() || out.size() < packed.size())) packed = std::move(out);
+        }
+    }
+    if (packed.empty()) {
+        std::cerr << "snapfit_hands: cannot compress '" << path << "'\n";
+        return false;
+    }
+
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    const auto put32 = [](std::string& to, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) to.push_back(static_cast<char>((v >> shift) & 0xff));
+    };
+    const auto chunk = [&](const char* type, const std::string& body) {
+        put32(out, static_cast<uint32_t>(body.size()));
+        const std::string typed = type + body;
+        out += typed;
+        put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                               static_cast<uInt>(typed.size()))));
+    };
+    std::string header;
+    put32(header, static_cast<uint32_t>(width));
+    put32(header, static_cast<uint32_t>(height));
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    chunk("IHDR", header);
+    for (const auto& [key, value] : text) chunk("tEXt", key + std::string(1, '\0') + value);
+    chunk("IDAT", std::string(packed.begin(), packed.end()));
+    chunk("IEND", "");
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    file.close();
+    if (!file) {
+        std::cerr << "snapfit_hands: cannot write '" << path << "'\n";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -157,13 +256,14 @@ int main(int argc, char** argv) {
         ++look;
         for (int pose = 0; pose < 2; ++pose) {
             const auto shapes = Hand(reaches[pose]);
-            const std::string pivot = std::to_string(static_cast<int>(TIP.x)) + " " +
-                                      std::to_string(HEIGHT - static_cast<int>(TIP.y));
+            char pivot[32];
+            std::snprintf(pivot, sizeof pivot, "%g %g", static_cast<double>(TIP.x * SCALE),
+                          static_cast<double>((DESIGN_HEIGHT - TIP.y) * SCALE));
             const std::string name = "hand" + std::to_string(look) + (pose == 0 ? "_up" : "_down") + ".png";
             if (!Write((dir / name).string(), WIDTH, HEIGHT, Paint(shapes, l),
                        {{engine::Sprite::PIVOT_KEY, pivot}}))
                 return 1;
         }
     }
-    return Write((dir / "dot.png").string(), 64, 64, Dot(64), {}) ? 0 : 1;
+    return Write((dir / "dot.png").string(), 16, 16, Dot(16), {}) ? 0 : 1;
 }

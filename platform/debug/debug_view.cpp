@@ -6,7 +6,7 @@
 #include "platform/ui/gui.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -83,7 +83,7 @@ void DebugView::OnRender() {
     const auto now = std::chrono::steady_clock::now();
     if (hasLast_) {
         frameTimes_.push_back(std::chrono::duration<float>(now - last_).count());
-        if (frameTimes_.size() > GRAPH_SAMPLES) frameTimes_.pop_front();
+        if (frameTimes_.size() > GRAPH_SAMPLES) frameTimes_.erase(frameTimes_.begin());
     }
     last_ = now;
     hasLast_ = true;
@@ -102,10 +102,9 @@ void DebugView::DrawPanel() {
 
     const float x = 12, y = 12, width = 2 * GRAPH_SAMPLES + 16, graphHeight = 60, line = 22;
     lines_.clear();
-    char text[64];
-    const float last = frameTimes_.empty() ? 0.0f : frameTimes_.back();
-    std::snprintf(text, sizeof text, "frame %.1f ms", static_cast<double>(last) * 1000);
-    lines_.emplace_back(text);
+    // Tenths of a millisecond, in whole numbers (the page's printf would bring float formatting).
+    const long tenths = std::lround((frameTimes_.empty() ? 0.0f : frameTimes_.back()) * 10000);
+    lines_.push_back("frame " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " ms");
     lines_.push_back("objects " + std::to_string(world_.Objects().size()));
     lines_.push_back("draw calls " + std::to_string(RenderStats::LastFrameDrawCalls()));
 

@@ -4,7 +4,6 @@
 #include "platform/world/world.h"
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,7 +49,7 @@ public:
     void RunGizmoPasses();
 
     /// Frame times of the last two seconds, oldest first, in seconds of real time.
-    const std::deque<float>& FrameTimes() const { return frameTimes_; }
+    const std::vector<float>& FrameTimes() const { return frameTimes_; }
     /// The panel's lines as last drawn ("frame 16.7 ms", "objects 120", "draw calls 42").
     const std::vector<std::string>& PanelLines() const { return lines_; }
 
@@ -63,7 +62,7 @@ private:
     World& world_;
     bool on_ = false;
     std::shared_ptr<Texture2D> white_;
-    std::deque<float> frameTimes_;
+    std::vector<float> frameTimes_;
     std::chrono::steady_clock::time_point last_{};
     bool hasLast_ = false;
     std::vector<std::string> lines_;

@@ -1,6 +1,7 @@
 #include "platform/debug/debug_view.h"
 
-#include "platform/physics/collider.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/sphere_collider.h"
 #include "platform/render/gizmos.h"
 #include "platform/render/render_stats.h"
 #include "platform/ui/gui.h"

@@ -1,7 +1,8 @@
 #include "game/play/sensor.h"
 #include "game/play/sensor_gizmo.h"
 #include "platform/debug/debug_view.h"
-#include "platform/physics/collider.h"
+#include "platform/physics/box_collider.h"
+#include "platform/physics/sphere_collider.h"
 #include "platform/render/gizmos.h"
 #include "testkit/headless.h"
 

@@ -24,8 +24,7 @@ HERE = browser_test.HERE
 BUILD = browser_test.BUILD
 # What a first visit may download, compressed, in bytes.
 BROTLI_BUDGET = 500 * 1024
-# gzip (for a browser without brotli) carries the debug view and the capture kit too.
-GZIP_BUDGET = 670 * 1024
+GZIP_BUDGET = 650 * 1024
 # The first level on screen, from the page's start.
 FIRST_LEVEL_SECONDS = 1.0
 

@@ -2,6 +2,8 @@
 // (`?level=0&autoplay=1` is `--level 0 --autoplay 1`). A page must not block, so the run is
 // stepped from the browser's frame callback instead of a loop, and main returns at once.
 #include "app/run.h"
+#include "platform/audio/audio.h"
+#include "platform/time/time.h"
 
 #include <emscripten/emscripten.h>
 
@@ -59,6 +61,16 @@ void OnBrowserFrame() {
 /// The page's way to end the run in order, as SIGTERM does natively: the frame callback
 /// finishes it (saving the level) before its next frame.
 extern "C" EMSCRIPTEN_KEEPALIVE void snapfit_quit() { snapfit::Run::RequestQuit(); }
+
+/// What the page's tests read of the sound: the voices playing now, whether it is muted, and
+/// how many samples that were not silence went out.
+extern "C" EMSCRIPTEN_KEEPALIVE int snapfit_audio_voices() {
+    return engine::Audio::Get().ActiveVoices(engine::Time::Now());
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int snapfit_audio_muted() { return engine::Audio::Get().Muted() ? 1 : 0; }
+extern "C" EMSCRIPTEN_KEEPALIVE double snapfit_audio_sounding() {
+    return static_cast<double>(engine::Audio::Get().SoundingSamples());
+}
 
 int main(int argc, char** argv) {
     snapfit::Options options;

@@ -83,6 +83,8 @@ std::string HelpText() {
            "                    PNGs into the folder PATH, or as an H.264 video when PATH ends\n"
            "                    in .mp4 (needs ffmpeg)\n"
            "  --movie-crop      the movie holds only the capture frame (with --frame16x9)\n"
+           "  --wav FILE        write the game's sound, mixed in game time, to FILE (16-bit WAV)\n"
+           "  --mute            start with the sound off (M or the speaker button toggles it)\n"
            "  --version         print the version and exit\n"
            "  --help            print this help and exit\n";
 }
@@ -139,10 +141,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(o.assetsDir)) return r;
         } else if (a == "--log-file") {
             if (!value(o.logFile)) return r;
-        } else if (a == "--trace" || a == "--replay" || a == "--record" || a == "--screenshot") {
+        } else if (a == "--mute") {
+            o.mute = true;
+        } else if (a == "--trace" || a == "--replay" || a == "--record" || a == "--screenshot" ||
+                   a == "--wav") {
             std::string& path = a == "--trace"    ? o.tracePath
                                 : a == "--replay" ? o.replayPath
                                 : a == "--record" ? o.recordPath
+                                : a == "--wav"    ? o.wavPath
                                                   : o.screenshotPath;
             if (!value(path)) return r;
             if (path.empty()) {

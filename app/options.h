@@ -23,6 +23,8 @@ struct Options {
     std::string replayPath;      ///< Touches to feed instead of live ones.
     std::string recordPath;      ///< Where the touches fed to the game are written.
     std::string screenshotPath;  ///< Where the last frame is written as a PNG.
+    std::string wavPath;         ///< Where the mixed sound is written as a WAV file.
+    bool mute = false;           ///< Start with the sound off.
     std::optional<int> level;    ///< The level number to start at instead of the saved one.
     std::optional<int> autoplay; ///< Levels to play by injected touches, then quit.
     bool version = false;

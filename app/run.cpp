@@ -11,6 +11,9 @@
 #include "platform/app/frame_pacer.h"
 #include "platform/app/window.h"
 #include "platform/assets/asset_store.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/wav_writer.h"
 #include "platform/debug/debug_view.h"
 #include "platform/log/log.h"
 #include "platform/prefs/player_prefs.h"
@@ -18,6 +21,7 @@
 #include "platform/render/renderer.h"
 #include "platform/time/random.h"
 #include "platform/time/screen.h"
+#include "platform/time/time.h"
 #include "platform/world/world.h"
 
 #include <algorithm>
@@ -110,6 +114,8 @@ struct Run::State {
     // Declared in the order they are made: they go in reverse.
     TouchFeed feed;
     TraceWriter trace;
+    engine::WavWriter wav;
+    std::unique_ptr<engine::AudioDevice> device;
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<GameWatch> watch;
@@ -201,15 +207,17 @@ bool Run::Start() {
         if (replay.header) ApplyRecordHeader(*replay.header, o.replayPath, s.o);
     }
     // Both outputs must be creatable before either is truncated.
-    for (const auto& [path, what] : {std::pair{o.tracePath, "trace"}, std::pair{o.recordPath, "record"},
-                                     std::pair{o.screenshotPath, "screenshot"}}) {
+    for (const auto& [path, what] :
+         {std::pair{o.tracePath, "trace"}, std::pair{o.recordPath, "record"},
+          std::pair{o.screenshotPath, "screenshot"}, std::pair{o.wavPath, "WAV"}}) {
         if (path.empty()) continue;
         std::FILE* probe = std::fopen(path.c_str(), "a");
         if (!probe) return s.Fail(std::string("cannot write the ") + what + " file '" + path + "'");
         std::fclose(probe);
     }
     if ((!o.tracePath.empty() && !s.trace.Open(o.tracePath, error)) ||
-        (!o.recordPath.empty() && !s.feed.OpenRecord(o.recordPath, error)))
+        (!o.recordPath.empty() && !s.feed.OpenRecord(o.recordPath, error)) ||
+        (!o.wavPath.empty() && !s.wav.Open(o.wavPath, error)))
         return s.Fail(error);
     if (!o.moviePath.empty()) {
         s.movie = std::make_unique<MovieWriter>();
@@ -277,8 +285,28 @@ bool Run::Start() {
     HandController::frameSize = {o.frameWidth, o.frameHeight};
     HandController::SetHandTypeIndex(o.handType);
 
+    // The sound of this run starts at its game time 0, on its own voices. A machine with no
+    // sound device plays silently; a headless run opens none.
+    engine::Audio& audio = engine::Audio::Get();
+    audio.SetMuted(o.mute);
+    if (s.wav.IsOpen()) audio.AddSink(&s.wav);
+    if (s.window) {
+        s.device = std::make_unique<engine::AudioDevice>();
+        std::string why;
+        if (s.device->Open(why)) {
+            audio.AddSink(s.device.get());
+        } else {
+            engine::Log::Warning(why + ": the game plays silently");
+            s.device.reset();
+        }
+        s.window->SetKeyListener([](char key) {
+            if (key == 'm') engine::Audio::Get().ToggleMute();
+        });
+    }
+
     s.world = std::make_unique<engine::World>();
     engine::World& world = *s.world;
+    audio.Reset(engine::Time::Now()); // the new world's clock
     if (!world.LoadScene(MAIN_SCENE)) {
         std::cerr << "snapfit: " << world.LastLoadError() << "\n";
         s.status = 2;
@@ -354,6 +382,8 @@ bool Run::Step() {
     }
     s.feed.Feed(frame);
     s.world->Step(FRAME_TIME);
+    // The frame's sound: what its step started, from its own time to the next frame's.
+    engine::Audio::Get().MixUntil(engine::Time::Now() + FRAME_TIME);
     if (s.window) {
         // Read before it is shown: the back buffer is gone after.
         if (s.movie && !s.AddMovieFrame()) {
@@ -402,7 +432,10 @@ int Run::Finish() {
                               std::to_string(s.autoplay->Levels()) + " levels won";
         else if (s.autoplay && s.autoplay->Failed())
             autoplayFailure = s.autoplay->Reason();
-        if (s.window) s.window->SetPauseListener({});
+        if (s.window) {
+            s.window->SetPauseListener({});
+            s.window->SetKeyListener({});
+        }
         if (s.renderer) {
             // The back buffer is gone once shown: the last frame is drawn again to be read.
             if (!o.screenshotPath.empty()) {
@@ -424,6 +457,9 @@ int Run::Finish() {
         s.running = false;
     }
     s.world.reset();
+    engine::Audio::Get().RemoveSink(&s.wav);
+    if (s.device) engine::Audio::Get().RemoveSink(s.device.get());
+    s.device.reset();
     engine::PlayerPrefs::Close();
     for (int signal : QUIT_SIGNALS) std::signal(signal, SIG_DFL);
     s.signalsSet = false;
@@ -432,7 +468,7 @@ int Run::Finish() {
         if (s.status == 0) s.status = 2;
     }
     s.movie.reset();
-    if (!s.trace.Close(error) || !s.feed.CloseRecord(error)) {
+    if (!s.trace.Close(error) || !s.feed.CloseRecord(error) || !s.wav.Close(error)) {
         std::cerr << "snapfit: " << error << "\n";
         if (s.status == 0) s.status = 2;
     }

@@ -9,6 +9,8 @@ packages=(
   cmake ninja-build g++ clang-14 clang-format libc++-14-dev libc++abi-14-dev libclang-rt-14-dev
   libgtest-dev googletest libbenchmark-dev
   libsdl2-dev libgles-dev libegl-dev
+  # Sound: the device (OpenAL Soft) and the sound tool's Ogg Vorbis encoder.
+  libopenal-dev libvorbis-dev
   # Mesa draws for the windowless screenshot tests (SDL's offscreen driver).
   libegl-mesa0 libgl1-mesa-dri
   nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core

@@ -274,6 +274,67 @@ class LiveGame(PageTest):
         return x + w / 2, y + h / 2
 
 
+class Sound(PageTest):
+    """The page's sound: Emscripten's OpenAL on Web Audio, resumed by the first real touch."""
+
+    def audio(self):
+        return self.page.evaluate("snapfit.audio()")
+
+    def tap(self, point):
+        self.page.touch("touchStart", [point])
+        time.sleep(0.05)
+        self.page.touch("touchEnd", [])
+
+    def speaker(self):
+        """The speaker button's centre in CSS pixels: 110 units square, 40 from the right edge
+        and 70 from the top of the 1080 x 1920 reference, which fits the canvas whole."""
+        c = self.canvas()
+        scale = min(c["width"] / 1080, c["height"] / 1920)
+        return c["left"] + c["width"] - 95 * scale, c["top"] + 125 * scale
+
+    def test_the_level_played_by_touch_is_heard(self):
+        self.load("?level=0&trace=/dev/stdout")
+        cards = self.strip_at_rest()
+        self.assertEqual((self.audio()["context"], self.audio()["sounding"]), ("suspended", 0),
+                         "the browser holds the sound until a touch; the level loads in silence")
+        slots = {s["type"]: s["screen"] for s in self.events("level_loaded")[0]["slots"]}
+        # Each card dragged by finger to its slot; the strip closes up after each.
+        for n in range(4):
+            card = cards[0]
+            LiveGame.drag(self, "touch", self.to_page(*LiveGame.centre(card)), self.to_page(*slots[card["type"]]))
+            self.wait_event("drop", n + 1)
+            if n < 3:
+                self.wait_event("strip", n + 1)
+                time.sleep(0.5)
+                cards = self.events("strip")[-1]["cards"]
+        self.wait_event("win")
+        # The touches resumed the page's sound; the win's fireworks play on under the panel.
+        self.page.wait_for("snapfit.audio().context === 'running' && snapfit.audio().voices > 0", 10,
+                           "the audio context running with a voice playing")
+        self.assertGreater(self.audio()["sounding"], 0)
+
+    def test_the_speaker_button_and_the_m_key_mute_the_game(self):
+        self.load("?level=0&trace=/dev/stdout")
+        cards = self.strip_at_rest()
+        self.tap(self.speaker())
+        self.page.wait_for("snapfit.audio().muted", 5, "the speaker button to mute")
+        before = self.audio()["sounding"]
+        self.tap(self.to_page(*LiveGame.centre(cards[0])))
+        self.wait_event("drop")
+        time.sleep(0.5)
+        self.assertEqual(self.audio()["sounding"], before, "muted, a press sends no sound")
+        self.tap(self.speaker())
+        self.page.wait_for("!snapfit.audio().muted", 5, "the speaker button to unmute")
+        for kind in ("keyDown", "keyUp"):
+            self.page.send("Input.dispatchKeyEvent", {"type": kind, "key": "m", "code": "KeyM", "text": "m"})
+        self.page.wait_for("snapfit.audio().muted", 5, "the M key to mute")
+
+    def test_each_snap_and_the_win_vibrate(self):
+        self.load("?level=0&autoplay=1")
+        self.assertEqual(self.wait_ended(), 0, "\n".join(self.output()[-20:]))
+        self.assertEqual(self.page.evaluate("snapfit.vibrations"), [40, 40, 40, 40, 300])
+
+
 class SavedLevel(PageTest):
     def test_autoplay_wins_the_level_saves_the_next_and_the_next_visit_starts_there(self):
         # An automated run keeps a player's store only when told to.

@@ -78,9 +78,11 @@ void InputController::Drop(bool fromLift) {
         Move(slot, card, piece);
         type = slot->type;
         success = true;
+        onSnap.Invoke();
     } else {
         engine::Destroy(piece->GetGameObject());
         if (card) card->SetEnableImg();
+        onRefuse.Invoke();
     }
     Report(type, success);
 }
@@ -143,7 +145,9 @@ void InputController::ResetMatchEvent() {
 }
 
 SNAPFIT_REGISTER(InputController, void) {
-    t.Method("OnFingerDown", &InputController::OnFingerDown)
+    t.Field("onSnap", &InputController::onSnap)
+        .Field("onRefuse", &InputController::onRefuse)
+        .Method("OnFingerDown", &InputController::OnFingerDown)
         .Method("OnFingerUpdate", &InputController::OnFingerUpdate)
         .Method("OnFingerUp", &InputController::OnFingerUp);
 }

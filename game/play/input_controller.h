@@ -5,6 +5,7 @@
 #include "game/play/item_drag.h"
 #include "platform/input/finger.h"
 #include "platform/object/component.h"
+#include "platform/object/method_binding.h"
 #include "platform/routine/routine.h"
 
 #include <glm/vec3.hpp>
@@ -27,6 +28,10 @@ public:
     static constexpr float REPORT_DELAY = 0.25f;
 
     engine::Ref<ItemDrag> item;
+    /// Called as a drop is decided, for the scene's feedback (a sound, a vibration): a piece
+    /// going into its slot, or a piece refused.
+    engine::BoundEvent<> onSnap;
+    engine::BoundEvent<> onRefuse;
 
     void Start() override;
     void OnFingerDown(const engine::Finger& finger);

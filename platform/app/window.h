@@ -59,6 +59,9 @@ public:
     /// Natively from inside PollEvents; in the browser from the page's own event, between
     /// frames (a hidden tab runs no frames). An empty function removes it.
     void SetPauseListener(std::function<void(bool paused)> listener);
+    /// Called for a key pressed (not repeated) while the window has the keyboard, with its
+    /// character in lower case ('m'); only letters are reported. An empty function removes it.
+    void SetKeyListener(std::function<void(char key)> listener);
 
 private:
     struct Impl;

@@ -22,6 +22,7 @@ struct Window::Impl {
     /// Minimised or sent to the background: the game is paused (and saved) until it is back.
     bool background = false;
     std::function<void(bool)> pauseListener;
+    std::function<void(char)> keyListener;
 
     void SetBackground(bool value) {
         if (background == value) return;
@@ -129,6 +130,8 @@ bool Window::PollEvents(std::vector<TouchEvent>& out) {
             if (e.key.keysym.sym == SDLK_ESCAPE) open = false;
             if (e.key.keysym.sym == SDLK_F11) SetFullscreen(!Fullscreen());
             if (e.key.keysym.sym == SDLK_F1) w.debugKey = true;
+            if (e.key.keysym.sym >= SDLK_a && e.key.keysym.sym <= SDLK_z && w.keyListener)
+                w.keyListener(static_cast<char>(e.key.keysym.sym));
         }
         w.input.Translate(e, out);
     }
@@ -175,6 +178,7 @@ bool Window::ContextRestored() const { return false; }
 void Window::SetPauseListener(std::function<void(bool)> listener) {
     impl_->pauseListener = std::move(listener);
 }
+void Window::SetKeyListener(std::function<void(char)> listener) { impl_->keyListener = std::move(listener); }
 
 bool Window::ShowsFrames() const {
     const char* driver = SDL_GetCurrentVideoDriver();

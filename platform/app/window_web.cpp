@@ -44,6 +44,7 @@ struct Window::Impl {
     FingerSlots slots;
     std::vector<TouchEvent> pending;
     std::function<void(bool)> pauseListener;
+    std::function<void(char)> keyListener;
     double left = 0, top = 0; // the canvas in the page, CSS pixels
     double scale = 1;         // drawable pixels per CSS pixel
     int drawableWidth = 0, drawableHeight = 0;
@@ -125,6 +126,15 @@ struct Window::Impl {
     static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
         Impl& w = *static_cast<Impl*>(self);
         if (w.pauseListener) w.pauseListener(e->hidden != 0);
+        return EM_FALSE;
+    }
+
+    static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
+        Impl& w = *static_cast<Impl*>(self);
+        const char c = e->key[0];
+        if (e->repeat || e->key[1] != '\0' || !w.keyListener) return EM_FALSE;
+        if (c >= 'a' && c <= 'z') w.keyListener(c);
+        if (c >= 'A' && c <= 'Z') w.keyListener(static_cast<char>(c - 'A' + 'a'));
         return EM_FALSE;
     }
 
@@ -241,5 +251,6 @@ float Window::Dpi() const { return CSS_DPI * static_cast<float>(impl_->scale); }
 void Window::SetPauseListener(std::function<void(bool)> listener) {
     impl_->pauseListener = std::move(listener);
 }
+void Window::SetKeyListener(std::function<void(char)> listener) { impl_->keyListener = std::move(listener); }
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "platform/assets/png_text.h"
 #include "platform/assets/scene_loader.h"
 #include "platform/assets/template.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
 #include "platform/object/reflect.h"
 
@@ -161,8 +162,19 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
         }
         return sprite;
     }
+    if (ext == ".ogg" || ext == ".wav") {
+        auto clip = std::make_shared<AudioClip>();
+        clip->assetPath = path;
+        clip->SetName(path);
+        std::string why;
+        if (!clip->LoadFile(root_ + "/" + path, why)) {
+            ctx.Fail("the sound " + why);
+            return nullptr;
+        }
+        return clip;
+    }
     if (ext != ".json") {
-        ctx.Fail("unknown kind of asset (expected .json or .png)");
+        ctx.Fail("unknown kind of asset (expected .json, .png, .ogg or .wav)");
         return nullptr;
     }
     Json doc;

@@ -6,7 +6,6 @@
 #include "platform/time/time.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace engine {
 
@@ -14,6 +13,7 @@ struct AudioSourceFields {
     static auto Clip() { return &AudioSource::clip_; }
     static auto Loop() { return &AudioSource::loop_; }
     static auto Pitch() { return &AudioSource::pitch_; }
+    static auto Volume() { return &AudioSource::volume_; }
 };
 
 SNAPFIT_REGISTER(AudioSource, void) {
@@ -21,12 +21,19 @@ SNAPFIT_REGISTER(AudioSource, void) {
         .Field("playOnAwake", &AudioSource::playOnAwake)
         .Field("loop", AudioSourceFields::Loop())
         .Field("pitch", AudioSourceFields::Pitch())
+        .Field("volume", AudioSourceFields::Volume())
         .Method("Play", &AudioSource::Play)
         .Method("Stop", &AudioSource::Stop)
         .Check([](const AudioSource& s, LoadContext& ctx) {
-            if (s.Pitch() >= 0) return true;
-            LoadContext::Scope scope(ctx, "pitch");
-            return ctx.Fail("the pitch must be 0 or more");
+            if (s.Pitch() < 0) {
+                LoadContext::Scope scope(ctx, "pitch");
+                return ctx.Fail("the pitch must be 0 or more");
+            }
+            if (!(s.Volume() >= 0 && s.Volume() <= 1)) {
+                LoadContext::Scope scope(ctx, "volume");
+                return ctx.Fail("the volume must be from 0 to 1");
+            }
+            return true;
         });
 }
 
@@ -36,22 +43,18 @@ void AudioSource::SetClip(AudioClip* clip) {
 }
 
 void AudioSource::SetLoop(bool loop) {
-    Rebase();
+    if (voice_) voice_->SetLoop(loop, Time::Now());
     loop_ = loop;
 }
 
 void AudioSource::SetPitch(float pitch) {
-    Rebase();
     pitch_ = std::max(0.0f, pitch);
+    if (voice_) voice_->SetPitch(pitch_, Time::Now());
 }
 
-void AudioSource::Rebase() {
-    const double now = Time::Now();
-    double played = Played();
-    // A loop switched off finishes the pass it is in, so only that pass counts from here.
-    if (loop_ && clip_ && clip_->length > 0) played = std::fmod(played, static_cast<double>(clip_->length));
-    played_ = played;
-    since_ = now;
+void AudioSource::SetVolume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (voice_) voice_->SetVolume(volume_);
 }
 
 void AudioSource::Play() {
@@ -60,28 +63,15 @@ void AudioSource::Play() {
             Log::Warning("AudioSource on \"" + GetGameObject()->GetName() + "\": cannot play while disabled");
         return;
     }
-    playing_ = true;
-    since_ = Time::Now();
-    played_ = 0;
+    voice_ = Audio::Get().Start(*clip_, loop_, pitch_, volume_, Time::Now());
 }
 
-void AudioSource::Stop() { playing_ = false; }
+void AudioSource::Stop() { voice_.reset(); }
 
-double AudioSource::Played() const {
-    if (!playing_) return 0;
-    return played_ + (Time::Now() - since_) * static_cast<double>(std::max(0.0f, pitch_));
-}
-
-bool AudioSource::IsPlaying() const {
-    const AudioClip* clip = clip_.Get();
-    if (!playing_ || clip == nullptr || !(clip->length > 0)) return false;
-    return loop_ || Played() < static_cast<double>(clip->length);
-}
+bool AudioSource::IsPlaying() const { return voice_ && voice_->Playing(Time::Now()); }
 
 float AudioSource::PlaybackTime() const {
-    if (!IsPlaying()) return 0;
-    const double played = Played();
-    return static_cast<float>(loop_ ? std::fmod(played, static_cast<double>(clip_->length)) : played);
+    return IsPlaying() ? static_cast<float>(voice_->Position(Time::Now())) : 0.0f;
 }
 
 void AudioSource::OnEnable() {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "platform/audio/audio.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/object/component.h"
 #include "platform/object/ref.h"
 
+#include <memory>
+
 namespace engine {
 
-/// Plays an AudioClip in game time: it is playing from Play for the clip's length divided
-/// by the pitch (or until Stop; for ever when looping). No sound comes out yet; what is
-/// playing, and where, is kept exactly as a mixer will need it.
+/// Plays an AudioClip through the mixer (Audio): it is playing from Play for the clip's
+/// length divided by the pitch (or until Stop; for ever when looping), as long as its voice
+/// is, so the end is where the sound really ends (a voice taken for a newer sound ends it
+/// early).
 ///
 /// Playing does not depend on frames: IsPlaying and PlaybackTime read the game clock, so
 /// they are right at any point of a frame. Disabling the source (or its object) stops it;
@@ -27,6 +31,9 @@ public:
     float Pitch() const { return pitch_; }
     /// Playback speed, 0 or more (lower values are taken as 0); takes effect from now.
     void SetPitch(float pitch);
+    float Volume() const { return volume_; }
+    /// Loudness, 0 to 1 (values outside are clamped); takes effect from now.
+    void SetVolume(float volume);
 
     /// Plays the clip from its start, also when it was playing. Nothing happens without a
     /// clip or while the source is disabled or on an inactive object.
@@ -41,17 +48,12 @@ public:
 
 private:
     friend struct AudioSourceFields;
-    /// Clip seconds played since Play, loops included.
-    double Played() const;
-    /// Makes now the new reference point, before the pitch or loop flag changes.
-    void Rebase();
 
     Ref<AudioClip> clip_;
     bool loop_ = false;
     float pitch_ = 1;
-    bool playing_ = false;
-    double since_ = 0;  ///< Game time of the reference point.
-    double played_ = 0; ///< Clip seconds played up to it.
+    float volume_ = 1;
+    std::shared_ptr<Voice> voice_;
 };
 
 } // namespace engine

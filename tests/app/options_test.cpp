@@ -33,6 +33,10 @@ TEST(Options, ReadsTheAutomationOptions) {
     EXPECT_EQ(r.options.autoplay, 8);
     EXPECT_EQ(ParseOptions({"--replay", "p.jsonl"}).options.replayPath, "p.jsonl");
     EXPECT_EQ(ParseOptions({"--screenshot", "s.png"}).options.screenshotPath, "s.png");
+    auto sound = ParseOptions({"--wav", "w.wav", "--mute"});
+    EXPECT_EQ(sound.options.wavPath, "w.wav");
+    EXPECT_TRUE(sound.options.mute);
+    EXPECT_FALSE(ParseOptions({}).options.mute);
     // Absent, they stay unset: level 0 is a real start level.
     auto none = ParseOptions({});
     EXPECT_FALSE(none.options.level);
@@ -77,6 +81,7 @@ TEST(Options, BadInputNamesTheOptionOrValue) {
         {{"--autoplay", "3x"}, "'3x'"},
         {{"--autoplay", "1", "--replay", "r.jsonl"}, "cannot be used together"},
         {{"--screenshot", ""}, "--screenshot needs a file name"},
+        {{"--wav"}, "--wav needs a value"},
         {{"--headless", "--screenshot", "s.png"}, "needs the window"},
         {{"--headless", "--fullscreen"}, "--fullscreen needs the window"},
         // A range error states the range.

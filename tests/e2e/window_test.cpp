@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <unistd.h>
 
@@ -189,3 +191,24 @@ TEST_F(Window, NoDisplayOrAnUnwritableScreenshotEndsWithAClearError) {
 }
 
 } // namespace
+
+TEST_F(Window, WithNoSoundDeviceTheGamePlaysSilentlyAfterOneWarningAndStillWritesItsSound) {
+    // No OpenAL backend at all: as on a machine without sound hardware or a sound server.
+    setenv("ALSOFT_DRIVERS", "none", 1);
+    const std::string wav = Path("sound.wav");
+    RunResult r = RunWindowed("--level 2 --autoplay 1 --size 270x480 --wav " + wav);
+    unsetenv("ALSOFT_DRIVERS");
+    ASSERT_EQ(r.status, 0) << r.output;
+    size_t warnings = 0;
+    for (size_t at = r.output.find("warning:"); at != std::string::npos;
+         at = r.output.find("warning:", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 1u) << r.output;
+    EXPECT_NE(r.output.find("warning: no sound device: the game plays silently"), std::string::npos)
+        << r.output;
+    // The window's run is mixed in game time like a headless one, its drops and reaction heard.
+    std::ifstream in(wav, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u + 2u * 24000u);
+    EXPECT_NE(bytes.find_first_not_of('\0', 44), std::string::npos) << "the sound is all silence";
+}

@@ -118,23 +118,22 @@ struct Window::Impl {
     }
 
     static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
-        if (std::string(e->key) != "F1" || e->repeat) return EM_FALSE;
-        static_cast<Impl*>(self)->debugKeyPending = true;
-        return EM_TRUE; // the browser's own F1 (help) would take the page away
+        Impl& w = *static_cast<Impl*>(self);
+        if (e->repeat) return EM_FALSE;
+        if (std::string(e->key) == "F1") {
+            w.debugKeyPending = true;
+            return EM_TRUE; // the browser's own F1 (help) would take the page away
+        }
+        const char c = e->key[0];
+        if (e->key[1] != '\0' || !w.keyListener) return EM_FALSE;
+        if (c >= 'a' && c <= 'z') w.keyListener(c);
+        if (c >= 'A' && c <= 'Z') w.keyListener(static_cast<char>(c - 'A' + 'a'));
+        return EM_FALSE;
     }
 
     static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
         Impl& w = *static_cast<Impl*>(self);
         if (w.pauseListener) w.pauseListener(e->hidden != 0);
-        return EM_FALSE;
-    }
-
-    static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* e, void* self) {
-        Impl& w = *static_cast<Impl*>(self);
-        const char c = e->key[0];
-        if (e->repeat || e->key[1] != '\0' || !w.keyListener) return EM_FALSE;
-        if (c >= 'a' && c <= 'z') w.keyListener(c);
-        if (c >= 'A' && c <= 'Z') w.keyListener(static_cast<char>(c - 'A' + 'a'));
         return EM_FALSE;
     }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     void Clear();
 
 private:
+    /// Load, for a file that names the asset: a template it names is used as one tree.
+    std::shared_ptr<Object> LoadTree(const std::string& path, LoadContext& ctx);
     std::shared_ptr<Object> LoadUncached(const std::string& path, LoadContext& ctx);
 
     std::string root_ = "assets";
@@ -51,6 +54,10 @@ public:
     /// (a file that exists but holds bad data is logged as an error).
     static GameObject* Load(const std::string& name);
 };
+
+/// Parses JSON text named `name` (a file, for the error): false with one printable line on
+/// text that is not JSON, holds a number too large for a double or nests too deep.
+bool ParseJsonText(std::string_view text, const std::string& name, Json& out, std::string& error);
 
 /// Reads the fields of a reflected object from a JSON object; unknown keys are errors.
 bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,

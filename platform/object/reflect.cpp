@@ -2,7 +2,9 @@
 
 #include "platform/object/transform.h"
 
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace engine {
 
@@ -32,15 +34,78 @@ std::string DescribeJson(const Json& v) {
     }
 }
 
+std::string PrintableText(std::string_view text) {
+    static const char* HEX = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    auto escapeByte = [&out](unsigned char b) {
+        out += "\\x";
+        out += HEX[b >> 4];
+        out += HEX[b & 15];
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b == '\n')
+                out += "\\n";
+            else if (b == '\r')
+                out += "\\r";
+            else if (b == '\t')
+                out += "\\t";
+            else if (b == '\\')
+                out += "\\\\";
+            else if (b < 0x20 || b == 0x7f)
+                escapeByte(b);
+            else
+                out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // A well-formed UTF-8 sequence is kept whole: no overlong forms, no surrogates,
+        // nothing past U+10FFFF.
+        size_t length = 0;
+        unsigned code = 0;
+        if (b >= 0xc2 && b <= 0xdf) {
+            length = 2;
+            code = b & 0x1f;
+        } else if (b >= 0xe0 && b <= 0xef) {
+            length = 3;
+            code = b & 0x0f;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            length = 4;
+            code = b & 0x07;
+        }
+        bool valid = length > 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            valid = (c & 0xc0) == 0x80;
+            code = (code << 6) | (c & 0x3f);
+        }
+        if (valid)
+            valid = !(length == 3 && code < 0x800) && !(length == 4 && (code < 0x10000 || code > 0x10ffff)) &&
+                    !(code >= 0xd800 && code <= 0xdfff);
+        if (!valid) {
+            escapeByte(b);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
 bool LoadContext::Expected(std::string_view what, const Json& got) {
     if (error.empty())
-        error = file + ": at " + (path.empty() ? "/" : path) + ": expected " + std::string(what) + ", got " +
-                DescribeJson(got);
+        error = PrintableText(file + ": at " + (path.empty() ? "/" : path) + ": expected " +
+                              std::string(what) + ", got " + DescribeJson(got));
     return false;
 }
 
 bool LoadContext::Fail(std::string_view message) {
-    if (error.empty()) error = file + ": at " + (path.empty() ? "/" : path) + ": " + std::string(message);
+    if (error.empty())
+        error = PrintableText(file + ": at " + (path.empty() ? "/" : path) + ": " + std::string(message));
     return false;
 }
 
@@ -60,6 +125,24 @@ LoadContext::Scope::Scope(LoadContext& ctx, std::string_view key) : ctx_(ctx), s
 LoadContext::Scope::Scope(LoadContext& ctx, size_t index) : ctx_(ctx), size_(ctx.path.size()) {
     ctx.path += '/';
     ctx.path += std::to_string(index);
+}
+
+std::string FieldRange::Describe() const {
+    auto number = [](double v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
+    };
+    const bool low = std::isfinite(min), high = std::isfinite(max);
+    if (low && high) return "a number from " + number(min) + " to " + number(max);
+    if (low) return "a number of " + number(min) + " or more";
+    if (high) return "a number of " + number(max) + " or less";
+    return "a number";
+}
+
+void FieldRange::AddTo(Json& schema) const {
+    if (std::isfinite(min)) schema["minimum"] = min;
+    if (std::isfinite(max)) schema["maximum"] = max;
 }
 
 // --- TypeInfo and the registry --------------------------------------------------------------
@@ -137,14 +220,18 @@ std::string DottedName(const char* cppName) {
 bool ReadFloats(const Json& j, float* out, int n, LoadContext& ctx) {
     const std::string what = "an array of " + std::to_string(n) + " numbers";
     if (!j.is_array() || static_cast<int>(j.size()) != n) return ctx.Expected(what, j);
-    for (int i = 0; i < n; ++i) {
-        if (!j[static_cast<size_t>(i)].is_number()) {
-            LoadContext::Scope scope(ctx, static_cast<size_t>(i));
-            return ctx.Expected("a number", j[static_cast<size_t>(i)]);
-        }
+    float values[4];
+    for (int i = 0; i < n && i < 4; ++i) {
+        LoadContext::Scope scope(ctx, static_cast<size_t>(i));
+        if (!FieldTraits<float>::Read(j[static_cast<size_t>(i)], values[i], ctx)) return false;
     }
-    for (int i = 0; i < n; ++i) out[i] = j[static_cast<size_t>(i)].get<float>();
+    for (int i = 0; i < n && i < 4; ++i) out[i] = values[i];
     return true;
+}
+
+bool CheckRange(double value, const FieldRange& range, const Json& j, LoadContext& ctx) {
+    if (range.Contains(value)) return true;
+    return ctx.Expected(range.Describe(), j);
 }
 
 Json NumberArraySchema(int n) {

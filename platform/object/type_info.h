@@ -21,6 +21,10 @@ class StructBuilder;
 using Json = nlohmann::ordered_json;
 class Object;
 
+/// Text from a data file made safe to print on one line: control characters, backslashes
+/// and bytes that are not valid UTF-8 are written as escapes (\n, \\, \xff).
+std::string PrintableText(std::string_view text);
+
 /// Where a data load stands, for its one error: the file, the JSON path of the value
 /// being read and what was expected there.
 class LoadContext {
@@ -107,6 +111,9 @@ public:
     /// Checks a freshly read object as a whole (required entries, matching keys); sets the
     /// context's error and returns false when the data cannot be played.
     std::function<bool(const Object&, LoadContext&)> validate;
+    /// Checks a component once every object and field of its file is read, so that what it
+    /// names (objects below it, methods of its neighbours) can be looked up.
+    std::function<bool(const Object&, LoadContext&)> validateInFile;
 
     // Data assets: the creation menu.
     std::string menuPath;

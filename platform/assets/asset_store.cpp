@@ -239,6 +239,23 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
         ctx.error = error;
         return nullptr;
     }
+    return LoadDocument(doc, path, ctx);
+}
+
+std::shared_ptr<Object> AssetStore::LoadText(std::string_view text, const std::string& path,
+                                             LoadContext& ctx) {
+    if (ctx.file.empty()) ctx.file = root_ + "/" + path;
+    if (!ctx.loadAsset) ctx.loadAsset = [this](const std::string& p, LoadContext& c) { return Load(p, c); };
+    Json doc;
+    std::string error;
+    if (!ParseJsonText(text, ctx.file, doc, error)) {
+        ctx.error = error;
+        return nullptr;
+    }
+    return LoadDocument(doc, path, ctx);
+}
+
+std::shared_ptr<Object> AssetStore::LoadDocument(const Json& doc, const std::string& path, LoadContext& ctx) {
     if (doc.is_object() && doc.contains("objects")) {
         auto tpl = std::make_shared<Template>();
         tpl->assetPath = path;
@@ -254,7 +271,7 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
         ctx.Expected("a data asset with a \"type\" name, or an object file with \"objects\"", doc);
         return nullptr;
     }
-    const std::string typeName = doc["type"].get<std::string>();
+    const std::string typeName = doc.at("type").get<std::string>();
     const TypeInfo* type = TypeRegistry::Get().Find(typeName);
     if (type == nullptr || type->kind != TypeKind::DataAsset || !type->create) {
         LoadContext::Scope scope(ctx, "type");

@@ -30,6 +30,9 @@ public:
     /// The asset at this path, loaded once and kept for the run. On bad data: nullptr and
     /// ctx.error names the file, the JSON path and what was expected.
     std::shared_ptr<Object> Load(const std::string& path, LoadContext& ctx);
+    /// An asset from JSON text, as if read from `path` (for the errors and the asset's own
+    /// path), neither cached nor checked for cycles; what it refers to loads as usual.
+    std::shared_ptr<Object> LoadText(std::string_view text, const std::string& path, LoadContext& ctx);
     /// A scene file, read and fully checked, ready to be cloned into the world.
     std::shared_ptr<Template> LoadSceneData(const std::string& path, std::string& error);
     /// Reads a JSON file under the asset folder.
@@ -41,6 +44,7 @@ private:
     /// Load, for a file that names the asset: a template it names is used as one tree.
     std::shared_ptr<Object> LoadTree(const std::string& path, LoadContext& ctx);
     std::shared_ptr<Object> LoadUncached(const std::string& path, LoadContext& ctx);
+    std::shared_ptr<Object> LoadDocument(const Json& doc, const std::string& path, LoadContext& ctx);
 
     std::string root_ = "assets";
     std::unordered_map<std::string, std::shared_ptr<Object>> cache_;

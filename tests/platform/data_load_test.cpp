@@ -38,6 +38,7 @@ public:
     std::vector<std::string> names;
     Ref<GameObject> target;
     Ref<LoadTestData> data;
+    int count = 0;
 };
 
 SNAPFIT_REGISTER(LoadTestData, void) {
@@ -54,7 +55,8 @@ SNAPFIT_REGISTER(LoadTestProbe, void) {
         .Field("points", &LoadTestProbe::points)
         .Field("names", &LoadTestProbe::names)
         .Field("target", &LoadTestProbe::target)
-        .Field("data", &LoadTestProbe::data);
+        .Field("data", &LoadTestProbe::data)
+        .Field("count", &LoadTestProbe::count, FieldRange::Between(0, 100));
 }
 
 // A 2 x 3 red picture.
@@ -75,6 +77,7 @@ protected:
           { "id": "tip", "name": "Tip", "parent": "base",
             "components": [ { "type": "LoadTestProbe", "target": { "ref": "base" } } ] } ] })");
         WriteFile("templates/hidden.json", R"({ "objects": [ { "name": "Hidden", "active": false } ] })");
+        WriteFile("templates/two.json", R"({ "objects": [ { "name": "One" }, { "name": "Two" } ] })");
         WriteFile("data/level.json", R"({ "type": "LoadTestData", "level": 3,
           "piece": { "asset": "templates/base.json" }, "icon": { "asset": "sprites/icon.png" },
           "costs": { "Large": 5, "Small": 1 } })");
@@ -270,7 +273,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadDataRow{
             "components on a template entry",
             R"([ { "template": "templates/base.json", "components": [] } ])",
-            R"(scenes/s.json: at /objects/0/template: an object made from a template takes no components)"}),
+            R"(scenes/s.json: at /objects/0/template: an object made from a template takes no components)"},
+        BadDataRow{
+            "truncated file", R"([ { "name": "A" )",
+            "scenes/s.json: not valid JSON: parse error at line 1, column 32: syntax error while parsing "
+            "array - unexpected end of input; expected ']'"},
+        BadDataRow{"number too large for a double", R"([ { "position": [1e400, 0, 0] } ])",
+                   "scenes/s.json: not valid JSON: number overflow parsing '1e400'"},
+        BadDataRow{"float field overflowing a float",
+                   R"([ { "components": [ { "type": "LoadTestProbe", "speed": 1e39 } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/speed: expected a number within the range of a "
+                   "float, got the number 1e+39"},
+        BadDataRow{"vector element overflowing a float", R"([ { "scale": [1, -3.5e38, 1] } ])",
+                   "scenes/s.json: at /objects/0/scale/1: expected a number within the range of a float, got "
+                   "the number -3.5e+38"},
+        BadDataRow{
+            "a field outside its range",
+            R"([ { "components": [ { "type": "LoadTestProbe", "count": -1 } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/count: expected a number from 0 to 100, got the "
+            "number -1"},
+        BadDataRow{
+            "a component without a type", R"([ { "components": [ { "speed": 1 } ] } ])",
+            "scenes/s.json: at /objects/0/components/0: expected a component with a \"type\" name, got "
+            "an object"},
+        BadDataRow{"parents in a cycle", R"([ { "id": "a", "parent": "b" }, { "id": "b", "parent": "a" } ])",
+                   R"(scenes/s.json: at /objects/1/parent: parent "a" would make a cycle)"},
+        BadDataRow{
+            "a control character in a key is escaped",
+            R"([ { "components": [ { "type": "LoadTestProbe", "sp\ned\u0001": 1 } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/sp\ned\x01: unknown field "sp\ned\x01" of LoadTestProbe)"},
+        BadDataRow{
+            "bytes that are not UTF-8 are escaped", "[ { \"name\": \"\xff\xfe\" } ]",
+            "scenes/s.json: not valid JSON: parse error at line 1, column 27: syntax error while parsing "
+            "value - invalid string: ill-formed UTF-8 byte; last read: '\"\\xff'"}),
     [](const auto& row) {
         std::string name = row.param.what;
         for (char& ch : name)
@@ -300,6 +335,47 @@ TEST_F(DataLoad, AFaultInANestedAssetNamesItsFileAndTheWayThere) {
             " (reached from " + root + "/data/worse.json at /piece) (reached from " + root +
             "/scenes/s.json at /objects/0/components/0/data)");
     EXPECT_EQ(log.Count(LogLevel::Error, ""), 0);
+}
+
+// A scene may hold many trees; a template is cloned as one, so a second root is refused
+// wherever the template is used rather than dropped.
+TEST_F(DataLoad, ATemplateWithTwoRootsIsRefusedWhereverItIsUsed) {
+    const std::string root = TempDir();
+    const std::string fault =
+        root +
+        "/templates/two.json: at /objects/1: expected one root object in a template, got another object "
+        "without a \"parent\"";
+    EXPECT_EQ(Load(R"([ { "template": "templates/two.json" } ])"),
+              fault + " (reached from " + root + "/scenes/s.json at /objects/0/template)");
+    EXPECT_EQ(
+        Load(
+            R"([ { "components": [ { "type": "LoadTestProbe", "target": { "asset": "templates/two.json" } } ] } ])"),
+        fault + " (reached from " + root + "/scenes/s.json at /objects/0/components/0/target)");
+    WriteFile("resources/two.json", R"({ "objects": [ { "template": "templates/two.json" } ] })");
+    EXPECT_EQ(Resources::Load("two"), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error, "expected one root object in a template"), 1) << log.All();
+    EXPECT_TRUE(world->LoadScene("templates/two.json")) << "as a scene, two trees are fine";
+}
+
+// Nesting is refused before parsing, however deep: nothing walks a document deep enough to
+// exhaust the stack.
+TEST_F(DataLoad, ADocumentNestedTooDeepIsRefusedBeforeParsing) {
+    for (size_t depth : {62u, 100000u}) {
+        // Three levels before the run (the file, "objects", the entry); a string holding
+        // brackets and an escaped quote does not count.
+        const std::string objects = R"([ { "name": "[{\"", "components": )" + std::string(depth, '[') +
+                                    std::string(depth, ']') + " } ]";
+        const size_t run = std::string("{ \"objects\": ").size() + objects.find("[[");
+        EXPECT_EQ(Load(objects), TempDir() + "/scenes/s.json: at byte " + std::to_string(run + 62) +
+                                     ": expected values nested at most 64 deep")
+            << depth;
+    }
+    EXPECT_EQ(
+        Load(R"([ { "name": "[[[[", "components": )" + std::string(61, '[') + std::string(61, ']') + " } ]"),
+        TempDir() +
+            "/scenes/s.json: at /objects/0/components/0: expected a component with a \"type\" name, got "
+            "an array of 1")
+        << "64 deep is parsed";
 }
 
 TEST_F(DataLoad, AnAssetThatRefersBackToItselfFails) {

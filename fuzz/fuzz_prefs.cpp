@@ -1,7 +1,7 @@
 // The preference file reader on any bytes: it keeps integers or starts empty, never more.
 #include "fuzz_check.h"
 #include "platform/log/log.h"
-#include "platform/prefs/prefs.h"
+#include "platform/prefs/player_prefs.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The replay reader on any bytes: a file is refused with one line, or every touch it gives
 // writes out and reads back as itself.
-#include "app/replay.h"
+#include "app/touch_feed.h"
 #include "fuzz_check.h"
 
 #include <cstddef>

@@ -245,7 +245,8 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
 std::shared_ptr<Object> AssetStore::LoadText(std::string_view text, const std::string& path,
                                              LoadContext& ctx) {
     if (ctx.file.empty()) ctx.file = root_ + "/" + path;
-    if (!ctx.loadAsset) ctx.loadAsset = [this](const std::string& p, LoadContext& c) { return Load(p, c); };
+    if (!ctx.loadAsset)
+        ctx.loadAsset = [this](const std::string& p, LoadContext& c) { return LoadTree(p, c); };
     Json doc;
     std::string error;
     if (!ParseJsonText(text, ctx.file, doc, error)) {

@@ -33,9 +33,8 @@ bool Sprite::Decode(const std::string& bytes, std::string& error) {
     // The header alone says little: a file cut short after it decodes to nothing.
     stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &comp, 4);
     if (pixels == nullptr) {
-        const char* reason = stbi_failure_reason();
-        error =
-            std::string("cannot be decoded as a PNG picture (") + (reason ? reason : "unknown fault") + ")";
+        // stb's own reasons are terse codes; what matters is that the pixels are not all there.
+        error = "cannot be decoded as a PNG picture (cut short or corrupt)";
         return false;
     }
     width = w;

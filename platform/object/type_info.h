@@ -21,10 +21,6 @@ class StructBuilder;
 using Json = nlohmann::ordered_json;
 class Object;
 
-/// Text from a data file made safe to print on one line: control characters, backslashes
-/// and bytes that are not valid UTF-8 are written as escapes (\n, \\, \xff).
-std::string PrintableText(std::string_view text);
-
 /// Where a data load stands, for its one error: the file, the JSON path of the value
 /// being read and what was expected there.
 class LoadContext {

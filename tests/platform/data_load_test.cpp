@@ -39,6 +39,7 @@ public:
     Ref<GameObject> target;
     Ref<LoadTestData> data;
     int count = 0;
+    Ref<Sprite> icon;
 };
 
 SNAPFIT_REGISTER(LoadTestData, void) {
@@ -56,7 +57,8 @@ SNAPFIT_REGISTER(LoadTestProbe, void) {
         .Field("names", &LoadTestProbe::names)
         .Field("target", &LoadTestProbe::target)
         .Field("data", &LoadTestProbe::data)
-        .Field("count", &LoadTestProbe::count, FieldRange::Between(0, 100));
+        .Field("count", &LoadTestProbe::count, FieldRange::Between(0, 100))
+        .Field("icon", &LoadTestProbe::icon);
 }
 
 // A 2 x 3 red picture.
@@ -78,6 +80,11 @@ protected:
             "components": [ { "type": "LoadTestProbe", "target": { "ref": "base" } } ] } ] })");
         WriteFile("templates/hidden.json", R"({ "objects": [ { "name": "Hidden", "active": false } ] })");
         WriteFile("templates/two.json", R"({ "objects": [ { "name": "One" }, { "name": "Two" } ] })");
+        // Its header whole, its pixels cut off.
+        WriteFile("sprites/cut.png", PNG.substr(0, 40));
+        WriteFile("anim/walk.json", R"({ "type": "AnimatorController", "states": [ { "name": "Walk", "clip": {
+          "tracks": [ { "path": "Legs", "property": "Position", "keys": [ { "time": 0, "value": [0, 0, 0] } ] } ],
+          "events": [ { "time": 0.5, "function": "Play" } ] } } ] })");
         WriteFile("data/level.json", R"({ "type": "LoadTestData", "level": 3,
           "piece": { "asset": "templates/base.json" }, "icon": { "asset": "sprites/icon.png" },
           "costs": { "Large": 5, "Small": 1 } })");
@@ -200,7 +207,7 @@ TEST_F(DataLoad, ADictionaryKeyWithoutANameIsWrittenAsItsNumber) {
 struct BadDataRow {
     const char* what;
     const char* objects;
-    const char* error; ///< Expected after "<asset folder>/".
+    const char* error; ///< Expected after "<asset folder>/"; "{dir}" stands for the asset folder.
 };
 
 class BadData : public DataLoad, public ::testing::WithParamInterface<BadDataRow> {};
@@ -209,7 +216,9 @@ TEST_P(BadData, FailsWithOneErrorNamingFilePathAndExpectation) {
     const BadDataRow& row = GetParam();
     GameObject* before = GameObject::Create("before");
     const std::string error = Load(row.objects);
-    EXPECT_EQ(error, TempDir() + "/" + row.error) << row.what;
+    std::string expected = TempDir() + "/" + row.error;
+    for (size_t at; (at = expected.find("{dir}")) != std::string::npos;) expected.replace(at, 5, TempDir());
+    EXPECT_EQ(error, expected) << row.what;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(world->Objects().size(), 1u) << "the scene is as it was";
     EXPECT_EQ(world->Objects()[0].get(), before);
@@ -292,6 +301,38 @@ INSTANTIATE_TEST_SUITE_P(
             R"([ { "components": [ { "type": "LoadTestProbe", "count": -1 } ] } ])",
             "scenes/s.json: at /objects/0/components/0/count: expected a number from 0 to 100, got the "
             "number -1"},
+        BadDataRow{
+            "a picture cut short after its header",
+            R"([ { "components": [ { "type": "LoadTestProbe", "icon": { "asset": "sprites/cut.png" } } ] } ])",
+            "sprites/cut.png: at /: cannot be decoded as a PNG picture (cut short or corrupt) (reached from "
+            "{dir}/scenes/s.json at /objects/0/components/0/icon)"},
+        BadDataRow{
+            "a particle rate that would hang play",
+            R"([ { "components": [ { "type": "ParticleSystem", "startLifetime": 0, "rateOverTime": 1e30 } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/rateOverTime: expected a number from 0 to 10000, "
+            "got the number 1e+30"},
+        BadDataRow{
+            "a particle burst too large",
+            R"([ { "components": [ { "type": "ParticleSystem", "bursts": [ { "count": 2000000000 } ] } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/bursts/0/count: expected a number from 0 to 10000, "
+            "got the number 2000000000"},
+        BadDataRow{
+            "a negative duration",
+            R"([ { "components": [ { "type": "ParticleSystem", "duration": -1 } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/duration: expected a number from 0.01 to 3600, got "
+            "the number -1"},
+        BadDataRow{
+            "an animation track naming no object",
+            R"([ { "id": "a", "components": [ { "type": "Animator", "controller": { "asset": "anim/walk.json" } },
+                            { "type": "ParticleSystem" } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/controller: the track path \"Legs\" of "
+            "anim/walk.json at /states/0/clip/tracks/0 names no object below \"GameObject\""},
+        BadDataRow{
+            "an animation event naming no method",
+            R"([ { "id": "a", "components": [ { "type": "Animator", "controller": { "asset": "anim/walk.json" } } ] },
+                      { "name": "Legs", "parent": "a" } ])",
+            "scenes/s.json: at /objects/0/components/0/controller: the event \"Play\" of anim/walk.json at "
+            "/states/0/clip/events/0 names no method of a component of \"GameObject\""},
         BadDataRow{
             "a component without a type", R"([ { "components": [ { "speed": 1 } ] } ])",
             "scenes/s.json: at /objects/0/components/0: expected a component with a \"type\" name, got "

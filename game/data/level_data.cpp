@@ -37,9 +37,10 @@ bool CheckPlayable(const LevelData& d, engine::LoadContext& ctx) {
             return ctx.Fail("the piece for " + name + " (" + engine::AssetPathOf(d.objectData.Get()) +
                             ") needs an ItemDrag of type " + name + " on its root");
         }
-        if (!drag->sensor) {
+        if (!drag->sensor || !(drag->sensor->raycastLength > 0)) {
             engine::LoadContext::Scope scope(ctx, "objectData");
-            return ctx.Fail("the ItemDrag of the piece for " + name + " needs a sensor");
+            return ctx.Fail("the ItemDrag of the piece for " + name +
+                            " needs a sensor that reaches (raycastLength more than 0)");
         }
         bool found = false;
         for (const ItemObjectInfo* slot : slots) {

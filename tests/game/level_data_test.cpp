@@ -75,9 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
             R"({ "type": "Insert1" })",
             "levels/level.json: at /objectData: the piece for Insert2 (levels/objects.json) needs an "
             "ItemDrag of type Insert2 on its root"},
+        UnplayableRow{"a drag without a sensor", "templates/piece4.json", R"(, "sensor": { "ref": "probe" })",
+                      "",
+                      "levels/level.json: at /objectData: the ItemDrag of the piece for Insert4 needs a "
+                      "sensor that reaches"},
         UnplayableRow{
-            "a drag without a sensor", "templates/piece4.json", R"(, "sensor": { "ref": "probe" })", "",
-            "levels/level.json: at /objectData: the ItemDrag of the piece for Insert4 needs a sensor"},
+            "a sensor that reaches nothing", "templates/piece1.json", R"("raycastLength": 2)",
+            R"("raycastLength": 0)",
+            "levels/level.json: at /objectData: the ItemDrag of the piece for Insert1 needs a sensor that "
+            "reaches"},
         UnplayableRow{
             "an animated model the win cannot start", "templates/animated.json",
             R"(, { "type": "ItemController", "animator": { "ref": "a" } })", "",
@@ -94,5 +100,22 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+class HumanTrigger : public testkit::Headless {};
+
+// The pencil volley's figure sets "Run" on its animator: a controller without it is refused.
+TEST_F(HumanTrigger, AControllerWithoutTheRunTriggerIsRefused) {
+    UseTempAssets();
+    WriteFile(
+        "anim/idle.json",
+        R"({ "type": "AnimatorController", "states": [ { "name": "Idle", "clip": { "loop": true } } ] })");
+    WriteFile("scenes/s.json", R"({ "objects": [ { "id": "h", "components": [
+        { "type": "Human", "animator": { "ref": "h" } },
+        { "type": "Animator", "controller": { "asset": "anim/idle.json" } } ] } ] })");
+    ASSERT_FALSE(world->LoadScene("scenes/s.json"));
+    EXPECT_EQ(world->LastLoadError(), TempDir() +
+                                          "/scenes/s.json: at /objects/0/components/0/animator: the "
+                                          "animator's controller has no transition on the trigger \"Run\"");
+}
 
 } // namespace

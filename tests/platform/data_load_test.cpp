@@ -1,5 +1,6 @@
 #include "platform/assets/asset_store.h"
 #include "platform/assets/template.h"
+#include "platform/log/log.h"
 #include "platform/object/reflect.h"
 #include "platform/world/world.h"
 #include "testkit/headless.h"
@@ -426,6 +427,25 @@ TEST_F(DataLoad, AnAssetThatRefersBackToItselfFails) {
     const std::string error = Load(
         R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/loop.json" } } ] } ])");
     EXPECT_NE(error.find("refers back to itself"), std::string::npos) << error;
+}
+
+// Echoed text stays one line of valid UTF-8, and what was already printable is kept as it is.
+TEST(PrintableTextRows, EscapesWhatCannotBePrintedAndKeepsTheRest) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"plain text, \"quoted\"", "plain text, \"quoted\""},
+        {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+        {std::string("nul\0bell\a del\x7f", 14), "nul\\x00bell\\x07 del\\x7f"},
+        {"back\\slash", "back\\\\slash"},
+        {"caf\xc3\xa9 \xe2\x98\x85 \xf0\x9f\x8e\xb2",
+         "caf\xc3\xa9 \xe2\x98\x85 \xf0\x9f\x8e\xb2"}, // 2, 3 and 4 bytes
+        {"\xff\xfe", "\\xff\\xfe"},                    // never valid
+        {"\xc0\xaf", "\\xc0\\xaf"},                    // an overlong "/"
+        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},           // an overlong "/" in three bytes
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"cut \xe2\x98", "cut \\xe2\\x98"},            // a sequence cut short at the end
+    };
+    for (const auto& [in, out] : rows) EXPECT_EQ(PrintableText(in), out) << out;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/log/log.h"
 #include "platform/object/transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -159,12 +160,13 @@ std::string DottedName(const char* cppName) {
 bool ReadFloats(const Json& j, float* out, int n, LoadContext& ctx) {
     const std::string what = "an array of " + std::to_string(n) + " numbers";
     if (!j.is_array() || static_cast<int>(j.size()) != n) return ctx.Expected(what, j);
-    float values[4];
-    for (int i = 0; i < n && i < 4; ++i) {
-        LoadContext::Scope scope(ctx, static_cast<size_t>(i));
-        if (!FieldTraits<float>::Read(j[static_cast<size_t>(i)], values[i], ctx)) return false;
+    // Every element is checked before any is written: a bad one leaves the field as it was.
+    std::vector<float> values(static_cast<size_t>(n));
+    for (size_t i = 0; i < values.size(); ++i) {
+        LoadContext::Scope scope(ctx, i);
+        if (!FieldTraits<float>::Read(j[i], values[i], ctx)) return false;
     }
-    for (int i = 0; i < n && i < 4; ++i) out[i] = values[i];
+    std::copy(values.begin(), values.end(), out);
     return true;
 }
 

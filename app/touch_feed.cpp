@@ -1,5 +1,7 @@
 #include "app/touch_feed.h"
 
+#include "platform/log/log.h"
+
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -30,7 +32,7 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "frame" && it.key() != "finger" && it.key() != "phase" && it.key() != "x" &&
             it.key() != "y")
-            return "unknown key \"" + it.key() + "\"";
+            return "unknown key \"" + engine::PrintableText(it.key()) + "\"";
     const auto integer = [&](const char* key, long long max, long long& v) -> std::string {
         if (!doc.contains(key)) return std::string("missing \"") + key + "\"";
         const auto& j = doc[key];

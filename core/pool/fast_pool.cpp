@@ -236,8 +236,8 @@ engine::Routine FastPool::CoClearCache() {
 
 void FastPool::Describe(engine::StructBuilder<FastPool>& b) {
     b.Field("sourcePrefab", &FastPool::sourcePrefab)
-        .Field("Capacity", &FastPool::Capacity)
-        .Field("PreloadCount", &FastPool::PreloadCount)
+        .Field("Capacity", &FastPool::Capacity, engine::FieldRange::Between(0, 100000))
+        .Field("PreloadCount", &FastPool::PreloadCount, engine::FieldRange::Between(0, 100000))
         .Field("NotificationType", &FastPool::NotificationType)
         .Field("WarmOnLoad", &FastPool::WarmOnLoad)
         .Field("ParentOnCache", &FastPool::ParentOnCache)

@@ -75,7 +75,7 @@ struct FPUniversalDespawnerFields {
     static void Describe(engine::TypeBuilder<FPUniversalDespawner>& t) {
         t.Field("targetPoolID", &FPUniversalDespawner::targetPoolID)
             .Field("despawnDelayed", &FPUniversalDespawner::despawnDelayed)
-            .Field("delay", &FPUniversalDespawner::delay)
+            .Field("delay", &FPUniversalDespawner::delay, engine::FieldRange::NonNegative())
             .Field("despawnOnParticlesDead", &FPUniversalDespawner::despawnOnParticlesDead)
             .Field("resetParticleSystem", &FPUniversalDespawner::resetParticleSystem)
             .Field("despawnOnAudioSourceStop", &FPUniversalDespawner::despawnOnAudioSourceStop)

@@ -1,11 +1,76 @@
 #include "game/data/level_data.h"
 
+#include "game/data/object_data.h"
+#include "game/play/item_controller.h"
+#include "game/play/item_drag.h"
+#include "game/play/item_object_info.h"
+#include "game/play/sensor.h"
+#include "platform/anim/animator.h"
 #include "platform/object/reflect.h"
+#include "platform/physics/collider.h"
 
 float LevelData::GetZ() const {
     const engine::GameObject* root = item.Get();
     return root ? root->GetTransform()->Position().z : 0.0f;
 }
+
+namespace {
+
+std::string TypeName(ObjectType type) {
+    return engine::FieldTraits<ObjectType>::Write(type).get<std::string>();
+}
+
+// The trigger the level flow sets on the animated model when the level is won.
+constexpr const char* WIN_TRIGGER = "Run";
+
+/// A level can be won: every card's type has a slot in the model, found by the sensor of
+/// that type's piece, and the piece can be dragged; the animated model plays on the win.
+bool CheckPlayable(const LevelData& d, engine::LoadContext& ctx) {
+    const engine::GameObject* model = d.item.Get();
+    std::vector<ItemObjectInfo*> slots = model->GetComponentsInChildren<ItemObjectInfo>(true);
+    for (auto& [type, node] : d.objectData->sceneNodeDict) {
+        const std::string name = TypeName(type);
+        const engine::GameObject* piece = node.Get();
+        const auto* drag = piece->GetComponent<ItemDrag>();
+        if (drag == nullptr || drag->type != type) {
+            engine::LoadContext::Scope scope(ctx, "objectData");
+            return ctx.Fail("the piece for " + name + " (" + engine::AssetPathOf(d.objectData.Get()) +
+                            ") needs an ItemDrag of type " + name + " on its root");
+        }
+        if (!drag->sensor || !(drag->sensor->raycastLength > 0)) {
+            engine::LoadContext::Scope scope(ctx, "objectData");
+            return ctx.Fail("the ItemDrag of the piece for " + name +
+                            " needs a sensor that reaches (raycastLength more than 0)");
+        }
+        bool found = false;
+        for (const ItemObjectInfo* slot : slots) {
+            if (slot->type != type) continue;
+            const engine::GameObject* go = slot->GetGameObject();
+            found =
+                go->GetComponent<engine::Collider>() != nullptr && drag->sensor->hitMask.Contains(go->layer);
+            if (found) break;
+        }
+        if (!found) {
+            engine::LoadContext::Scope scope(ctx, "item");
+            return ctx.Fail("the model has no slot for " + name +
+                            " that its piece can find (an ItemObjectInfo of that type with a collider, on a "
+                            "layer in the piece's sensor hitMask)");
+        }
+    }
+    const engine::GameObject* animated = d.itemAnimtion.Get();
+    const auto* controller = animated->GetComponent<ItemController>();
+    engine::LoadContext::Scope scope(ctx, "itemAnimtion");
+    if (controller == nullptr || !controller->animator)
+        return ctx.Fail("the animated model needs an ItemController with an animator on its root");
+    // An animator without a controller plays nothing; one with a controller must start on the win.
+    const engine::AnimatorController* states = controller->animator->controller.Get();
+    if (states != nullptr && !states->HasTrigger(WIN_TRIGGER))
+        return ctx.Fail("the animated model's controller " + states->assetPath +
+                        " has no transition on the trigger \"" + WIN_TRIGGER + "\"");
+    return true;
+}
+
+} // namespace
 
 SNAPFIT_REGISTER(LevelData, void) {
     t.Menu("Game Data/Level Data", "LevelData", 0)
@@ -15,6 +80,6 @@ SNAPFIT_REGISTER(LevelData, void) {
         .Check([](const LevelData& d, engine::LoadContext& ctx) {
             if (!d.item || !d.itemAnimtion || !d.objectData)
                 return ctx.Fail("a level needs item, itemAnimtion and objectData");
-            return true;
+            return CheckPlayable(d, ctx);
         });
 }

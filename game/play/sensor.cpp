@@ -88,11 +88,11 @@ SNAPFIT_ENUM(Sensor::Type, {"LineCast", Sensor::Type::LineCast}, {"BoxCast", Sen
 SNAPFIT_REGISTER(Sensor, void) {
     t.Field("hitMask", &Sensor::hitMask)
         .Field("raycastType", &Sensor::raycastType)
-        .Field("raycastLength", &Sensor::raycastLength)
-        .Field("raycastThin", &Sensor::raycastThin)
-        .Field("resolution", &Sensor::resolution)
+        .Field("raycastLength", &Sensor::raycastLength, engine::FieldRange::Between(0, 1000))
+        .Field("raycastThin", &Sensor::raycastThin, engine::FieldRange::Between(0, 1000))
+        .Field("resolution", &Sensor::resolution, engine::FieldRange::Between(1, 256))
         .Field("arcAngle", &Sensor::arcAngle)
-        .Field("radius", &Sensor::radius)
+        .Field("radius", &Sensor::radius, engine::FieldRange::Between(0, 1000))
         .Field("customThinDimension", &Sensor::customThinDimension)
         .Field("thinDimension", &Sensor::thinDimension);
 }

@@ -9,11 +9,11 @@
 namespace engine {
 
 void VectorKey::Describe(StructBuilder<VectorKey>& b) {
-    b.Field("time", &VectorKey::time).Field("value", &VectorKey::value);
+    b.Field("time", &VectorKey::time, FieldRange::NonNegative()).Field("value", &VectorKey::value);
 }
 
 void FlagKey::Describe(StructBuilder<FlagKey>& b) {
-    b.Field("time", &FlagKey::time).Field("active", &FlagKey::active);
+    b.Field("time", &FlagKey::time, FieldRange::NonNegative()).Field("active", &FlagKey::active);
 }
 
 void AnimationTrack::Describe(StructBuilder<AnimationTrack>& b) {
@@ -24,11 +24,13 @@ void AnimationTrack::Describe(StructBuilder<AnimationTrack>& b) {
 }
 
 void AnimationEvent::Describe(StructBuilder<AnimationEvent>& b) {
-    b.Field("time", &AnimationEvent::time).Field("function", &AnimationEvent::function);
+    b.Field("time", &AnimationEvent::time, FieldRange::NonNegative())
+        .Field("function", &AnimationEvent::function);
 }
 
 void AnimationClip::Describe(StructBuilder<AnimationClip>& b) {
-    b.Field("length", &AnimationClip::length)
+    // A loop shorter than a few milliseconds would fire its events hundreds of times a frame.
+    b.Field("length", &AnimationClip::length, FieldRange::Between(0.001, 3600))
         .Field("loop", &AnimationClip::loop)
         .Field("tracks", &AnimationClip::tracks)
         .Field("events", &AnimationClip::events);

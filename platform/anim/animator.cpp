@@ -10,7 +10,42 @@
 
 namespace engine {
 
-SNAPFIT_REGISTER(Animator, void) { t.Field("controller", &Animator::controller); }
+namespace {
+
+// What a controller names must be there for the animator that plays it: every track's object
+// below the animator, a method for every event on the animator's object.
+bool CheckNames(const Animator& a, LoadContext& ctx) {
+    const AnimatorController* c = a.controller.Get();
+    if (c == nullptr) return true;
+    LoadContext::Scope scope(ctx, "controller");
+    const GameObject* go = a.GetGameObject();
+    const std::string where = " of " + c->assetPath + " at /states/";
+    for (size_t i = 0; i < c->states.size(); ++i) {
+        const AnimationClip& clip = c->states[i].clip;
+        for (size_t k = 0; k < clip.tracks.size(); ++k) {
+            const std::string& path = clip.tracks[k].path;
+            if (!path.empty() && a.GetTransform()->Find(path) == nullptr)
+                return ctx.Fail("the track path \"" + path + "\"" + where + std::to_string(i) +
+                                "/clip/tracks/" + std::to_string(k) + " names no object below \"" +
+                                go->GetName() + "\"");
+        }
+        for (size_t k = 0; k < clip.events.size(); ++k) {
+            const std::string& function = clip.events[k].function;
+            bool found = false;
+            for (const auto& component : go->Components())
+                found = found || component->GetType().FindMethod(function, nullptr) != nullptr;
+            if (!found)
+                return ctx.Fail("the event \"" + function + "\"" + where + std::to_string(i) +
+                                "/clip/events/" + std::to_string(k) +
+                                " names no method of a component of \"" + go->GetName() + "\"");
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+SNAPFIT_REGISTER(Animator, void) { t.Field("controller", &Animator::controller).CheckInFile(CheckNames); }
 
 void Animator::SetTrigger(const std::string& name) {
     if (const AnimatorController* c = controller.Get(); c && !c->HasTrigger(name))

@@ -6,7 +6,7 @@ namespace engine {
 
 void AnimatorState::Describe(StructBuilder<AnimatorState>& b) {
     b.Field("name", &AnimatorState::name)
-        .Field("speed", &AnimatorState::speed)
+        .Field("speed", &AnimatorState::speed, FieldRange::Between(0, 100))
         .Field("clip", &AnimatorState::clip);
 }
 

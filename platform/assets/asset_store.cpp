@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stb_image.h>
 
 namespace engine {
 
@@ -60,6 +59,57 @@ std::string AssetStore::CheckPath(const std::string& path, std::string& error) {
     return path;
 }
 
+namespace {
+
+// Deeper than any authored file goes (the deepest real asset nests 9 levels); refused
+// before parsing, so that no part of loading walks a document deep enough to exhaust the stack.
+constexpr int MAX_JSON_DEPTH = 64;
+
+/// The byte offset at which the text opens its (MAX_JSON_DEPTH + 1)th nested array or
+/// object, or npos. Strings are skipped, escapes included; the parser judges the rest.
+size_t TooDeepAt(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (inString) {
+            if (ch == '\\')
+                ++i;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > MAX_JSON_DEPTH) return i;
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+bool ParseJsonText(std::string_view text, const std::string& name, Json& out, std::string& error) {
+    if (const size_t at = TooDeepAt(text); at != std::string_view::npos) {
+        error = PrintableText(name) + ": at byte " + std::to_string(at + 1) +
+                ": expected values nested at most " + std::to_string(MAX_JSON_DEPTH) + " deep";
+        return false;
+    }
+    try {
+        out = Json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        // The parser's own text carries the byte offset; a number too large for a double
+        // (out_of_range) is bad data like any other.
+        std::string what = e.what();
+        const auto pos = what.find(e.id == 406 ? "number overflow" : "parse error");
+        error =
+            PrintableText(name + ": not valid JSON: " + (pos == std::string::npos ? what : what.substr(pos)));
+        return false;
+    }
+    return true;
+}
+
 bool AssetStore::ReadJson(const std::string& path, Json& out, std::string& error) const {
     const std::string full = root_ + "/" + path;
     std::ifstream in(full, std::ios::binary);
@@ -69,26 +119,36 @@ bool AssetStore::ReadJson(const std::string& path, Json& out, std::string& error
     }
     std::stringstream text;
     text << in.rdbuf();
-    try {
-        out = Json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        // The parser's own text carries the byte offset.
-        std::string what = e.what();
-        const auto pos = what.find("parse error");
-        error = full + ": not valid JSON: " + (pos == std::string::npos ? what : what.substr(pos));
-        return false;
-    }
-    return true;
+    return ParseJsonText(text.str(), full, out, error);
 }
 
 namespace {
+/// A template used as one tree (by a "template" entry, a reference or Resources) has one root
+/// object; a scene, loaded as a whole, may have many. False with the error set, naming the
+/// template's second root, for one with more.
+bool CheckTemplateRoot(const std::shared_ptr<Object>& asset, LoadContext& ctx) {
+    const auto* tpl = dynamic_cast<const Template*>(asset.get());
+    if (tpl == nullptr || tpl->roots.size() <= 1 || ctx.Failed()) return true;
+    // The fault is the template file's, at its second root; the way there follows.
+    LoadContext inner;
+    inner.file = AssetStore::Get().Root() + "/" + tpl->assetPath;
+    LoadContext::Scope objects(inner, "objects");
+    LoadContext::Scope entry(inner, tpl->rootEntries.size() > 1 ? tpl->rootEntries[1] : 1);
+    inner.Fail("expected one root object in a template, got another object without a \"parent\"");
+    ctx.error = inner.error;
+    if (!ctx.file.empty())
+        ctx.error +=
+            PrintableText(" (reached from " + ctx.file + " at " + (ctx.path.empty() ? "/" : ctx.path) + ")");
+    return false;
+}
+
 // A fault of the reference itself (a bad path, a missing file) belongs to the file and JSON
 // path that hold the reference; an asset asked for by name from code has neither.
 void FailReference(LoadContext& ctx, const std::string& full, const std::string& message) {
     if (!ctx.file.empty())
         ctx.Fail(message);
     else if (!ctx.Failed())
-        ctx.error = full + ": " + message;
+        ctx.error = PrintableText(full + ": " + message);
 }
 } // namespace
 
@@ -129,22 +189,30 @@ std::shared_ptr<Object> AssetStore::Load(const std::string& rawPath, LoadContext
     return asset;
 }
 
+std::shared_ptr<Object> AssetStore::LoadTree(const std::string& path, LoadContext& ctx) {
+    auto asset = Load(path, ctx);
+    if (asset && !CheckTemplateRoot(asset, ctx)) return nullptr;
+    return asset;
+}
+
 std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadContext& ctx) {
-    ctx.loadAsset = [this](const std::string& p, LoadContext& c) { return Load(p, c); };
+    ctx.loadAsset = [this](const std::string& p, LoadContext& c) { return LoadTree(p, c); };
     const auto dot = path.rfind('.');
     const std::string ext = dot == std::string::npos ? "" : path.substr(dot);
     if (ext == ".png") {
         auto sprite = std::make_shared<Sprite>();
         sprite->assetPath = path;
         sprite->SetName(path);
-        int comp = 0;
-        if (!stbi_info((root_ + "/" + path).c_str(), &sprite->width, &sprite->height, &comp)) {
-            ctx.Fail("cannot be read as a PNG picture");
+        std::ifstream file(root_ + "/" + path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        std::string error;
+        if (!file || !sprite->Decode(bytes.str(), error)) {
+            ctx.Fail(file ? error : "cannot be read");
             return nullptr;
         }
         sprite->rect = {0, 0, static_cast<float>(sprite->width), static_cast<float>(sprite->height)};
         sprite->pivot = sprite->rect.Center();
-        // A picture cut short keeps the centre: its pixels are reported when they are decoded.
         PngText text;
         std::string unread;
         static_cast<void>(ReadPngText(root_ + "/" + path, text, unread));
@@ -183,6 +251,24 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
         ctx.error = error;
         return nullptr;
     }
+    return LoadDocument(doc, path, ctx);
+}
+
+std::shared_ptr<Object> AssetStore::LoadText(std::string_view text, const std::string& path,
+                                             LoadContext& ctx) {
+    if (ctx.file.empty()) ctx.file = root_ + "/" + path;
+    if (!ctx.loadAsset)
+        ctx.loadAsset = [this](const std::string& p, LoadContext& c) { return LoadTree(p, c); };
+    Json doc;
+    std::string error;
+    if (!ParseJsonText(text, ctx.file, doc, error)) {
+        ctx.error = error;
+        return nullptr;
+    }
+    return LoadDocument(doc, path, ctx);
+}
+
+std::shared_ptr<Object> AssetStore::LoadDocument(const Json& doc, const std::string& path, LoadContext& ctx) {
     if (doc.is_object() && doc.contains("objects")) {
         auto tpl = std::make_shared<Template>();
         tpl->assetPath = path;
@@ -198,7 +284,7 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
         ctx.Expected("a data asset with a \"type\" name, or an object file with \"objects\"", doc);
         return nullptr;
     }
-    const std::string typeName = doc["type"].get<std::string>();
+    const std::string typeName = doc.at("type").get<std::string>();
     const TypeInfo* type = TypeRegistry::Get().Find(typeName);
     if (type == nullptr || type->kind != TypeKind::DataAsset || !type->create) {
         LoadContext::Scope scope(ctx, "type");
@@ -234,8 +320,9 @@ GameObject* Resources::Load(const std::string& name) {
     std::ifstream probe(AssetStore::Get().Root() + "/" + path);
     if (!probe) return nullptr;
     LoadContext ctx;
-    auto tpl = std::dynamic_pointer_cast<Template>(AssetStore::Get().Load(path, ctx));
-    if (!tpl) {
+    auto asset = AssetStore::Get().Load(path, ctx);
+    auto tpl = std::dynamic_pointer_cast<Template>(asset);
+    if (!tpl || !CheckTemplateRoot(asset, ctx)) {
         if (ctx.Failed()) Log::Error(ctx.error);
         return nullptr;
     }

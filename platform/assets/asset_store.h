@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     /// The asset at this path, loaded once and kept for the run. On bad data: nullptr and
     /// ctx.error names the file, the JSON path and what was expected.
     std::shared_ptr<Object> Load(const std::string& path, LoadContext& ctx);
+    /// An asset from JSON text, as if read from `path` (for the errors and the asset's own
+    /// path), neither cached nor checked for cycles; what it refers to loads as usual.
+    std::shared_ptr<Object> LoadText(std::string_view text, const std::string& path, LoadContext& ctx);
     /// A scene file, read and fully checked, ready to be cloned into the world.
     std::shared_ptr<Template> LoadSceneData(const std::string& path, std::string& error);
     /// Reads a JSON file under the asset folder.
@@ -37,7 +41,10 @@ public:
     void Clear();
 
 private:
+    /// Load, for a file that names the asset: a template it names is used as one tree.
+    std::shared_ptr<Object> LoadTree(const std::string& path, LoadContext& ctx);
     std::shared_ptr<Object> LoadUncached(const std::string& path, LoadContext& ctx);
+    std::shared_ptr<Object> LoadDocument(const Json& doc, const std::string& path, LoadContext& ctx);
 
     std::string root_ = "assets";
     std::unordered_map<std::string, std::shared_ptr<Object>> cache_;
@@ -51,6 +58,10 @@ public:
     /// (a file that exists but holds bad data is logged as an error).
     static GameObject* Load(const std::string& name);
 };
+
+/// Parses JSON text named `name` (a file, for the error): false with one printable line on
+/// text that is not JSON, holds a number too large for a double or nests too deep.
+bool ParseJsonText(std::string_view text, const std::string& name, Json& out, std::string& error);
 
 /// Reads the fields of a reflected object from a JSON object; unknown keys are errors.
 bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,

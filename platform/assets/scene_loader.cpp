@@ -188,6 +188,7 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
         const Json& e = entries[i];
         if (!e.contains("parent")) {
             out.roots.push_back(made[i]);
+            out.rootEntries.push_back(i);
             continue;
         }
         LoadContext::Scope scope(ctx, i);
@@ -223,6 +224,17 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
         }
     }
     ctx.resolveLocal = nullptr;
+
+    // 4. Checks that look across the file, now that every field of every component is read.
+    for (auto& p : pending) {
+        for (const TypeInfo* t = &p.component->GetType(); t; t = t->base) {
+            if (!t->validateInFile) continue;
+            LoadContext::Scope s1(ctx, p.entry);
+            LoadContext::Scope s2(ctx, "components");
+            LoadContext::Scope s3(ctx, p.index);
+            if (!t->validateInFile(*p.component, ctx)) return false;
+        }
+    }
     return true;
 }
 

@@ -24,9 +24,12 @@ public:
     std::string assetPath;
     std::vector<std::shared_ptr<GameObject>> objects;
     std::vector<GameObject*> roots;
+    /// The index in the file's "objects" of each root, for errors.
+    std::vector<size_t> rootEntries;
 };
 
-/// A picture: a PNG under the asset folder. Its size is read on load; the pixels when asked.
+/// A picture: a PNG under the asset folder, decoded whole when it is loaded, so a broken
+/// file is a load error rather than a plain quad at play.
 class Sprite final : public Object {
     SNAPFIT_OBJECT(Sprite)
 public:
@@ -42,12 +45,16 @@ public:
     /// Its hot spot, in pixels from the rectangle's bottom-left corner: the file's "pivot"
     /// entry, else the centre.
     glm::vec2 pivot{0.0f};
-    /// RGBA8 rows, top row first; loaded on first use, empty if the file cannot be read.
-    const std::vector<unsigned char>& Pixels() const;
+    /// RGBA8 rows, top row first: width * height * 4 bytes.
+    const std::vector<unsigned char>& Pixels() const { return pixels_; }
+    /// Decodes PNG bytes; false with the reason in error (nothing is kept then).
+    bool Decode(const std::string& bytes, std::string& error);
+
+    /// Larger pictures are refused: no sprite of the game comes near it.
+    static constexpr int MAX_SIDE = 4096;
 
 private:
-    mutable std::vector<unsigned char> pixels_;
-    mutable bool loaded_ = false;
+    std::vector<unsigned char> pixels_;
 };
 
 } // namespace engine

@@ -105,7 +105,7 @@ glm::mat4 Camera::ProjectionMatrix() const {
 }
 
 SNAPFIT_REGISTER(Camera, void) {
-    t.Field("orthographicSize", &Camera::orthographicSize)
+    t.Field("orthographicSize", &Camera::orthographicSize, FieldRange::Between(0.001, 1e6))
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane)
         .Field("rect", &Camera::rect)

@@ -46,7 +46,8 @@ bool CheckSystem(const ParticleSystem& s, LoadContext& ctx) {
 } // namespace
 
 void ParticleBurst::Describe(StructBuilder<ParticleBurst>& b) {
-    b.Field("time", &ParticleBurst::time).Field("count", &ParticleBurst::count);
+    b.Field("time", &ParticleBurst::time, FieldRange::NonNegative())
+        .Field("count", &ParticleBurst::count, FieldRange::Between(0, ParticleSystem::MAX_PARTICLES));
 }
 
 void ColorOverLifetime::Describe(StructBuilder<ColorOverLifetime>& b) {
@@ -62,20 +63,22 @@ void SizeOverLifetime::Describe(StructBuilder<SizeOverLifetime>& b) {
 }
 
 SNAPFIT_REGISTER(ParticleSystem, void) {
-    t.Field("duration", &ParticleSystem::duration)
+    t.Field("duration", &ParticleSystem::duration, FieldRange::Between(0.01, 3600))
         .Field("looping", &ParticleSystem::looping)
         .Field("playOnAwake", &ParticleSystem::playOnAwake)
-        .Field("startLifetime", &ParticleSystem::startLifetime)
+        .Field("startLifetime", &ParticleSystem::startLifetime, FieldRange::Between(0, 3600))
         .Field("startSpeed", &ParticleSystem::startSpeed)
-        .Field("startSize", &ParticleSystem::startSize)
+        .Field("startSize", &ParticleSystem::startSize, FieldRange::Between(0, 1000))
         .Field("startColor", &ParticleSystem::startColor)
         .Field("gravityModifier", &ParticleSystem::gravityModifier)
-        .Field("maxParticles", &ParticleSystem::maxParticles)
-        .Field("rateOverTime", &ParticleSystem::rateOverTime)
+        .Field("maxParticles", &ParticleSystem::maxParticles,
+               FieldRange::Between(0, ParticleSystem::MAX_PARTICLES))
+        .Field("rateOverTime", &ParticleSystem::rateOverTime,
+               FieldRange::Between(0, ParticleSystem::MAX_RATE))
         .Field("bursts", &ParticleSystem::bursts)
         .Field("shape", &ParticleSystem::shape)
-        .Field("coneAngle", &ParticleSystem::coneAngle)
-        .Field("radius", &ParticleSystem::radius)
+        .Field("coneAngle", &ParticleSystem::coneAngle, FieldRange::Between(0, 90))
+        .Field("radius", &ParticleSystem::radius, FieldRange::Between(0, 1000))
         .Field("colorOverLifetime", &ParticleSystem::colorOverLifetime)
         .Field("sizeOverLifetime", &ParticleSystem::sizeOverLifetime)
         .Method("Play", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Play))
@@ -159,14 +162,19 @@ void ParticleSystem::EmitSpan(float from, float to, bool throughEnd, float until
         const bool inside =
             (b.time >= from && b.time < to) || (throughEnd && b.time == duration && from <= b.time);
         if (!inside) continue;
-        for (int i = 0; i < b.count; ++i) Spawn(to - b.time + untilStepEnd);
+        // No more are tried than could live at once: a burst set huge from code ends at once.
+        const int count = std::min(b.count, std::max(0, maxParticles - static_cast<int>(particles_.size())));
+        for (int i = 0; i < count; ++i) Spawn(to - b.time + untilStepEnd);
     }
     if (rateOverTime > 0) {
         // Counted from the cycle's clock rather than accumulated, so the total over a cycle
         // is exact whatever the frame times.
         const double first = std::floor(static_cast<double>(rateOverTime) * from);
         const double last = std::floor(static_cast<double>(rateOverTime) * to);
-        for (double k = first + 1; k <= last; ++k) {
+        // At most as many as there is room for, the youngest (the ones that live longest):
+        // a rate set huge from code still does bounded work.
+        const double room = std::max(0, maxParticles - static_cast<int>(particles_.size()));
+        for (double k = std::max(first + 1, last - room + 1); k <= last; ++k) {
             if (static_cast<int>(particles_.size()) >= maxParticles) break;
             const float at = static_cast<float>(k / rateOverTime);
             Spawn(std::max(0.0f, to - at) + untilStepEnd);

@@ -69,6 +69,10 @@ class ParticleSystem final : public Component {
     SNAPFIT_OBJECT(ParticleSystem)
 public:
     static constexpr float GRAVITY = 9.81f;
+    /// The most particles a file may ask for at once (maxParticles, a burst's count), and the
+    /// highest rate: play does bounded work per frame whatever the data says.
+    static constexpr int MAX_PARTICLES = 10000;
+    static constexpr float MAX_RATE = 10000;
 
     float duration = 5; ///< Seconds in one cycle; more than 0.
     bool looping = true;

@@ -28,6 +28,10 @@ public:
     static const char* LevelName(LogLevel level);
 };
 
+/// Text from outside (a data file, a saved key) made safe to log as one line: control
+/// characters, backslashes and bytes that are not valid UTF-8 become escapes (\n, \\, \xff).
+std::string PrintableText(std::string_view text);
+
 /// Programmer errors go through one handler the program can replace (tests make it throw).
 using AssertHandler = void (*)(const char* expr, const char* file, int line, const char* message);
 AssertHandler SetAssertHandler(AssertHandler handler);

@@ -1,8 +1,12 @@
 #include "platform/object/reflect.h"
 
+#include "platform/log/log.h"
 #include "platform/object/transform.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace engine {
 
@@ -34,13 +38,14 @@ std::string DescribeJson(const Json& v) {
 
 bool LoadContext::Expected(std::string_view what, const Json& got) {
     if (error.empty())
-        error = file + ": at " + (path.empty() ? "/" : path) + ": expected " + std::string(what) + ", got " +
-                DescribeJson(got);
+        error = PrintableText(file + ": at " + (path.empty() ? "/" : path) + ": expected " +
+                              std::string(what) + ", got " + DescribeJson(got));
     return false;
 }
 
 bool LoadContext::Fail(std::string_view message) {
-    if (error.empty()) error = file + ": at " + (path.empty() ? "/" : path) + ": " + std::string(message);
+    if (error.empty())
+        error = PrintableText(file + ": at " + (path.empty() ? "/" : path) + ": " + std::string(message));
     return false;
 }
 
@@ -60,6 +65,24 @@ LoadContext::Scope::Scope(LoadContext& ctx, std::string_view key) : ctx_(ctx), s
 LoadContext::Scope::Scope(LoadContext& ctx, size_t index) : ctx_(ctx), size_(ctx.path.size()) {
     ctx.path += '/';
     ctx.path += std::to_string(index);
+}
+
+std::string FieldRange::Describe() const {
+    auto number = [](double v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
+    };
+    const bool low = std::isfinite(min), high = std::isfinite(max);
+    if (low && high) return "a number from " + number(min) + " to " + number(max);
+    if (low) return "a number of " + number(min) + " or more";
+    if (high) return "a number of " + number(max) + " or less";
+    return "a number";
+}
+
+void FieldRange::AddTo(Json& schema) const {
+    if (std::isfinite(min)) schema["minimum"] = min;
+    if (std::isfinite(max)) schema["maximum"] = max;
 }
 
 // --- TypeInfo and the registry --------------------------------------------------------------
@@ -137,14 +160,19 @@ std::string DottedName(const char* cppName) {
 bool ReadFloats(const Json& j, float* out, int n, LoadContext& ctx) {
     const std::string what = "an array of " + std::to_string(n) + " numbers";
     if (!j.is_array() || static_cast<int>(j.size()) != n) return ctx.Expected(what, j);
-    for (int i = 0; i < n; ++i) {
-        if (!j[static_cast<size_t>(i)].is_number()) {
-            LoadContext::Scope scope(ctx, static_cast<size_t>(i));
-            return ctx.Expected("a number", j[static_cast<size_t>(i)]);
-        }
+    // Every element is checked before any is written: a bad one leaves the field as it was.
+    std::vector<float> values(static_cast<size_t>(n));
+    for (size_t i = 0; i < values.size(); ++i) {
+        LoadContext::Scope scope(ctx, i);
+        if (!FieldTraits<float>::Read(j[i], values[i], ctx)) return false;
     }
-    for (int i = 0; i < n; ++i) out[i] = j[static_cast<size_t>(i)].get<float>();
+    std::copy(values.begin(), values.end(), out);
     return true;
+}
+
+bool CheckRange(double value, const FieldRange& range, const Json& j, LoadContext& ctx) {
+    if (range.Contains(value)) return true;
+    return ctx.Expected(range.Describe(), j);
 }
 
 Json NumberArraySchema(int n) {

@@ -12,6 +12,7 @@
 #include "platform/object/ref.h"
 #include "platform/object/type_info.h"
 
+#include <cmath>
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
@@ -28,6 +29,28 @@
 namespace engine {
 
 std::string DescribeJson(const Json& value);
+
+/// The values a numeric field can sensibly take, both ends included, checked as it is read
+/// (after the checks of the field's C++ type). A count, a rate or a duration says so here,
+/// so that no file can ask play for an endless amount of work.
+struct FieldRange {
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+
+    static FieldRange AtLeast(double low) { return {low, std::numeric_limits<double>::infinity()}; }
+    static FieldRange Between(double low, double high) { return {low, high}; }
+    /// Durations, rates, sizes and counts: zero or more.
+    static FieldRange NonNegative() { return AtLeast(0); }
+    bool Contains(double v) const { return v >= min && v <= max; }
+    std::string Describe() const;
+    /// Adds "minimum" and "maximum" to a number's schema.
+    void AddTo(Json& schema) const;
+};
+
+namespace detail {
+/// Checks a numeric field's value, read already, against its range.
+bool CheckRange(double value, const FieldRange& range, const Json& j, LoadContext& ctx);
+} // namespace detail
 Object* ResolveAssetRoot(const std::shared_ptr<Object>& asset);
 std::string AssetPathOf(const Object* object);
 
@@ -73,11 +96,17 @@ struct FieldTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<
     static Json Schema() { return {{"type", "integer"}}; }
 };
 
+/// Floating-point fields take finite values only: a number too large for the field's type
+/// (1e39 for a float) is an error rather than an infinity.
 template <class R>
 struct FieldTraits<R, std::enable_if_t<std::is_floating_point_v<R>>> {
     static bool Read(const Json& j, R& out, LoadContext& ctx) {
         if (!j.is_number()) return ctx.Expected("a number", j);
-        out = j.get<R>();
+        const double v = j.get<double>();
+        if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<R>::max()))
+            return ctx.Expected(
+                "a number within the range of a " + std::string(sizeof(R) == 4 ? "float" : "double"), j);
+        out = static_cast<R>(v);
         return true;
     }
     static Json Write(const R& v) { return v; }
@@ -349,6 +378,28 @@ public:
              [] { return FieldTraits<F>::Schema(); }});
         return *this;
     }
+    /// A numeric field with the range it can take.
+    template <class F>
+    StructBuilder& Field(const char* name, F T::*member, FieldRange range) {
+        static_assert(std::is_arithmetic_v<F> && !std::is_same_v<F, bool>, "a range is for a number");
+        entries.push_back({name,
+                           [member, range](T& o, const Json& j, LoadContext& ctx) {
+                               F value{};
+                               if (!FieldTraits<F>::Read(j, value, ctx) ||
+                                   !detail::CheckRange(static_cast<double>(value), range, j, ctx))
+                                   return false;
+                               o.*member = value;
+                               return true;
+                           },
+                           [member](const T& o) { return FieldTraits<F>::Write(o.*member); },
+                           [member](const T& s, T& d, const CloneContext&) { d.*member = s.*member; },
+                           [range] {
+                               Json schema = FieldTraits<F>::Schema();
+                               range.AddTo(schema);
+                               return schema;
+                           }});
+        return *this;
+    }
     std::vector<Entry> entries;
 };
 
@@ -418,6 +469,28 @@ public:
         info_.fields.push_back(std::move(f));
         return *this;
     }
+    /// A numeric field with the range it can take.
+    template <class F, class C>
+    TypeBuilder& Field(const char* name, F C::*member, FieldRange range) {
+        static_assert(std::is_base_of_v<C, T>, "the field must belong to the type or a base");
+        static_assert(std::is_arithmetic_v<F> && !std::is_same_v<F, bool>, "a range is for a number");
+        Field(name, member);
+        FieldInfo& f = info_.fields.back();
+        f.read = [member, range](Object& o, const Json& j, LoadContext& ctx) {
+            F value{};
+            if (!FieldTraits<F>::Read(j, value, ctx) ||
+                !detail::CheckRange(static_cast<double>(value), range, j, ctx))
+                return false;
+            static_cast<T&>(o).*member = value;
+            return true;
+        };
+        f.schema = [range] {
+            Json schema = FieldTraits<F>::Schema();
+            range.AddTo(schema);
+            return schema;
+        };
+        return *this;
+    }
     /// A no-argument method callable by name.
     template <class C>
     TypeBuilder& Method(const char* name, void (C::*method)()) {
@@ -454,6 +527,13 @@ public:
     /// A whole-object check run after the fields are read.
     TypeBuilder& Check(std::function<bool(const T&, LoadContext&)> check) {
         info_.validate = [check](const Object& o, LoadContext& ctx) {
+            return check(static_cast<const T&>(o), ctx);
+        };
+        return *this;
+    }
+    /// A check of a component run once the whole file is read (see TypeInfo::validateInFile).
+    TypeBuilder& CheckInFile(std::function<bool(const T&, LoadContext&)> check) {
+        info_.validateInFile = [check](const Object& o, LoadContext& ctx) {
             return check(static_cast<const T&>(o), ctx);
         };
         return *this;

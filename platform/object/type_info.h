@@ -107,6 +107,9 @@ public:
     /// Checks a freshly read object as a whole (required entries, matching keys); sets the
     /// context's error and returns false when the data cannot be played.
     std::function<bool(const Object&, LoadContext&)> validate;
+    /// Checks a component once every object and field of its file is read, so that what it
+    /// names (objects below it, methods of its neighbours) can be looked up.
+    std::function<bool(const Object&, LoadContext&)> validateInFile;
 
     // Data assets: the creation menu.
     std::string menuPath;

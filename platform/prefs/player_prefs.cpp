@@ -20,7 +20,7 @@ bool Parse(const std::string& text, std::map<std::string, int>& out, std::string
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const auto& v = it.value();
         if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX) {
-            reason = "the value of \"" + it.key() + "\" is not a 32-bit integer";
+            reason = "the value of \"" + PrintableText(it.key()) + "\" is not a 32-bit integer";
             return false;
         }
         out[it.key()] = v.get<int>();

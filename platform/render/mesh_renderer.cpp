@@ -22,7 +22,7 @@ SNAPFIT_REGISTER(MeshRenderer, void) {
     t.Field("mesh", &MeshRenderer::mesh)
         .Field("color", &MeshRenderer::color)
         .Field("size", &MeshRenderer::size)
-        .Field("opacity", &MeshRenderer::opacity)
+        .Field("opacity", &MeshRenderer::opacity, FieldRange::Between(0, 1))
         .Field("transparent", &MeshRenderer::transparent)
         .Field("lit", &MeshRenderer::lit)
         .Check(&CheckRenderer);

@@ -78,7 +78,7 @@ void Image::Describe(TypeBuilder<Image>& t) {
     t.Field("sprite", &Image::sprite_)
         .Field("preserveAspect", &Image::preserveAspect_)
         .Field("border", &Image::border_)
-        .Field("borderScale", &Image::borderScale_);
+        .Field("borderScale", &Image::borderScale_, FieldRange::Between(0, 100));
 }
 
 SNAPFIT_REGISTER(Image, Graphic) { Image::Describe(t); }

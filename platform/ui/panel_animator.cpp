@@ -35,15 +35,15 @@ PanelAnimation PanelAnimation::DefaultOut() {
 }
 
 void PanelAnimation::Describe(StructBuilder<PanelAnimation>& b) {
-    b.Field("duration", &PanelAnimation::duration)
-        .Field("delay", &PanelAnimation::delay)
+    b.Field("duration", &PanelAnimation::duration, FieldRange::Between(0, 60))
+        .Field("delay", &PanelAnimation::delay, FieldRange::Between(0, 60))
         .Field("ease", &PanelAnimation::ease)
         .Field("scale", &PanelAnimation::scale)
         .Field("scaleFrom", &PanelAnimation::scaleFrom)
         .Field("scaleTo", &PanelAnimation::scaleTo)
         .Field("fade", &PanelAnimation::fade)
-        .Field("alphaFrom", &PanelAnimation::alphaFrom)
-        .Field("alphaTo", &PanelAnimation::alphaTo)
+        .Field("alphaFrom", &PanelAnimation::alphaFrom, FieldRange::Between(0, 1))
+        .Field("alphaTo", &PanelAnimation::alphaTo, FieldRange::Between(0, 1))
         .Field("move", &PanelAnimation::move)
         .Field("moveFrom", &PanelAnimation::moveFrom)
         .Field("moveTo", &PanelAnimation::moveTo);

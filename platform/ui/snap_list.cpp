@@ -273,12 +273,12 @@ void SnapList::OnEndDrag(const PointerEventData& /*data*/) {
 SNAPFIT_REGISTER(SnapList, void) {
     t.Field("content", &SnapList::content)
         .Field("automaticLayout", &SnapList::automaticLayout)
-        .Field("spacing", &SnapList::spacing)
-        .Field("paddingLeft", &SnapList::paddingLeft)
-        .Field("paddingRight", &SnapList::paddingRight)
+        .Field("spacing", &SnapList::spacing, FieldRange::NonNegative())
+        .Field("paddingLeft", &SnapList::paddingLeft, FieldRange::NonNegative())
+        .Field("paddingRight", &SnapList::paddingRight, FieldRange::NonNegative())
         .Field("panelSize", &SnapList::panelSize)
-        .Field("startingPanel", &SnapList::startingPanel)
-        .Field("snapDuration", &SnapList::snapDuration)
+        .Field("startingPanel", &SnapList::startingPanel, FieldRange::NonNegative())
+        .Field("snapDuration", &SnapList::snapDuration, FieldRange::Between(0, 60))
         .Field("infiniteScrolling", &SnapList::infiniteScrolling)
         .Method("GoToNextPanel", &SnapList::GoToNextPanel)
         .Method("GoToPreviousPanel", &SnapList::GoToPreviousPanel);

@@ -31,7 +31,7 @@ void Text::FillMesh(UiMesh& /*mesh*/) {}
 
 void Text::Describe(TypeBuilder<Text>& t) {
     t.Field("text", &Text::text_)
-        .Field("fontSize", &Text::fontSize_)
+        .Field("fontSize", &Text::fontSize_, FieldRange::Between(1, 1000))
         .Field("alignment", &Text::alignment_)
         .Field("bold", &Text::bold_);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -129,6 +130,73 @@ TEST_F(Boot, EachQuitSignalEndsTheRunInOrderAndItHoldsItsFileUntilThen) {
         EXPECT_NE(Slurp(prefs).find("\"g_l\": 3"), std::string::npos) << Slurp(prefs);
     }
 }
+// Each row breaks one file of a copy of the real assets; the run exits with status 2 and
+// one line naming the file, the JSON path and what was expected, before any frame.
+struct BrokenAssetRow {
+    const char* what;
+    const char* file;
+    const char* from; ///< The first occurrence of this text is replaced (all the file when empty)...
+    std::string to;   ///< ...by this.
+    const char* line; ///< How the line starts after "snapfit: <assets>/".
+};
+
+class BrokenAssets : public Boot, public ::testing::WithParamInterface<BrokenAssetRow> {};
+
+TEST_P(BrokenAssets, ExitWithTwoAndOneLine) {
+    const BrokenAssetRow& row = GetParam();
+    const auto assets = dir / "assets";
+    std::filesystem::copy(testkit::SourceDir() + "/assets", assets, std::filesystem::copy_options::recursive);
+    const auto file = assets / row.file;
+    std::string text = Slurp(file.string());
+    if (*row.from == '\0') {
+        text = row.to;
+    } else {
+        const size_t at = text.find(row.from);
+        ASSERT_NE(at, std::string::npos) << row.from;
+        text.replace(at, std::string(row.from).size(), row.to);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    RunResult r = RunGame("--headless --frames 3 --prefs " + prefs + " --assets " + assets.string());
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_EQ(r.output.rfind("snapfit: " + assets.string() + "/" + row.line, 0), 0u) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(prefs)) << "nothing is saved from a run that never started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BrokenAssets,
+    ::testing::Values(
+        BrokenAssetRow{"a number too large for a double", "data/GameConfig.json", "",
+                       R"({ "type": "GameConfig", "goldBonus": 1e400 })",
+                       "data/GameConfig.json: not valid JSON: number overflow parsing '1e400'"},
+        BrokenAssetRow{"nesting far deeper than any asset", "templates/pencil.json", "",
+                       std::string(100000, '[') + std::string(100000, ']'),
+                       "templates/pencil.json: at byte 65: expected values nested at most 64 deep"},
+        BrokenAssetRow{"a float that overflows", "scenes/main.json", R"("startSize": 0.22)",
+                       R"("startSize": 1e39)",
+                       "scenes/main.json: at /objects/6/components/0/startSize: expected a number within the "
+                       "range of a float"},
+        BrokenAssetRow{"a picture cut short after its header", "sprites/pencilbox/ruler.png", "",
+                       std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x40\0\0\0\x40\x08\x06\0\0\0", 29),
+                       "sprites/pencilbox/ruler.png: at /: cannot be decoded as a PNG picture"},
+        BrokenAssetRow{"a template with two roots", "templates/pencil.json", "{ \"objects\": [",
+                       R"({ "objects": [ { "name": "Stray" },)",
+                       "templates/pencil.json: at /objects/1: expected one root object in a template"},
+        BrokenAssetRow{"a key with a line break", "data/GameConfig.json", "",
+                       R"({ "type": "GameConfig", "gold\nBonus": 1 })",
+                       R"(data/GameConfig.json: at /gold\nBonus: unknown field "gold\nBonus" of GameConfig)"},
+        BrokenAssetRow{"a level whose model lacks a slot", "templates/horn/model.json",
+                       R"("fields": {"type": "Insert1"})", R"("fields": {"type": "Insert2"})",
+                       "levels/horn/level.json: at /item: the model has no slot for Insert1"},
+        BrokenAssetRow{"an empty level list", "data/GameData.json", "",
+                       R"({ "type": "GameData", "levelDatas": [] })",
+                       "data/GameData.json: at /: levelDatas needs at least one level"}),
+    [](const auto& row) {
+        std::string name = row.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 TEST_F(Boot, BadOptionsExitWithTwoAndOneLine) {
     for (const char* args : {"--teleport", "--frames", "--size 12", "--dpi -3"}) {

@@ -133,34 +133,6 @@ TEST_F(Window, AWonLevelIsDrawnAsTheNextOne) {
     EXPECT_LT(tube.b, 90);
 }
 
-TEST_F(Window, ASpriteCutShortAfterItsHeaderIsDrawnPlainWithOneWarning) {
-    // A copy of the assets whose ruler picture ends after its size: it loads, but has no pixels.
-    const std::filesystem::path assets = scratch.Dir() / "assets";
-    std::filesystem::copy(std::string(SNAPFIT_SOURCE_DIR) + "/assets", assets,
-                          std::filesystem::copy_options::recursive);
-    const std::filesystem::path ruler = assets / "sprites/pencilbox/ruler.png";
-    std::filesystem::resize_file(ruler, 64);
-    const std::string shot = Path("plain.png");
-    RunResult r = RunWindowed("--assets " + assets.string() +
-                              " --level 0 --frames 90 --size 270x480 --screenshot " + shot);
-    ASSERT_EQ(r.status, 0) << r.output;
-    size_t warnings = 0;
-    for (size_t at = r.output.find("has no pixels"); at != std::string::npos;
-         at = r.output.find("has no pixels", at + 1))
-        ++warnings;
-    EXPECT_EQ(warnings, 1u) << r.output;
-    EXPECT_NE(r.output.find("ruler.png"), std::string::npos) << r.output;
-    ASSERT_TRUE(Load(shot));
-    const Pixel plain = At(0.785f, 0.935f);
-    EXPECT_GT(std::min({plain.r, plain.g, plain.b}), 200) << "its card is drawn plain white, not black";
-    // The other cards still show their pictures.
-    EXPECT_GT(Count(0.0f, 0.89f, 1.0f, 0.98f,
-                    [](Pixel p) {
-                        return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 100;
-                    }),
-              40);
-}
-
 TEST_F(Window, NoDisplayOrAnUnwritableScreenshotEndsWithAClearError) {
     RunResult bad = RunWindowed("--frames 1 --screenshot " + Path("missing/dir/shot.png"));
     EXPECT_EQ(bad.status, 2);

@@ -415,7 +415,7 @@ TEST_F(AnimTest, BadControllerIsOneErrorNamingWhere) {
          Row{R"("states": [ { "name": "A" } ], "defaultState": "B")", "/defaultState", "no state is named"},
          Row{R"("states": [ { "name": "A" }, { "name": "A" } ])", "/states/1", "two states are named"},
          Row{R"("states": [ { "name": "A", "clip": { "length": 0 } } ])", "/states/0/clip/length",
-             "more than 0"},
+             "expected a number from 0.001 to 3600"},
          Row{R"("states": [ { "name": "A", "clip": { "tracks": [ { "property": "Position",
                        "keys": [ { "time": 0.5 }, { "time": 0.2 } ] } ] } } ])",
              "/states/0/clip/tracks/0/keys/1", "times must run in order"},

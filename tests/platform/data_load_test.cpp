@@ -1,5 +1,6 @@
 #include "platform/assets/asset_store.h"
 #include "platform/assets/template.h"
+#include "platform/log/log.h"
 #include "platform/object/reflect.h"
 #include "platform/world/world.h"
 #include "testkit/headless.h"
@@ -38,6 +39,8 @@ public:
     std::vector<std::string> names;
     Ref<GameObject> target;
     Ref<LoadTestData> data;
+    int count = 0;
+    Ref<Sprite> icon;
 };
 
 SNAPFIT_REGISTER(LoadTestData, void) {
@@ -54,7 +57,9 @@ SNAPFIT_REGISTER(LoadTestProbe, void) {
         .Field("points", &LoadTestProbe::points)
         .Field("names", &LoadTestProbe::names)
         .Field("target", &LoadTestProbe::target)
-        .Field("data", &LoadTestProbe::data);
+        .Field("data", &LoadTestProbe::data)
+        .Field("count", &LoadTestProbe::count, FieldRange::Between(0, 100))
+        .Field("icon", &LoadTestProbe::icon);
 }
 
 // A 2 x 3 red picture.
@@ -75,6 +80,12 @@ protected:
           { "id": "tip", "name": "Tip", "parent": "base",
             "components": [ { "type": "LoadTestProbe", "target": { "ref": "base" } } ] } ] })");
         WriteFile("templates/hidden.json", R"({ "objects": [ { "name": "Hidden", "active": false } ] })");
+        WriteFile("templates/two.json", R"({ "objects": [ { "name": "One" }, { "name": "Two" } ] })");
+        // Its header whole, its pixels cut off.
+        WriteFile("sprites/cut.png", PNG.substr(0, 40));
+        WriteFile("anim/walk.json", R"({ "type": "AnimatorController", "states": [ { "name": "Walk", "clip": {
+          "tracks": [ { "path": "Legs", "property": "Position", "keys": [ { "time": 0, "value": [0, 0, 0] } ] } ],
+          "events": [ { "time": 0.5, "function": "Play" } ] } } ] })");
         WriteFile("data/level.json", R"({ "type": "LoadTestData", "level": 3,
           "piece": { "asset": "templates/base.json" }, "icon": { "asset": "sprites/icon.png" },
           "costs": { "Large": 5, "Small": 1 } })");
@@ -197,7 +208,7 @@ TEST_F(DataLoad, ADictionaryKeyWithoutANameIsWrittenAsItsNumber) {
 struct BadDataRow {
     const char* what;
     const char* objects;
-    const char* error; ///< Expected after "<asset folder>/".
+    const char* error; ///< Expected after "<asset folder>/"; "{dir}" stands for the asset folder.
 };
 
 class BadData : public DataLoad, public ::testing::WithParamInterface<BadDataRow> {};
@@ -206,7 +217,9 @@ TEST_P(BadData, FailsWithOneErrorNamingFilePathAndExpectation) {
     const BadDataRow& row = GetParam();
     GameObject* before = GameObject::Create("before");
     const std::string error = Load(row.objects);
-    EXPECT_EQ(error, TempDir() + "/" + row.error) << row.what;
+    std::string expected = TempDir() + "/" + row.error;
+    for (size_t at; (at = expected.find("{dir}")) != std::string::npos;) expected.replace(at, 5, TempDir());
+    EXPECT_EQ(error, expected) << row.what;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(world->Objects().size(), 1u) << "the scene is as it was";
     EXPECT_EQ(world->Objects()[0].get(), before);
@@ -270,7 +283,71 @@ INSTANTIATE_TEST_SUITE_P(
         BadDataRow{
             "components on a template entry",
             R"([ { "template": "templates/base.json", "components": [] } ])",
-            R"(scenes/s.json: at /objects/0/template: an object made from a template takes no components)"}),
+            R"(scenes/s.json: at /objects/0/template: an object made from a template takes no components)"},
+        BadDataRow{
+            "truncated file", R"([ { "name": "A" )",
+            "scenes/s.json: not valid JSON: parse error at line 1, column 32: syntax error while parsing "
+            "array - unexpected end of input; expected ']'"},
+        BadDataRow{"number too large for a double", R"([ { "position": [1e400, 0, 0] } ])",
+                   "scenes/s.json: not valid JSON: number overflow parsing '1e400'"},
+        BadDataRow{"float field overflowing a float",
+                   R"([ { "components": [ { "type": "LoadTestProbe", "speed": 1e39 } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/speed: expected a number within the range of a "
+                   "float, got the number 1e+39"},
+        BadDataRow{"vector element overflowing a float", R"([ { "scale": [1, -3.5e38, 1] } ])",
+                   "scenes/s.json: at /objects/0/scale/1: expected a number within the range of a float, got "
+                   "the number -3.5e+38"},
+        BadDataRow{
+            "a field outside its range",
+            R"([ { "components": [ { "type": "LoadTestProbe", "count": -1 } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/count: expected a number from 0 to 100, got the "
+            "number -1"},
+        BadDataRow{
+            "a picture cut short after its header",
+            R"([ { "components": [ { "type": "LoadTestProbe", "icon": { "asset": "sprites/cut.png" } } ] } ])",
+            "sprites/cut.png: at /: cannot be decoded as a PNG picture (cut short or corrupt) (reached from "
+            "{dir}/scenes/s.json at /objects/0/components/0/icon)"},
+        BadDataRow{
+            "a particle rate that would hang play",
+            R"([ { "components": [ { "type": "ParticleSystem", "startLifetime": 0, "rateOverTime": 1e30 } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/rateOverTime: expected a number from 0 to 10000, "
+            "got the number 1e+30"},
+        BadDataRow{
+            "a particle burst too large",
+            R"([ { "components": [ { "type": "ParticleSystem", "bursts": [ { "count": 2000000000 } ] } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/bursts/0/count: expected a number from 0 to 10000, "
+            "got the number 2000000000"},
+        BadDataRow{
+            "a negative duration",
+            R"([ { "components": [ { "type": "ParticleSystem", "duration": -1 } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/duration: expected a number from 0.01 to 3600, got "
+            "the number -1"},
+        BadDataRow{
+            "an animation track naming no object",
+            R"([ { "id": "a", "components": [ { "type": "Animator", "controller": { "asset": "anim/walk.json" } },
+                            { "type": "ParticleSystem" } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/controller: the track path \"Legs\" of "
+            "anim/walk.json at /states/0/clip/tracks/0 names no object below \"GameObject\""},
+        BadDataRow{
+            "an animation event naming no method",
+            R"([ { "id": "a", "components": [ { "type": "Animator", "controller": { "asset": "anim/walk.json" } } ] },
+                      { "name": "Legs", "parent": "a" } ])",
+            "scenes/s.json: at /objects/0/components/0/controller: the event \"Play\" of anim/walk.json at "
+            "/states/0/clip/events/0 names no method of a component of \"GameObject\""},
+        BadDataRow{
+            "a component without a type", R"([ { "components": [ { "speed": 1 } ] } ])",
+            "scenes/s.json: at /objects/0/components/0: expected a component with a \"type\" name, got "
+            "an object"},
+        BadDataRow{"parents in a cycle", R"([ { "id": "a", "parent": "b" }, { "id": "b", "parent": "a" } ])",
+                   R"(scenes/s.json: at /objects/1/parent: parent "a" would make a cycle)"},
+        BadDataRow{
+            "a control character in a key is escaped",
+            R"([ { "components": [ { "type": "LoadTestProbe", "sp\ned\u0001": 1 } ] } ])",
+            R"(scenes/s.json: at /objects/0/components/0/sp\ned\x01: unknown field "sp\ned\x01" of LoadTestProbe)"},
+        BadDataRow{
+            "bytes that are not UTF-8 are escaped", "[ { \"name\": \"\xff\xfe\" } ]",
+            "scenes/s.json: not valid JSON: parse error at line 1, column 27: syntax error while parsing "
+            "value - invalid string: ill-formed UTF-8 byte; last read: '\"\\xff'"}),
     [](const auto& row) {
         std::string name = row.param.what;
         for (char& ch : name)
@@ -302,6 +379,47 @@ TEST_F(DataLoad, AFaultInANestedAssetNamesItsFileAndTheWayThere) {
     EXPECT_EQ(log.Count(LogLevel::Error, ""), 0);
 }
 
+// A scene may hold many trees; a template is cloned as one, so a second root is refused
+// wherever the template is used rather than dropped.
+TEST_F(DataLoad, ATemplateWithTwoRootsIsRefusedWhereverItIsUsed) {
+    const std::string root = TempDir();
+    const std::string fault =
+        root +
+        "/templates/two.json: at /objects/1: expected one root object in a template, got another object "
+        "without a \"parent\"";
+    EXPECT_EQ(Load(R"([ { "template": "templates/two.json" } ])"),
+              fault + " (reached from " + root + "/scenes/s.json at /objects/0/template)");
+    EXPECT_EQ(
+        Load(
+            R"([ { "components": [ { "type": "LoadTestProbe", "target": { "asset": "templates/two.json" } } ] } ])"),
+        fault + " (reached from " + root + "/scenes/s.json at /objects/0/components/0/target)");
+    WriteFile("resources/two.json", R"({ "objects": [ { "template": "templates/two.json" } ] })");
+    EXPECT_EQ(Resources::Load("two"), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error, "expected one root object in a template"), 1) << log.All();
+    EXPECT_TRUE(world->LoadScene("templates/two.json")) << "as a scene, two trees are fine";
+}
+
+// Nesting is refused before parsing, however deep: nothing walks a document deep enough to
+// exhaust the stack.
+TEST_F(DataLoad, ADocumentNestedTooDeepIsRefusedBeforeParsing) {
+    for (size_t depth : {62u, 100000u}) {
+        // Three levels before the run (the file, "objects", the entry); a string holding
+        // brackets and an escaped quote does not count.
+        const std::string objects = R"([ { "name": "[{\"", "components": )" + std::string(depth, '[') +
+                                    std::string(depth, ']') + " } ]";
+        const size_t run = std::string("{ \"objects\": ").size() + objects.find("[[");
+        EXPECT_EQ(Load(objects), TempDir() + "/scenes/s.json: at byte " + std::to_string(run + 62) +
+                                     ": expected values nested at most 64 deep")
+            << depth;
+    }
+    EXPECT_EQ(
+        Load(R"([ { "name": "[[[[", "components": )" + std::string(61, '[') + std::string(61, ']') + " } ]"),
+        TempDir() +
+            "/scenes/s.json: at /objects/0/components/0: expected a component with a \"type\" name, got "
+            "an array of 1")
+        << "64 deep is parsed";
+}
+
 TEST_F(DataLoad, AnAssetThatRefersBackToItselfFails) {
     WriteFile("data/loop.json", R"({ "type": "LoadTestData", "piece": { "asset": "templates/loop.json" } })");
     WriteFile("templates/loop.json", R"({ "objects": [ { "components": [ { "type": "LoadTestProbe",
@@ -309,6 +427,25 @@ TEST_F(DataLoad, AnAssetThatRefersBackToItselfFails) {
     const std::string error = Load(
         R"([ { "components": [ { "type": "LoadTestProbe", "data": { "asset": "data/loop.json" } } ] } ])");
     EXPECT_NE(error.find("refers back to itself"), std::string::npos) << error;
+}
+
+// Echoed text stays one line of valid UTF-8, and what was already printable is kept as it is.
+TEST(PrintableTextRows, EscapesWhatCannotBePrintedAndKeepsTheRest) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"plain text, \"quoted\"", "plain text, \"quoted\""},
+        {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+        {std::string("nul\0bell\a del\x7f", 14), "nul\\x00bell\\x07 del\\x7f"},
+        {"back\\slash", "back\\\\slash"},
+        {"caf\xc3\xa9 \xe2\x98\x85 \xf0\x9f\x8e\xb2",
+         "caf\xc3\xa9 \xe2\x98\x85 \xf0\x9f\x8e\xb2"}, // 2, 3 and 4 bytes
+        {"\xff\xfe", "\\xff\\xfe"},                    // never valid
+        {"\xc0\xaf", "\\xc0\\xaf"},                    // an overlong "/"
+        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},           // an overlong "/" in three bytes
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // past U+10FFFF
+        {"cut \xe2\x98", "cut \\xe2\\x98"},            // a sequence cut short at the end
+    };
+    for (const auto& [in, out] : rows) EXPECT_EQ(PrintableText(in), out) << out;
 }
 
 } // namespace

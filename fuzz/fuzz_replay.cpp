@@ -1,0 +1,32 @@
+// The replay reader on any bytes: a file is refused with one line, or every touch it gives
+// writes out and reads back as itself.
+#include "app/touch_feed.h"
+#include "fuzz_check.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("snapfit-fuzz-replay-" + std::to_string(getpid()) + ".jsonl"))
+                                        .string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const snapfit::TouchFileResult r = snapfit::ReadTouchFile(path);
+    if (!r.error.empty()) {
+        FUZZ_CHECK(r.touches.empty());
+        FUZZ_CHECK(r.error.find('\n') == std::string::npos);
+        return 0;
+    }
+    for (size_t i = 0; i < r.touches.size(); ++i) {
+        if (i > 0) FUZZ_CHECK(r.touches[i].frame >= r.touches[i - 1].frame);
+        snapfit::TouchLine back;
+        FUZZ_CHECK(snapfit::ParseTouchLine(snapfit::FormatTouchLine(r.touches[i]), back).empty());
+        FUZZ_CHECK(back == r.touches[i]);
+    }
+    return 0;
+}

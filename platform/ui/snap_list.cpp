@@ -36,7 +36,13 @@ float SnapList::ViewportCenter() const {
     return rt ? rt->GetRect().Center().x : 0.0f;
 }
 
-float SnapList::PanelTarget(int index) const { return ViewportCenter() - PanelCenter(index); }
+float SnapList::PanelTarget(int index) const {
+    // When every panel fits in the view there is nothing to scroll: the row sits centred.
+    auto* viewport = GetComponent<RectTransform>();
+    if (automaticLayout && content && viewport && content->GetRect().width <= viewport->GetRect().width)
+        return ViewportCenter() - content->GetRect().Center().x;
+    return ViewportCenter() - PanelCenter(index);
+}
 
 float SnapList::ContentPosition() const {
     return content ? content->GetTransform()->LocalPosition().x : 0.0f;

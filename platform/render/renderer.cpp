@@ -5,6 +5,7 @@
 #include "platform/fx/particle_system.h"
 #include "platform/log/log.h"
 #include "platform/render/background_gradient.h"
+#include "platform/render/mesh_ghost.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/primitive_mesh.h"
 #include "platform/render/render_stats.h"
@@ -43,19 +44,23 @@ void main() {
     gl_Position = uMvp * vec4(aPosition, 1.0);
 })";
 
-// One warm light from the upper left and a strong, slightly cool ambient, so no face goes black.
+// One warm light from the upper left and a strong, slightly cool ambient, so no face goes black;
+// a faint cool rim where a surface turns away from the viewer sets parts off from the sky.
 const char* MESH_FS = R"(#version 300 es
 precision mediump float;
 in vec3 vNormal;
 uniform vec4 uColor;
 uniform float uLit;
 uniform vec3 uLightDirection;
+uniform vec3 uToViewer;
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, uLightDirection), 0.0);
+    float rim = pow(1.0 - abs(dot(n, uToViewer)), 3.0);
     vec3 light = vec3(0.56, 0.58, 0.63) + vec3(0.52, 0.48, 0.42) * diffuse;
-    fragColor = vec4(uColor.rgb * mix(vec3(1.0), light, uLit), uColor.a);
+    vec3 lit = uColor.rgb * light + vec3(0.22, 0.24, 0.3) * rim;
+    fragColor = vec4(mix(uColor.rgb, lit, uLit), uColor.a);
 })";
 
 // Particles and UI share one vertex layout: position, colour, texture coordinate.
@@ -164,7 +169,7 @@ struct Renderer::Gpu {
     };
     std::array<Shape, 4> shapes{};
     GLuint meshProgram = 0, quadProgram = 0;
-    GLint uMvp = -1, uNormalMatrix = -1, uColor = -1, uLit = -1, uLightDirection = -1;
+    GLint uMvp = -1, uNormalMatrix = -1, uColor = -1, uLit = -1, uLightDirection = -1, uToViewer = -1;
     GLint uTransform = -1, uTexture = -1, uMode = -1;
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     GLuint white = 0, fontRegular = 0, fontBold = 0;
@@ -179,6 +184,7 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
     g.uColor = glGetUniformLocation(g.meshProgram, "uColor");
     g.uLit = glGetUniformLocation(g.meshProgram, "uLit");
     g.uLightDirection = glGetUniformLocation(g.meshProgram, "uLightDirection");
+    g.uToViewer = glGetUniformLocation(g.meshProgram, "uToViewer");
     g.quadProgram = Link(QUAD_VS, QUAD_FS);
     g.uTransform = glGetUniformLocation(g.quadProgram, "uTransform");
     g.uTexture = glGetUniformLocation(g.quadProgram, "uTexture");
@@ -272,6 +278,7 @@ void Renderer::OnDraw() {
     glViewport(0, 0, Screen::Width(), Screen::Height());
     glDisable(GL_SCISSOR_TEST);
     DrawUi();
+    DrawOverUi();
     overlay_->DrawGui(regular_, gpu_->fontRegular);
     RenderStats::EndFrame();
 }
@@ -314,43 +321,52 @@ void Renderer::DrawCamera(const Camera& camera) {
     // Upper left of the view and towards the viewer.
     const glm::vec3 light = glm::normalize(-0.45f * eye.Right() + 0.8f * eye.Up() - 0.5f * eye.Forward());
 
-    struct Item {
-        const MeshRenderer* renderer;
-        float depth;
-    };
-    std::vector<Item> opaque, transparent;
+    std::vector<Item> opaque, transparent, ghosts;
+    const bool main = &camera == Camera::Main();
+    if (main) {
+        over_.clear();
+        overViewProjection_ = viewProjection;
+        overLight_ = light;
+        overToViewer_ = -eye.Forward();
+    }
     for (const MeshRenderer* m : world_.FindObjectsOfType<MeshRenderer>()) {
         if (m->transparent && m->DrawAlpha() <= 0) continue;
         const glm::vec3 centre = view * m->GetTransform()->LocalToWorld()[3];
-        (m->transparent ? transparent : opaque).push_back({m, centre.z});
+        const GameObject& object = *m->GetGameObject();
+        if (const DrawOver* over = DrawOver::Of(object)) {
+            // Carried under a finger: drawn over the UI, by the main camera only.
+            if (main) over_.push_back({m, centre.z, nullptr, over});
+            continue;
+        }
+        if (const MeshGhost* ghost = MeshGhost::Of(object)) {
+            if (ghost->opacity > 0) ghosts.push_back({m, centre.z, ghost, nullptr});
+            continue;
+        }
+        (m->transparent ? transparent : opaque).push_back({m, centre.z, nullptr, nullptr});
     }
     std::stable_sort(transparent.begin(), transparent.end(),
                      [](const Item& a, const Item& b) { return a.depth > b.depth; });
 
     glUseProgram(g.meshProgram);
     glUniform3fv(g.uLightDirection, 1, glm::value_ptr(light));
+    glUniform3fv(g.uToViewer, 1, glm::value_ptr(-eye.Forward()));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
-    const auto draw = [&](const MeshRenderer& m) {
-        const glm::mat4 model = glm::scale(m.GetTransform()->LocalToWorld(), m.size);
-        const glm::mat4 mvp = viewProjection * model;
-        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-        glUniformMatrix4fv(g.uMvp, 1, GL_FALSE, glm::value_ptr(mvp));
-        glUniformMatrix3fv(g.uNormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        glUniform4f(g.uColor, m.color.r, m.color.g, m.color.b, m.DrawAlpha());
-        glUniform1f(g.uLit, m.lit ? 1.0f : 0.0f);
-        const Gpu::Shape& shape = g.shapes[static_cast<size_t>(m.mesh)];
-        glBindVertexArray(shape.vao);
-        glDrawElements(GL_TRIANGLES, shape.count, GL_UNSIGNED_SHORT, nullptr);
-        RenderStats::CountDrawCall();
-    };
     glDisable(GL_BLEND);
-    for (const Item& item : opaque) draw(*item.renderer);
+    for (const Item& item : opaque) DrawMesh(item, viewProjection);
+    // Ghosts: their depth first, then their colour on the front surface only, so the shapes
+    // of one stand-in do not show through each other.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    for (const Item& item : ghosts) DrawMesh(item, viewProjection);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const Item& item : transparent) draw(*item.renderer);
+    glDepthFunc(GL_EQUAL);
+    for (const Item& item : ghosts) DrawMesh(item, viewProjection);
+    glDepthFunc(GL_LEQUAL);
+    for (const Item& item : transparent) DrawMesh(item, viewProjection);
 
     // Particles: camera-facing soft discs, blended over the scene without writing depth.
     batch_.clear();
@@ -375,6 +391,98 @@ void Renderer::DrawCamera(const Camera& camera) {
         Flush(g.white, MODE_PARTICLE);
     }
     glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+void Renderer::DrawMesh(const Item& item, const glm::mat4& viewProjection) {
+    Gpu& g = *gpu_;
+    const MeshRenderer& m = *item.renderer;
+    const glm::mat4 model = glm::scale(m.GetTransform()->LocalToWorld(), m.size);
+    const glm::mat4 mvp = viewProjection * model;
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+    glUniformMatrix4fv(g.uMvp, 1, GL_FALSE, glm::value_ptr(mvp));
+    glUniformMatrix3fv(g.uNormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+    glm::vec4 colour(m.color.r, m.color.g, m.color.b, m.DrawAlpha());
+    if (const MeshGhost* ghost = item.ghost) {
+        const float h = std::clamp(ghost->highlight, 0.0f, 1.0f);
+        const glm::vec3 dark =
+            glm::mix(glm::vec3(colour), glm::vec3(ghost->tint.r, ghost->tint.g, ghost->tint.b),
+                     std::clamp(ghost->darken, 0.0f, 1.0f));
+        const glm::vec3 lifted =
+            glm::mix(dark, glm::vec3(ghost->glow.r, ghost->glow.g, ghost->glow.b), 0.65f * h);
+        colour =
+            glm::vec4(lifted, std::clamp(ghost->opacity + (1.0f - ghost->opacity) * 0.45f * h, 0.0f, 1.0f));
+    }
+    glUniform4fv(g.uColor, 1, glm::value_ptr(colour));
+    glUniform1f(g.uLit, m.lit ? 1.0f : 0.0f);
+    const Gpu::Shape& shape = g.shapes[static_cast<size_t>(m.mesh)];
+    glBindVertexArray(shape.vao);
+    glDrawElements(GL_TRIANGLES, shape.count, GL_UNSIGNED_SHORT, nullptr);
+    RenderStats::CountDrawCall();
+}
+
+void Renderer::DrawOverUi() {
+    if (over_.empty()) return;
+    Gpu& g = *gpu_;
+    // A soft shadow under each carried shape: its bounds on screen as a blurred disc, dropped
+    // below and to the right, away from the light.
+    batch_.clear();
+    batchIndices_.clear();
+    const glm::mat4 toClip = overViewProjection_;
+    glm::vec2 low(1e9f), high(-1e9f);
+    const DrawOver* owner = over_.front().over;
+    const auto flushShadow = [&] {
+        if (high.x < low.x || !owner) return;
+        const float drop = owner->shadowDrop;
+        const glm::vec4 probe = toClip * glm::vec4(drop, -drop, 0, 0); // a world offset in clip space
+        const glm::vec2 c = (low + high) * 0.5f + glm::vec2(probe.x * 0.6f, probe.y);
+        const glm::vec2 half = (high - low) * 0.55f + glm::vec2(0.02f);
+        const Color shade{0.08f, 0.1f, 0.2f, owner->shadowOpacity};
+        const auto base = static_cast<uint32_t>(batch_.size() / QUAD_FLOATS);
+        AppendQuadVertex(batch_, {c.x - half.x, c.y - half.y, 0}, shade, {0, 0});
+        AppendQuadVertex(batch_, {c.x - half.x, c.y + half.y, 0}, shade, {0, 1});
+        AppendQuadVertex(batch_, {c.x + half.x, c.y + half.y, 0}, shade, {1, 1});
+        AppendQuadVertex(batch_, {c.x + half.x, c.y - half.y, 0}, shade, {1, 0});
+        batchIndices_.insert(batchIndices_.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+    };
+    for (const Item& item : over_) {
+        if (item.over != owner) {
+            flushShadow();
+            owner = item.over;
+            low = glm::vec2(1e9f);
+            high = glm::vec2(-1e9f);
+        }
+        const glm::mat4 model =
+            toClip * glm::scale(item.renderer->GetTransform()->LocalToWorld(), item.renderer->size);
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec4 p = model * glm::vec4(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f,
+                                                  corner & 4 ? 0.5f : -0.5f, 1.0f);
+            low = glm::min(low, glm::vec2(p) / p.w);
+            high = glm::max(high, glm::vec2(p) / p.w);
+        }
+    }
+    flushShadow();
+    glUseProgram(g.quadProgram);
+    glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    Flush(g.white, MODE_PARTICLE);
+
+    // The shapes themselves, depth-tested among themselves only.
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(g.meshProgram);
+    glUniform3fv(g.uLightDirection, 1, glm::value_ptr(overLight_));
+    glUniform3fv(g.uToViewer, 1, glm::value_ptr(overToViewer_));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    for (const Item& item : over_)
+        if (!item.renderer->transparent) DrawMesh(item, overViewProjection_);
+    glEnable(GL_BLEND);
+    for (const Item& item : over_)
+        if (item.renderer->transparent) DrawMesh(item, overViewProjection_);
     glDisable(GL_DEPTH_TEST);
 }
 

@@ -6,6 +6,8 @@
 #include "platform/ui/graphic.h"
 #include "platform/world/world.h"
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,13 +16,18 @@
 namespace engine {
 
 class Camera;
+class DrawOver;
+class MeshGhost;
+class MeshRenderer;
 class Sprite;
 
 /// Draws a world with OpenGL ES 3.0 (WebGL 2 in the browser) into the current context's
 /// default framebuffer, at the drawing point of every frame: each enabled camera in depth
 /// order clears its part of the screen and draws the MeshRenderers (opaque ones first, then
 /// transparent ones far to near) and the live particles; then the UI is drawn over
-/// everything, canvas by canvas, in the UI's drawing order.
+/// everything, canvas by canvas, in the UI's drawing order. Shapes under a MeshGhost are
+/// drawn as see-through stand-ins after the opaque ones; shapes carried under a finger
+/// (DrawOver) are drawn last, over the UI, with a soft shadow.
 ///
 /// Made once a GL context is current, and added to the world as a system by whoever owns
 /// both; it must be removed from the world before it goes.
@@ -46,8 +53,17 @@ private:
         Ref<Sprite> sprite; ///< Reads as nothing once the sprite is gone: the entry is then stale.
         unsigned id = 0;
     };
+    struct Item {
+        const MeshRenderer* renderer;
+        float depth;
+        const MeshGhost* ghost;
+        const DrawOver* over;
+    };
     void DrawCamera(const Camera& camera);
+    void DrawMesh(const Item& item, const glm::mat4& viewProjection);
     void DrawUi();
+    /// What is carried under a finger, with its shadow, over the UI (seen by the main camera).
+    void DrawOverUi();
     unsigned SpriteTexture(Sprite* sprite);
     /// Draws the batch with this texture and shading mode, and empties it.
     void Flush(unsigned texture, int mode);
@@ -63,6 +79,9 @@ private:
     UiMesh textMesh_;
     std::vector<float> batch_;
     std::vector<uint32_t> batchIndices_;
+    std::vector<Item> over_;
+    glm::mat4 overViewProjection_{1.0f};
+    glm::vec3 overLight_{0.0f}, overToViewer_{0.0f};
 };
 
 } // namespace engine

@@ -36,7 +36,16 @@ float SnapList::ViewportCenter() const {
     return rt ? rt->GetRect().Center().x : 0.0f;
 }
 
-float SnapList::PanelTarget(int index) const { return ViewportCenter() - PanelCenter(index); }
+bool SnapList::Fits() const {
+    auto* viewport = GetComponent<RectTransform>();
+    return automaticLayout && content && viewport && content->GetRect().width <= viewport->GetRect().width;
+}
+
+float SnapList::PanelTarget(int index) const {
+    // When every panel fits in the view there is nothing to scroll: the row sits centred.
+    if (Fits()) return ViewportCenter() - content->GetRect().Center().x;
+    return ViewportCenter() - PanelCenter(index);
+}
 
 float SnapList::ContentPosition() const {
     return content ? content->GetTransform()->LocalPosition().x : 0.0f;
@@ -153,11 +162,16 @@ SnapList::Kept SnapList::KeepSelected() const {
     return k;
 }
 
-void SnapList::Restore(const Kept& kept) {
+void SnapList::Restore(const Kept& kept, bool glide) {
     GameObject* panel = kept.panel.Get();
     if (panel == nullptr) return;
     selected_ = panel->GetTransform()->GetSiblingIndex();
     SetContentPosition(kept.screenX - PanelCenter(selected_));
+    // A row that fits is centred: at once for a panel added, gliding for one removed.
+    if (Fits()) {
+        SnapTo(selected_, !glide);
+        return;
+    }
     // A glide under way heads for the panel's new place.
     if (snapping_) SnapTo(selected_, false);
 }
@@ -193,7 +207,7 @@ GameObject* SnapList::Add(const GameObject& panelTemplate, int index) {
         selected_ = 0;
         SnapTo(0, true);
     } else {
-        Restore(kept);
+        Restore(kept, false);
     }
     return panel;
 }
@@ -214,7 +228,7 @@ bool SnapList::Remove(int index) {
         selected_ = std::min(index, left - 1);
         SnapTo(selected_, false);
     } else {
-        Restore(kept);
+        Restore(kept, true);
     }
     return true;
 }

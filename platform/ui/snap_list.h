@@ -26,6 +26,9 @@ namespace engine {
 /// - GoToNextPanel and GoToPreviousPanel snap to the panel after (before) the panel nearest
 ///   the centre; at either end they do nothing unless infiniteScrolling is on, which wraps to
 ///   the other end. (Only stepping wraps; the strip itself does not loop.)
+/// - When all the panels fit in the viewport (automatic layout), the row is centred in it
+///   whichever panel is selected (at once when a panel is added, gliding when one is removed),
+///   and dragging does not scroll it.
 /// - Snapping glides the content for snapDuration seconds, easing out.
 /// - Dragging a finger over the list scrolls it (the event system's drag, past its threshold),
 ///   clamped between the first and the last panel centred; on release it snaps to the panel
@@ -70,7 +73,8 @@ public:
     bool IsSnapping() const { return snapping_; }
     bool IsDragging() const { return dragging_; }
 
-    /// The content's local x at which panel `index` sits in the viewport's centre.
+    /// The content's local x at which panel `index` sits in the viewport's centre (or, when every
+    /// panel fits, at which the row is centred).
     float PanelTarget(int index) const;
     /// The content's local x in the viewport.
     float ContentPosition() const;
@@ -93,7 +97,10 @@ private:
     void SetContentPosition(float x);
     void SnapTo(int index, bool instant);
     Kept KeepSelected() const;
-    void Restore(const Kept& kept);
+    /// Puts the kept panel back where it was on the screen (a row that fits: centred, gliding
+    /// there when `glide`).
+    void Restore(const Kept& kept, bool glide);
+    bool Fits() const;
     bool CheckChange(int index, int count, const char* what) const;
 
     int selected_ = 0;

@@ -201,7 +201,9 @@ Layout ReadLayout(const std::vector<json>& trace) {
     const json loaded = Events(trace, "level_loaded").at(0);
     for (const json& s : loaded["slots"])
         l.slot[s["type"].get<int>()] = {s["screen"][0].get<double>(), s["screen"][1].get<double>()};
-    const json strip = Events(trace, "strip").at(0);
+    // A row that fits is laid out at rest from the start; one that scrolls settles once first.
+    const auto strips = Events(trace, "strip");
+    const json strip = strips.empty() ? loaded : strips.front();
     l.restFrame = strip["frame"];
     for (const json& c : strip["cards"]) {
         const auto& r = c["screen"];

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <glm/vec2.hpp>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
@@ -131,6 +132,93 @@ TEST_F(Window, AWonLevelIsDrawnAsTheNextOne) {
     const Pixel tube = At(0.45f, 0.35f);
     EXPECT_GT(tube.r, 170) << "brass";
     EXPECT_LT(tube.b, 90);
+}
+
+/// A card's centre in screen pixels (origin bottom-left), from a trace's `screen` rectangle.
+glm::vec2 CardCentre(const nlohmann::json& card) {
+    const auto& r = card["screen"];
+    return {r[0].get<float>() + r[2].get<float>() / 2, r[1].get<float>() + r[3].get<float>() / 2};
+}
+
+TEST_F(Window, AHeldPieceIsDrawnOverTheBar) {
+    // The tank's first card is its green turret: press it and hold it just above the card.
+    const std::string trace = Path("cards.jsonl");
+    ASSERT_EQ(RunWindowed("--level 2 --frames 30 --size 540x960 --trace " + trace).status, 0);
+    const auto loaded = e2e::Events(e2e::ReadTrace(trace), "level_loaded");
+    ASSERT_EQ(loaded.size(), 1u);
+    const glm::vec2 card = CardCentre(loaded[0]["cards"][0]);
+    const glm::vec2 held = card + glm::vec2(0, 40); // still over the bar
+    std::ofstream(Path("hold.jsonl"))
+        << R"({"frame":30,"finger":0,"phase":"down","x":)" << card.x << R"(,"y":)" << card.y << "}\n"
+        << R"({"frame":32,"finger":0,"phase":"move","x":)" << held.x << R"(,"y":)" << held.y << "}\n";
+    const std::string shot = Path("held.png");
+    RunResult r = RunWindowed("--level 2 --frames 36 --size 540x960 --replay " + Path("hold.jsonl") +
+                              " --screenshot " + shot);
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(Load(shot));
+    const float fx = held.x / static_cast<float>(width), fy = 1 - held.y / static_cast<float>(height);
+    const int green = Count(fx - 0.03f, fy - 0.015f, fx + 0.03f, fy + 0.015f,
+                            [](Pixel p) { return p.g > p.r + 40 && p.g > p.b + 40; });
+    EXPECT_GT(green, 60) << "the turret's green shows at the finger, over the pale bar";
+}
+
+TEST_F(Window, EachSlotMarkerLiesWithinItsFittedPiece) {
+    // The tank at rest with its four markers, and again with its four pieces in, just before
+    // the win: nowhere is a marker drawn where its fitted piece leaves the sky showing.
+    const std::string trace = Path("play.jsonl");
+    ASSERT_EQ(RunWindowed("--level 2 --autoplay 1 --size 540x960 --trace " + trace).status, 0);
+    const auto events = e2e::ReadTrace(trace);
+    const auto pressed = e2e::Events(events, "card_pressed");
+    const auto drops = e2e::Events(events, "drop");
+    ASSERT_EQ(drops.size(), 4u);
+    const int rest = pressed.front()["frame"].get<int>() - 1;
+    const int fitted = drops.back()["frame"].get<int>() + 14; // the glide over, the win not begun
+    const std::string markers = Path("markers.png"), pieces = Path("pieces.png");
+    // Cut short, autoplay reports the level unwon; the pictures are what matter here.
+    RunWindowed("--level 2 --autoplay 1 --size 540x960 --frames " + std::to_string(rest + 1) +
+                " --screenshot " + markers);
+    RunWindowed("--level 2 --autoplay 1 --size 540x960 --frames " + std::to_string(fitted + 1) +
+                " --screenshot " + pieces);
+    // Sky: within a few levels of the same row's left edge, which the model never reaches.
+    const auto sky = [this](int x, int y) {
+        const Pixel p = At((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
+                           (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
+        const Pixel edge = At(0.0f, (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
+        return std::abs(p.r - edge.r) + std::abs(p.g - edge.g) + std::abs(p.b - edge.b) < 12;
+    };
+    ASSERT_TRUE(Load(pieces));
+    std::vector<bool> pieceSky(static_cast<size_t>(width * height));
+    const int top = height / 8, bottom = height * 3 / 4; // between the label and the bar
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < width; ++x) pieceSky[static_cast<size_t>(y * width + x)] = sky(x, y);
+    ASSERT_TRUE(Load(markers));
+    int drawn = 0, outside = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (sky(x, y)) continue;
+            ++drawn;
+            if (pieceSky[static_cast<size_t>(y * width + x)]) ++outside;
+        }
+    ASSERT_GT(drawn, 5000) << "the model and its markers are drawn";
+    // A few edge pixels may round differently; a marker bigger than its piece gives hundreds.
+    EXPECT_LT(outside, 40) << outside << " marker pixels outside the fitted pieces";
+}
+
+TEST_F(Window, ACardRowThatFitsIsCentred) {
+    const std::string trace = Path("row.jsonl");
+    ASSERT_EQ(RunWindowed("--level 1 --autoplay 1 --size 540x960 --trace " + trace).status, 0);
+    const auto events = e2e::ReadTrace(trace);
+    std::vector<nlohmann::json> rows = e2e::Events(events, "strip");
+    rows.insert(rows.begin(), e2e::Events(events, "level_loaded").front());
+    ASSERT_GE(rows.size(), 2u);
+    for (const auto& row : rows) {
+        const auto& cards = row["cards"];
+        if (cards.empty()) continue;
+        const float left = cards.front()["screen"][0].get<float>();
+        const auto& last = cards.back()["screen"];
+        const float right = last[0].get<float>() + last[2].get<float>();
+        EXPECT_NEAR((left + right) / 2, 270.0f, 1.5f) << cards.size() << " cards at frame " << row["frame"];
+    }
 }
 
 TEST_F(Window, NoDisplayOrAnUnwritableScreenshotEndsWithAClearError) {

@@ -22,7 +22,8 @@ class UiSnapList : public uitest::UiFixture {
 protected:
     UiSnapList() {
         Canvas* canvas = MakeCanvas();
-        RectTransform* viewport = MakeRect(canvas, "strip", {0, -800}, {1080, 300});
+        // Narrower than three panels, so that the list has something to scroll.
+        RectTransform* viewport = MakeRect(canvas, "strip", {0, -800}, {600, 300});
         viewport->GetGameObject()->AddComponent<Image>();
         list = viewport->GetGameObject()->AddComponent<SnapList>();
         list->content = MakeRect(viewport, "content", {0, 0}, {0, 0});
@@ -88,6 +89,33 @@ TEST_F(UiSnapList, AddingLaysPanelsOutAndKeepsTheSelectedPanelInPlace) {
     EXPECT_EQ(list->Add(*card, 5), nullptr);
     EXPECT_EQ(log.Count(LogLevel::Error, "outside 0 to 4"), 1);
     EXPECT_EQ(list->NumberOfPanels(), 4);
+}
+
+TEST_F(UiSnapList, ARowThatFitsSitsCentredWhicheverPanelIsSelectedAndDoesNotScroll) {
+    list->GetComponent<RectTransform>()->SetSizeDelta({1080, 300});
+    for (const char* n : {"A", "B", "C"}) Add(n, list->NumberOfPanels()); // 880 wide in 1080
+    for (int step : {0, 1, 2}) {
+        list->GoToPanel(step);
+        Settle();
+        EXPECT_NEAR((ScreenX("A") + ScreenX("C")) / 2, SCREEN_CENTRE, 1e-3)
+            << "panel " << step << " selected";
+    }
+    // A drag ends where it began.
+    const float before = ScreenX("B");
+    PointerEventData drag;
+    drag.position = {SCREEN_CENTRE, 160};
+    list->OnBeginDrag(drag);
+    drag.position.x += 150;
+    list->OnDrag(drag);
+    EXPECT_NEAR(ScreenX("B"), before, 1e-3);
+    list->OnEndDrag(drag);
+    Settle();
+    EXPECT_NEAR(ScreenX("B"), before, 1e-3);
+    // One panel more no longer fits: the selected panel is centred again.
+    Add("D", list->NumberOfPanels());
+    list->GoToPanel(3);
+    Settle();
+    EXPECT_NEAR(ScreenX("D"), SCREEN_CENTRE, 1e-3);
 }
 
 TEST_F(UiSnapList, RemovingDestroysAtOnceAndTheRestMoveLeft) {

@@ -172,10 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenAssetRow{"nesting far deeper than any asset", "templates/pencil.json", "",
                        std::string(100000, '[') + std::string(100000, ']'),
                        "templates/pencil.json: at byte 65: expected values nested at most 64 deep"},
-        BrokenAssetRow{"a float that overflows", "scenes/main.json", R"("startSize": 0.22)",
-                       R"("startSize": 1e39)",
-                       "scenes/main.json: at /objects/10/components/0/startSize: expected a number within the "
-                       "range of a float"},
+        BrokenAssetRow{
+            "a float that overflows", "scenes/main.json", R"("startSize": 0.22)", R"("startSize": 1e39)",
+            "scenes/main.json: at /objects/10/components/0/startSize: expected a number within the "
+            "range of a float"},
         BrokenAssetRow{"a picture cut short after its header", "sprites/pencilbox/ruler.png", "",
                        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x40\0\0\0\x40\x08\x06\0\0\0", 29),
                        "sprites/pencilbox/ruler.png: at /: cannot be decoded as a PNG picture"},

@@ -2,7 +2,7 @@
 #include "platform/assets/template.h"
 #include "platform/object/reflect.h"
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <cctype>
 #include <map>

@@ -6,8 +6,8 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/sphere_collider.h"
-#include "testkit/headless.h"
-#include "testkit/sweep_check.h"
+#include "testkit/engine/headless.h"
+#include "testkit/engine/sweep_check.h"
 
 #include <algorithm>
 #include <cmath>

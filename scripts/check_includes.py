@@ -10,7 +10,8 @@ Two rules, each offending include printed as `file:line: what is wrong`:
    platform/B, nothing in platform/B may reach back to platform/A through other folders.
 
 Exits 1 when anything is wrong, 0 otherwise. Takes the source root as its argument (default:
-the folder above this script). No dependencies beyond Python 3.
+the folder above this script); `--graph` prints instead which platform/ folders include which.
+No dependencies beyond Python 3.
 """
 
 import os
@@ -163,7 +164,8 @@ def path_back(edges, start, goal, allowed):
     return list(reversed(chain))
 
 
-def check_platform_circles(root, files, problems):
+def platform_edges(root, files):
+    """Folder -> folders it includes from, and each such include."""
     edges, uses = {}, []
     for path in files:
         source = platform_folder(path)
@@ -174,6 +176,11 @@ def check_platform_circles(root, files, problems):
             if folder is not None and folder != source:
                 edges.setdefault(source, set()).add(folder)
                 uses.append((path, number, source, folder, target))
+    return edges, uses
+
+
+def check_platform_circles(root, files, problems):
+    edges, uses = platform_edges(root, files)
     for group in circles(edges):
         for path, number, source, folder, target in uses:
             if source in group and folder in group:
@@ -184,8 +191,16 @@ def check_platform_circles(root, files, problems):
 
 
 def main(argv):
-    root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    args = argv[1:]
+    graph = "--graph" in args
+    args = [a for a in args if a != "--graph"]
+    root = os.path.abspath(args[0] if args else os.path.join(os.path.dirname(__file__), ".."))
     files = list(sources(root))
+    if graph:
+        edges, _ = platform_edges(root, files)
+        for folder in sorted(edges):
+            print(f"{folder} -> {', '.join(sorted(edges[folder]))}")
+        return 0
     problems = []
     check_layers(root, files, problems)
     check_platform_circles(root, files, problems)

@@ -95,7 +95,7 @@ class PageTest(unittest.TestCase):
         """Lets the page run `count` more frames (the game steps and draws once in each)."""
         self.page.evaluate(f"new Promise(done => {{ let left = {count};"
                            " const tick = () => --left > 0 ? requestAnimationFrame(tick) : done(true);"
-                           " requestAnimationFrame(tick); }})")
+                           " requestAnimationFrame(tick); })")
 
     def local_storage(self, key):
         return self.page.evaluate(f"localStorage.getItem({json.dumps(key)})")

@@ -26,7 +26,7 @@ function(snapfit_sources out dir)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# Includes are spelled from the source root ("platform/object/world.h"), yet a target may
+# Includes are spelled from the source root ("platform/world/world.h"), yet a target may
 # reach only its own folder and those of the layers below it. So each target gets an include
 # root of its own in the build tree that holds one symbolic link, spelled as the includes spell
 # it, to its folder: a target whose include path holds the roots of platform and core finds no

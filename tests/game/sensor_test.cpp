@@ -1,16 +1,11 @@
 #include "game/play/sensor.h"
-<<<<<<< HEAD
 #include "platform/physics/box_collider.h"
 #include "platform/physics/sphere_collider.h"
 #include "testkit/engine/headless.h"
-    =======
-#include "platform/physics/collider.h"
-#include "testkit/engine/headless.h"
-    >>>>>>> 29feafe (Each layer and test kit sees only its own folder and the layers below; tests link only their layer and its kit; Headless fails a test on an unexpected error, a replaced assert handler or a listener left on the bus; an include checker; weak tests made able to fail)
 
 #include <stdexcept>
 
-    using namespace engine;
+using namespace engine;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/render/gizmos.h"
 #include "platform/render/png.h"
 #include "platform/ui/gui.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -214,7 +214,7 @@ class LiveGame(PageTest):
             for kind in ("keyDown", "keyUp"):
                 self.page.send("Input.dispatchKeyEvent",
                                {"type": kind, "key": "F1", "code": "F1", "windowsVirtualKeyCode": 112})
-            time.sleep(0.4)
+            self.wait_frames(24)  # the key reaches the game and the view is drawn
 
         self.assertEqual(dark_pixels(), 0, "no panel before F1")
         press_f1()
@@ -225,7 +225,7 @@ class LiveGame(PageTest):
         # A finger on the sky: the hand's fingertip on it, its palm below.
         x, y = self.to_page(200, 900)
         self.page.touch("touchStart", [(x, y)])
-        time.sleep(0.3)
+        self.wait_frames(18)
         width, height, rows = self.page.screenshot(PHONE["width"], PHONE["height"], 1 / PHONE["deviceScaleFactor"])
         skin = sum(1 for yy in range(int(y) + 2, int(y) + 30) for xx in range(int(x) - 8, int(x) + 8)
                    if rows[yy][xx][0] > 220 and 180 < rows[yy][xx][1] < 230 and 140 < rows[yy][xx][2] < 205)

@@ -15,7 +15,7 @@ namespace snapfit {
 class Autoplay final : public WatchListener {
 public:
     /// Frames a level may take, from the previous continue to its win panel's continue.
-    static constexpr long long LEVEL_BUDGET = 60 * 60;
+    static constexpr long long LEVEL_BUDGET = 60LL * 60;
     static constexpr int DRAG_FRAMES = 10;
     static constexpr int PANEL_WAIT_FRAMES = 60;
     static constexpr int MAX_FAILED_DROPS = 3;

@@ -18,7 +18,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/world/world.h"
-#include "testkit/sweep_check.h"
+#include "testkit/engine/sweep_check.h"
 
 #include <benchmark/benchmark.h>
 

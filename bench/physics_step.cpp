@@ -10,7 +10,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/world/world.h"
-#include "testkit/sweep_check.h"
+#include "testkit/engine/sweep_check.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 function(snapfit_whole out)
   set(libs)
   foreach(lib ${ARGN})
-    if(lib MATCHES "^snapfit_(platform|core|game|app)$")
+    if(lib MATCHES "^snapfit_(platform|core|game|app|testkit_[a-z]+)$")
       list(APPEND libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
     else()
       list(APPEND libs ${lib})
@@ -26,27 +26,54 @@ function(snapfit_sources out dir)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# One library per layer, built from every source under its folder, so adding a
-# file needs no edit here.
+# Includes are spelled from the source root ("platform/world/world.h"), yet a target may
+# reach only its own folder and those of the layers below it. So each target gets an include
+# root of its own in the build tree that holds one symbolic link, spelled as the includes spell
+# it, to its folder: a target whose include path holds the roots of platform and core finds no
+# "game/...". Made when CMake configures, so a clean clone needs nothing else.
+function(snapfit_include_root target folder spelled)
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${spelled} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${spelled} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# One library per layer, built from every source under its folder (so adding a file needs no
+# edit here), seeing its own folder and, through the links, the layers below.
 function(snapfit_layer name dir)
   snapfit_sources(sources ${dir})
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+  snapfit_include_root(${name} ${folder} ${folder})
   snapfit_whole(deps ${ARGN})
   target_link_libraries(${name} PUBLIC snapfit_options ${deps})
 endfunction()
 
-# One test executable per layer, from every test source under tests/<dir>,
-# registered with CTest case by case.
-function(snapfit_test_suite name dir)
+# One test executable per layer, from every test source under tests/<dir>, registered with
+# CTest case by case. It links the layer it tests and the test kit made for that layer, nothing
+# above: a platform test can neither include nor link the game.
+function(snapfit_test_suite name dir layer)
+  # Each kit links the layer it is made for; a layer above it comes beside the kit. (A layer
+  # listed before a kit that links it too would come twice, whole, on the link line.)
+  if(layer STREQUAL "snapfit_platform")
+    set(deps snapfit_testkit_engine)
+  elseif(layer STREQUAL "snapfit_core")
+    set(deps snapfit_testkit_core)
+  elseif(layer STREQUAL "snapfit_game")
+    set(deps snapfit_testkit_game)
+  elseif(layer STREQUAL "snapfit_app")
+    set(deps snapfit_testkit_game snapfit_app)
+  else()
+    message(FATAL_ERROR "snapfit_test_suite: no test kit for the layer '${layer}'")
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  # The test kit brings every layer (whole), so each suite links only it.
-  target_link_libraries(${name} PRIVATE snapfit_testkit GTest::gtest GTest::gtest_main)
+  snapfit_whole(deps ${deps})
+  target_link_libraries(${name} PRIVATE snapfit_options ${deps} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE SNAPFIT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              SNAPFIT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

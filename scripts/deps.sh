@@ -6,7 +6,9 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang-14 clang-format libc++-14-dev libc++abi-14-dev libclang-rt-14-dev
+  cmake ninja-build g++ clang-14 clang-format clang-tidy libc++-14-dev libc++abi-14-dev libclang-rt-14-dev
+  # The include checker.
+  python3
   libgtest-dev googletest libbenchmark-dev
   libsdl2-dev libgles-dev libegl-dev
   # Sound: the device (OpenAL Soft) and the sound tool's Ogg Vorbis encoder.

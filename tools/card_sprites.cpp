@@ -30,6 +30,11 @@
 
 namespace {
 
+/// The index of (x, y) in a row-major grid `width` wide, in size_t before it can overflow an int.
+size_t At(int x, int y, int width) {
+    return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+}
+
 using engine::MeshRenderer;
 using engine::PrimitiveMesh;
 
@@ -104,12 +109,12 @@ int Piece(const std::string& templatePath, const std::string& outPath) {
         for (int sx = 0; sx < n; ++sx) {
             const float x = centre.x + ((static_cast<float>(sx) + 0.5f) / SUPER - SIZE / 2.0f) / scale;
             const float y = centre.y + (SIZE / 2.0f - (static_cast<float>(sy) + 0.5f) / SUPER) / scale;
-            for (int d = 0; d <= DEPTH_STEPS && seen[static_cast<size_t>(sy * n + sx)] < 0; ++d) {
+            for (int d = 0; d <= DEPTH_STEPS && seen[At(sx, sy, n)] < 0; ++d) {
                 const float z = lo.z + (hi.z - lo.z) * static_cast<float>(d) / DEPTH_STEPS;
                 for (size_t i = 0; i < shapes.size(); ++i) {
                     const glm::vec3 local = glm::vec3(shapes[i].toLocal * glm::vec4(x, y, z, 1));
                     if (Inside(*shapes[i].renderer, local)) {
-                        seen[static_cast<size_t>(sy * n + sx)] = static_cast<int>(i);
+                        seen[At(sx, sy, n)] = static_cast<int>(i);
                         break;
                     }
                 }
@@ -117,7 +122,7 @@ int Piece(const std::string& templatePath, const std::string& outPath) {
         }
     auto at = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= n || y >= n) return -1;
-        return seen[static_cast<size_t>(y * n + x)];
+        return seen[At(x, y, n)];
     };
     std::vector<unsigned char> png(static_cast<size_t>(SIZE * SIZE * 4), 255);
     const int edge = SUPER * 2; // outline width in samples (two pixels)
@@ -142,7 +147,7 @@ int Piece(const std::string& templatePath, const std::string& outPath) {
                     }
                     for (int k = 0; k < 3; ++k) rgb[k] += c[k];
                 }
-            unsigned char* out = &png[static_cast<size_t>((py * SIZE + px) * 4)];
+            unsigned char* out = &png[At(px, py, SIZE) * 4];
             for (int k = 0; k < 3; ++k)
                 out[k] = static_cast<unsigned char>(std::lround(255.0f * rgb[k] / (SUPER * SUPER)));
         }
@@ -168,7 +173,7 @@ int Rounded(const std::string& outPath, int size, float radius) {
                     const float cy = std::clamp(sy, radius, static_cast<float>(size) - radius);
                     if ((sx - cx) * (sx - cx) + (sy - cy) * (sy - cy) <= radius * radius) ++in;
                 }
-            png[static_cast<size_t>((y * size + x) * 4 + 3)] = static_cast<unsigned char>(in * 255 / 16);
+            png[At(x, y, size) * 4 + 3] = static_cast<unsigned char>(in * 255 / 16);
         }
     const std::string full = engine::AssetStore::Get().Root() + "/" + outPath;
     if (!stbi_write_png(full.c_str(), size, size, 4, png.data(), size * 4)) {

@@ -16,7 +16,6 @@ import json
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -92,15 +91,20 @@ class PageTest(unittest.TestCase):
                            timeout, f"{count} trace event(s) {name}")
         return self.events(name)
 
+    def wait_frames(self, count):
+        """Lets the page run `count` more frames (the game steps and draws once in each)."""
+        self.page.evaluate(f"new Promise(done => {{ let left = {count};"
+                           " const tick = () => --left > 0 ? requestAnimationFrame(tick) : done(true);"
+                           " requestAnimationFrame(tick); })")
+
     def local_storage(self, key):
         return self.page.evaluate(f"localStorage.getItem({json.dumps(key)})")
 
     def strip_at_rest(self):
         """The cards as the strip shows them once the level's strip stops gliding."""
         self.wait_event("level_loaded")
-        time.sleep(1.0)  # the strip glides in for about a quarter of a second
-        shown = [e for e in self.trace() if e["event"] in ("level_loaded", "strip")]
-        return shown[-1]["cards"]
+        # The strip glides in after the level loads; the trace tells when it has come to rest.
+        return self.wait_event("strip")[-1]["cards"]
 
     def canvas(self):
         return self.page.evaluate("(() => { const c = document.getElementById('canvas');"
@@ -162,7 +166,7 @@ class LiveGame(PageTest):
         self.page.send("Emulation.setDeviceMetricsOverride", {**PHONE, "width": 400, "height": 720})
         self.page.wait_for("(c => c.width === 800 && c.height === 1440)(document.getElementById('canvas'))",
                            10, "the canvas to take the new size")
-        time.sleep(0.2)
+        self.wait_frames(3)
         width, height, rows = self.page.screenshot(400, 720, 1 / PHONE["deviceScaleFactor"])
         r, g, b = rows[int(height * 0.02)][int(width * 0.98)]
         self.assertTrue(b > 200 and b > r + 40, f"sky in the top right corner after the resize, got {(r, g, b)}")
@@ -177,11 +181,15 @@ class LiveGame(PageTest):
         # back: everything the renderer made is then gone and must be made again.
         self.load("?level=0&trace=/dev/stdout")
         cards = self.strip_at_rest()
-        self.page.evaluate("(window.lose = document.getElementById('canvas').getContext('webgl2')"
-                           ".getExtension('WEBGL_lose_context')).loseContext(), true")
-        time.sleep(0.3)
-        self.page.evaluate("lose.restoreContext(), true")
-        time.sleep(0.5)
+        self.page.evaluate("new Promise(done => { const c = document.getElementById('canvas');"
+                           " c.addEventListener('webglcontextlost', () => done(true), {once: true});"
+                           " (window.lose = c.getContext('webgl2').getExtension('WEBGL_lose_context')).loseContext();"
+                           " })")
+        self.wait_frames(3)
+        self.page.evaluate("new Promise(done => { const c = document.getElementById('canvas');"
+                           " c.addEventListener('webglcontextrestored', () => done(true), {once: true});"
+                           " lose.restoreContext(); })")
+        self.wait_frames(3)
         width, height, rows = self.page.screenshot(PHONE["width"], PHONE["height"], 1 / PHONE["deviceScaleFactor"])
         r, g, b = rows[int(height * 0.03)][int(width * 0.1)]
         self.assertTrue(b > 200 and b > r + 40, f"blue sky again, got {(r, g, b)}")
@@ -206,7 +214,7 @@ class LiveGame(PageTest):
             for kind in ("keyDown", "keyUp"):
                 self.page.send("Input.dispatchKeyEvent",
                                {"type": kind, "key": "F1", "code": "F1", "windowsVirtualKeyCode": 112})
-            time.sleep(0.4)
+            self.wait_frames(24)  # the key reaches the game and the view is drawn
 
         self.assertEqual(dark_pixels(), 0, "no panel before F1")
         press_f1()
@@ -217,7 +225,7 @@ class LiveGame(PageTest):
         # A finger on the sky: the hand's fingertip on it, its palm below.
         x, y = self.to_page(200, 900)
         self.page.touch("touchStart", [(x, y)])
-        time.sleep(0.3)
+        self.wait_frames(18)
         width, height, rows = self.page.screenshot(PHONE["width"], PHONE["height"], 1 / PHONE["deviceScaleFactor"])
         skin = sum(1 for yy in range(int(y) + 2, int(y) + 30) for xx in range(int(x) - 8, int(x) + 8)
                    if rows[yy][xx][0] > 220 and 180 < rows[yy][xx][1] < 230 and 140 < rows[yy][xx][2] < 205)
@@ -243,29 +251,33 @@ class LiveGame(PageTest):
         self.load("?level=0&trace=/dev/stdout")
         card = self.strip_at_rest()[-1]
         self.page.touch("touchStart", [self.to_page(*self.centre(card))])
-        time.sleep(0.1)
+        self.wait_event("card_pressed")
         self.page.touch("touchEnd", [])
         self.assertEqual(self.wait_event("drop")[0]["success"], False)
-        time.sleep(0.5)
+        self.wait_frames(30)  # time for a made-up mouse press to reach the game, were there one
         self.assertEqual([e["id"] for e in self.events("card_pressed")], [card["id"]])
 
     def drag(self, pointer, start, end, steps=10):
-        """Presses at start, moves to end in steps a couple of frames apart, lifts there."""
+        """Presses at start (until the game reports the card pressed), moves to end in steps a
+        couple of frames apart, lifts there."""
         path = [(start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
                 for i in range(1, steps + 1)]
+        pressed = len(self.events("card_pressed"))
         if pointer == "touch":
             self.page.touch("touchStart", [start])
+            self.wait_event("card_pressed", pressed + 1)
             for point in path:
-                time.sleep(0.03)
+                self.wait_frames(2)
                 self.page.touch("touchMove", [point])
-            time.sleep(0.1)
+            self.wait_frames(2)
             self.page.touch("touchEnd", [])
         else:
             self.page.mouse("mousePressed", start)
+            self.wait_event("card_pressed", pressed + 1)
             for point in path:
-                time.sleep(0.03)
+                self.wait_frames(2)
                 self.page.mouse("mouseMoved", point)
-            time.sleep(0.1)
+            self.wait_frames(2)
             self.page.mouse("mouseReleased", end)
 
     @staticmethod

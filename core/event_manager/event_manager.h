@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -160,6 +161,18 @@ public:
         const InvocationList& list = *entry->list;
         const RaiseScope scope(*this);
         for (const Slot& w : list) w.call(w.target, w.method, e);
+    }
+
+    /// How many listeners are subscribed, over every event class.
+    std::size_t ListenerCount() const { return delegateLookup.size(); }
+
+    /// Unsubscribes every listener (a raise in progress keeps the list it walks).
+    void RemoveAllListeners() {
+        for (auto& entry : delegates) Retire(std::move(entry.list));
+        delegates.clear();
+        // Moved out first: freeing a listener may free its target, whatever that does.
+        auto old = std::move(delegateLookup);
+        delegateLookup.clear();
     }
 
 private:

@@ -217,7 +217,8 @@ bool FieldTraits<Color>::Read(const Json& j, Color& out, LoadContext& ctx) {
             }
             v[i / 2] = byte;
         }
-        out = {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
+        out = {static_cast<float>(v[0]) / 255.0f, static_cast<float>(v[1]) / 255.0f,
+               static_cast<float>(v[2]) / 255.0f, static_cast<float>(v[3]) / 255.0f};
         return true;
     }
     float f[4];

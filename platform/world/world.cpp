@@ -7,6 +7,7 @@
 #include "platform/time/time.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace engine {
 namespace {
@@ -85,8 +86,15 @@ World::~World() {
     routines_.Clear();
     tweens_.Clear();
     auto remaining = objects_;
-    for (auto& go : remaining)
-        if (!go->IsDestroyed() && go->GetTransform()->Parent() == nullptr) DestroyGameObjectNow(*go);
+    for (auto& go : remaining) {
+        if (go->IsDestroyed() || go->GetTransform()->Parent() != nullptr) continue;
+        // A destructor must not throw: a hook that fails is reported and the others still run.
+        try {
+            DestroyGameObjectNow(*go);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("a destroy hook failed while the world closed: ") + e.what());
+        }
+    }
     routines_.Clear();
     tweens_.Clear();
     for (auto& go : objects_) {

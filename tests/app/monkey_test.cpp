@@ -21,8 +21,8 @@
 #include "platform/prefs/player_prefs.h"
 #include "platform/time/screen.h"
 #include "platform/time/time.h"
-#include "testkit/game_fixture.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
+#include "testkit/game/game_fixture.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // A run driven a frame at a time, as the browser's frame callback drives it.
 #include "app/run.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <filesystem>
 #include <fstream>

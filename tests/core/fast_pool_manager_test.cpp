@@ -1,6 +1,6 @@
 #include "core/pool/fast_pool_manager.h"
 #include "platform/assets/asset_store.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <memory>
 #include <string>
@@ -175,8 +175,8 @@ TEST_F(FastPoolManagerTest, MissingArgumentsAndAMissingManagerAreLogged) {
         EXPECT_EQ(row.call(), nullptr);
         if (row.message) {
             ASSERT_EQ(log.Lines().size(), 1u) << log.All();
-            EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
             EXPECT_EQ(log.Lines()[0].text, row.message);
+            EXPECT_EQ(log.Count(LogLevel::Error, row.message), 1);
         } else {
             EXPECT_TRUE(log.Lines().empty()) << log.All();
         }

@@ -2,7 +2,7 @@
 #include "core/pool/ifast_pool_item.h"
 #include "platform/assets/asset_store.h"
 #include "platform/object/reflect.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <string>
 #include <vector>

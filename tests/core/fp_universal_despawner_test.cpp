@@ -3,7 +3,7 @@
 #include "platform/assets/asset_store.h"
 #include "platform/assets/template.h"
 #include "platform/fx/particle_system.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <memory>
 #include <string>

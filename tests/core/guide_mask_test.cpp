@@ -3,7 +3,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
 #include "platform/ui/pointer_handlers.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <array>
 #include <string>

@@ -1,7 +1,7 @@
 #include "core/process/process_manager.h"
 #include "core/process/process_rythmer.h"
 #include "platform/assets/asset_store.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <algorithm>
 #include <functional>

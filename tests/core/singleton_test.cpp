@@ -1,7 +1,7 @@
 #include "core/singleton/singleton.h"
 #include "platform/assets/asset_store.h"
 #include "platform/object/reflect.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 using namespace engine;
 using Orvel::Core::Runtime::Singleton::Singleton;
@@ -131,8 +131,8 @@ TEST_F(SingletonTest, AnEmptySearchLogsTheMessageOfItsAttribute) {
         AssetStore::Get().Clear();
         ASSERT_TRUE(world->LoadScene("scenes/disabled.json")) << world->LastLoadError();
         ASSERT_EQ(log.Lines().size(), 1u) << log.All();
-        EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
         EXPECT_EQ(log.Lines()[0].text, row.message);
+        EXPECT_EQ(log.Count(LogLevel::Error, row.message), 1);
     }
     EXPECT_EQ(PlainSingle::Instance(), nullptr);
     EXPECT_EQ(KeptSingle::Instance(), nullptr);

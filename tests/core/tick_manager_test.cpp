@@ -2,7 +2,7 @@
 #include "core/tick_manager/tickable_behaviour.h"
 #include "platform/assets/asset_store.h"
 #include "platform/object/reflect.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <functional>
 #include <string>

@@ -5,7 +5,7 @@
 #include "platform/object/reflect.h"
 #include "platform/time/screen.h"
 #include "platform/time/time.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <cmath>
 

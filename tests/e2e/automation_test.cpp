@@ -1,7 +1,7 @@
 // The program's automation surface, run whole on a small fixture game: autoplay, traces,
 // replays and records.
 #include "run_game.h"
-#include "testkit/game_fixture.h"
+#include "testkit/game/game_fixture.h"
 
 #include <array>
 #include <cstdio>
@@ -70,11 +70,15 @@ TEST_F(Automation, AutoplayWinsLevelsInTurnAndSavesTheLevelNumber) {
 
         const auto trace = ReadTrace(Path("t.jsonl"));
         ASSERT_FALSE(trace.empty());
-        EXPECT_EQ(trace.front()["frame"], 0 + trace.front()["frame"].get<int>()); // a number
-        long long lastFrame = -1;
+        // Every event carries its frame (from 0, never going back) and its game time, 1/60 s a frame.
+        long long lastFrame = 0;
         for (const json& e : trace) {
+            ASSERT_TRUE(e["frame"].is_number_integer() && e["time"].is_number() && e["event"].is_string())
+                << e;
             EXPECT_GE(e["frame"].get<long long>(), lastFrame) << e;
             lastFrame = e["frame"].get<long long>();
+            EXPECT_NEAR(e["time"].get<double>(), static_cast<double>(lastFrame) / 60.0, 1.0 / 60.0 + 1e-4)
+                << e;
         }
         // Levels start, start + 1, start + 2 are played (indices 0, 1, 0) and the next one loads.
         const auto loads = Events(trace, "level_loaded");

@@ -1,6 +1,6 @@
 // Whole-program runs of the real binary on the real assets.
 #include "run_game.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <algorithm>
 #include <array>

@@ -14,7 +14,7 @@
 #include "platform/time/screen.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <algorithm>
 #include <string>
@@ -181,6 +181,7 @@ TEST_P(Content, APieceLiftedACardWidthOffItsSlotStillFindsIt) {
     ObjectData& objects = *GameManager::Instance()->gameData->GetCurrentLevelData()->objectData;
     for (ObjectType type : TYPES) {
         const glm::vec3 slot = Slot(type)->GetTransform()->Position();
+        int tested = 0;
         for (glm::vec2 dir : {glm::vec2(1, 0), glm::vec2(-1, 0), glm::vec2(0, 1), glm::vec2(0, -1)}) {
             const glm::vec2 at = glm::vec2(slot) + dir * reach;
             // Between two slots the colliders split the gap, so only a point well clear of
@@ -198,7 +199,10 @@ TEST_P(Content, APieceLiftedACardWidthOffItsSlotStillFindsIt) {
             EXPECT_EQ(found, Slot(type)) << "type " << static_cast<int>(type) << " off by (" << dir.x << ", "
                                          << dir.y << ") card widths";
             DestroyImmediate(made);
+            ++tested;
         }
+        // A model whose slots crowd each other would otherwise pass untested.
+        EXPECT_GT(tested, 0) << "no point clear of the other slots around type " << static_cast<int>(type);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "game_loop_fixture.h"
 
-#include "testkit/game_fixture.h"
+#include "testkit/game/game_fixture.h"
 
 #include "platform/time/time.h"
 

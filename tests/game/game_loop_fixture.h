@@ -12,7 +12,7 @@
 #include "platform/camera/camera.h"
 #include "platform/input/touch.h"
 #include "platform/prefs/player_prefs.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <string>
 #include <vector>

@@ -74,8 +74,9 @@ TEST_F(GameLoop, FourCorrectDropsWinAndContinueLoadsTheNextLevel) {
     const long long lastReport = reports.back().frame;
     while (finishes < 2 && Time::FrameCount() < lastReport + 200) Frames(1);
     ASSERT_EQ(finishes, 2);
-    EXPECT_TRUE(level()->itemController->animator->IsTriggerSet("Run") ||
-                level()->itemController->GetGameObject()->ActiveSelf());
+    // The fixture's animator has no controller, so the trigger stays set for the test to see.
+    EXPECT_TRUE(level()->itemController->animator->IsTriggerSet("Run"));
+    EXPECT_TRUE(level()->itemController->GetGameObject()->ActiveSelf());
     const long long took = Time::FrameCount() - lastReport;
     EXPECT_GE(took, 78);
     EXPECT_LE(took, 81);

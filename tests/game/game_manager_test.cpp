@@ -3,7 +3,7 @@
 #include "game/ui/level_label.h"
 #include "platform/assets/asset_store.h"
 #include "platform/prefs/player_prefs.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <fstream>
 

@@ -4,7 +4,7 @@
 #include "platform/input/touch.h"
 #include "platform/time/screen.h"
 #include "platform/ui/gui.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "platform/assets/asset_store.h"
 #include "platform/physics/box_collider.h"
 #include "platform/time/time.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 using namespace engine;
 

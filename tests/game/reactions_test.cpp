@@ -3,7 +3,7 @@
 #include "game/play/horn.h"
 #include "game/play/item_controller.h"
 #include "platform/assets/asset_store.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <cmath>
 

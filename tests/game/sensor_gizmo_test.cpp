@@ -4,7 +4,7 @@
 #include "platform/physics/box_collider.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/render/gizmos.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>

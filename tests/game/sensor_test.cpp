@@ -1,7 +1,7 @@
 #include "game/play/sensor.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/sphere_collider.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <stdexcept>
 

@@ -4,7 +4,7 @@
 #include "platform/fx/particle_system.h"
 #include "platform/object/reflect.h"
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <algorithm>
 #include <cmath>

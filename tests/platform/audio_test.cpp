@@ -7,7 +7,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/mute_button.h"
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <algorithm>
 #include <cmath>

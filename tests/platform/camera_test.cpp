@@ -1,7 +1,7 @@
 #include "platform/camera/camera.h"
 #include "platform/time/screen.h"
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -3,7 +3,7 @@
 #include "platform/log/log.h"
 #include "platform/object/reflect.h"
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <cctype>
 #include <map>

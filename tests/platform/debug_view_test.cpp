@@ -6,7 +6,7 @@
 #include "platform/render/gizmos.h"
 #include "platform/render/png.h"
 #include "platform/ui/gui.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -120,7 +120,7 @@ TEST_F(DebugViewTest, GuiScalingAndTurningComposeAfterTheMatrix) {
 
 TEST_F(DebugViewTest, ASpritesPivotComesFromItsFile) {
     UseTempAssets();
-    const std::vector<unsigned char> pixels(4 * 20 * 10, 200);
+    const std::vector<unsigned char> pixels(std::size_t{4} * 20 * 10, 200);
     struct Row {
         const char* file;
         PngText text;

@@ -3,7 +3,7 @@
 #include "platform/object/reflect.h"
 #include "platform/time/time.h"
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "platform/assets/asset_store.h"
 #include "platform/object/reflect.h"
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <glm/gtc/quaternion.hpp>
 

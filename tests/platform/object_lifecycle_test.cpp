@@ -1,7 +1,9 @@
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -395,6 +397,21 @@ TEST_F(Lifecycle, QuitTellsEveryComponentThenDestroysEverything) {
     world->Quit();
     EXPECT_EQ(events, (Events{"a.Quit", "a.OnDisable", "a.OnDestroy"}));
     EXPECT_TRUE(world->Objects().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Lifecycle, AHookThatFailsAsTheWorldClosesIsLoggedAndTheOthersStillRun) {
+    Make("a")->onDestroy = [](Recorder&) { throw std::runtime_error("out of paint"); };
+    Make("b");
+    Frames(1);
+    events.clear();
+    log.ExpectError("a destroy hook failed while the world closed: out of paint");
+    world.reset();
+    EXPECT_NE(std::find(events.begin(), events.end(), "b.OnDestroy"), events.end())
+        << ::testing::PrintToString(events);
 }
 
 } // namespace

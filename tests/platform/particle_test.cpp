@@ -2,7 +2,7 @@
 #include "platform/fx/particle_system.h"
 #include "platform/time/random.h"
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "platform/physics/geometry.h"
-#include "testkit/sweep_check.h"
+#include "testkit/engine/sweep_check.h"
 
 #include <gtest/gtest.h>
 

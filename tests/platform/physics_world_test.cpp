@@ -6,8 +6,8 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/sphere_collider.h"
-#include "testkit/headless.h"
-#include "testkit/sweep_check.h"
+#include "testkit/engine/headless.h"
+#include "testkit/engine/sweep_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,8 +236,8 @@ TEST_F(PhysicsWorldTest, QueriesNameTheRightColliderAfterOthersLeave) {
         EXPECT_FLOAT_EQ(hit.distance, static_cast<float>(gone) + 4.75f);
         // Disable one, destroy the next two.
         row[static_cast<size_t>(gone)]->GetGameObject()->SetActive(false);
-        world->DestroyImmediate(row[static_cast<size_t>(gone + 1)]->GetGameObject());
-        world->DestroyImmediate(row[static_cast<size_t>(gone + 2)]->GetGameObject());
+        world->DestroyImmediate(row[static_cast<size_t>(gone) + 1]->GetGameObject());
+        world->DestroyImmediate(row[static_cast<size_t>(gone) + 2]->GetGameObject());
     }
     row[18]->GetGameObject()->SetActive(true);
     ASSERT_TRUE(Physics::Linecast({-5, 0, 0}, {200, 0, 0}, hit, physics::ALL_LAYERS));

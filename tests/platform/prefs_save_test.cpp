@@ -3,7 +3,7 @@
 
 #include "platform/prefs/player_prefs.h"
 #include "platform/prefs/prefs_storage.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "platform/prefs/player_prefs.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <climits>
 #include <filesystem>

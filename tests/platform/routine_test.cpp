@@ -1,7 +1,7 @@
 #include "platform/time/time.h"
 #include "platform/world/job.h"
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <algorithm>
 #include <functional>

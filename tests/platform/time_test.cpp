@@ -1,6 +1,6 @@
 #include "platform/time/random.h"
 #include "platform/time/time.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <climits>
 #include <glm/geometric.hpp>

@@ -1,5 +1,5 @@
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <glm/gtc/quaternion.hpp>
 

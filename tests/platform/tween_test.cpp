@@ -1,6 +1,6 @@
 #include "platform/tween/tween.h"
 #include "platform/world/world.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 using namespace engine;
 

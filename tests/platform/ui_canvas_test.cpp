@@ -79,7 +79,7 @@ TEST_F(UiCanvas, RectanglesLayOutFromAnchorsPivotAndOffsetsAtAnyScale) {
         {{0, 0}, {1, 1}, {0.25f, 0.75f}, {-100, -200}, {0, 0}, {25, 150}, {1005, 1870}, "stretched, inset"},
     };
     for (float scale : {1.0f, 2.0f}) {
-        Screen::Set(static_cast<int>(1080 * scale), static_cast<int>(1920 * scale), 400);
+        Screen::Set(static_cast<int>(1080 * scale), static_cast<int>(1920 * scale), 400.0f);
         Canvas* canvas = MakeCanvas();
         for (const Row& r : rows) {
             RectTransform* rt = MakeRect(canvas, r.what, r.anchored, r.sizeDelta, r.anchorMin, r.anchorMax);

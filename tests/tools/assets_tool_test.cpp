@@ -5,7 +5,7 @@
 #include "game/data/object_pooler.h"
 #include "platform/assets/asset_store.h"
 #include "platform/object/reflect.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <algorithm>
 #include <cstdio>

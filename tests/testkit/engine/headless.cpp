@@ -1,4 +1,4 @@
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include "platform/assets/asset_store.h"
 #include "platform/prefs/player_prefs.h"
@@ -19,6 +19,11 @@ namespace {
                            std::to_string(line));
 }
 
+std::vector<Headless::TeardownCheck>& TeardownChecks() {
+    static std::vector<Headless::TeardownCheck> checks;
+    return checks;
+}
+
 } // namespace
 
 LogCapture::LogCapture() {
@@ -29,16 +34,28 @@ LogCapture::LogCapture() {
 
 LogCapture::~LogCapture() { engine::Log::SetSink(std::move(previous_)); }
 
-int LogCapture::Count(engine::LogLevel level, const std::string& text) const {
+int LogCapture::Count(engine::LogLevel level, const std::string& text) {
     int n = 0;
     for (auto& l : lines_)
-        if (l.level == level && l.text.find(text) != std::string::npos) ++n;
+        if (l.level == level && l.text.find(text) != std::string::npos) {
+            l.read = true;
+            ++n;
+        }
     return n;
 }
 
-bool LogCapture::Has(const std::string& text) const {
+bool LogCapture::Has(const std::string& text) {
+    bool found = false;
     for (auto& l : lines_)
-        if (l.text.find(text) != std::string::npos) return true;
+        if (l.text.find(text) != std::string::npos) found = l.read = true;
+    return found;
+}
+
+void LogCapture::ExpectError(const std::string& text) { expected_.push_back({text}); }
+
+bool LogCapture::Expected(const std::string& text) const {
+    for (auto& e : expected_)
+        if (text.find(e.text) != std::string::npos) return true;
     return false;
 }
 
@@ -48,13 +65,46 @@ std::string LogCapture::All() const {
     return s;
 }
 
+void LogCapture::Clear() {
+    for (auto& l : lines_) {
+        if (l.level != engine::LogLevel::Error) continue;
+        // Expectations are met by what was logged, whenever it was.
+        for (auto& e : expected_)
+            if (l.text.find(e.text) != std::string::npos) e.met = true;
+        if (!l.read && !Expected(l.text)) cleared_.push_back(l.text);
+    }
+    lines_.clear();
+}
+
+std::vector<std::string> LogCapture::Unaccounted() const {
+    std::vector<std::string> out = cleared_;
+    for (auto& l : lines_)
+        if (l.level == engine::LogLevel::Error && !l.read && !Expected(l.text)) out.push_back(l.text);
+    return out;
+}
+
+std::vector<std::string> LogCapture::Unmet() const {
+    std::vector<std::string> out;
+    for (auto& e : expected_) {
+        bool met = e.met;
+        for (auto& l : lines_)
+            if (l.level == engine::LogLevel::Error && l.text.find(e.text) != std::string::npos) met = true;
+        if (!met) out.push_back(e.text);
+    }
+    return out;
+}
+
 std::string SourceDir() {
     if (const char* env = std::getenv("SNAPFIT_SOURCE_DIR")) return env;
     return SNAPFIT_SOURCE_DIR;
 }
 
-Headless::Headless() {
-    engine::SetAssertHandler(&ThrowOnAssert);
+bool Headless::AddTeardownCheck(TeardownCheck check) {
+    TeardownChecks().push_back(check);
+    return true;
+}
+
+Headless::Headless() : previousAssert_(engine::SetAssertHandler(&ThrowOnAssert)) {
     engine::Screen::Set(engine::Screen::DEFAULT_WIDTH, engine::Screen::DEFAULT_HEIGHT,
                         engine::Screen::DEFAULT_DPI);
     engine::Random::Seed(1);
@@ -67,6 +117,11 @@ Headless::Headless() {
 Headless::~Headless() {
     world.reset();
     engine::AssetStore::Get().Clear();
+    for (TeardownCheck check : TeardownChecks()) check();
+    for (const auto& text : log.Unaccounted()) ADD_FAILURE() << "an error the test did not expect: " << text;
+    for (const auto& text : log.Unmet()) ADD_FAILURE() << "an expected error was never logged: " << text;
+    if (engine::SetAssertHandler(previousAssert_) != &ThrowOnAssert)
+        ADD_FAILURE() << "the test replaced the assert handler and did not put it back";
     if (!tempDir_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(tempDir_, ec);

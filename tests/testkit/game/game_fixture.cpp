@@ -1,4 +1,4 @@
-#include "testkit/game_fixture.h"
+#include "testkit/game/game_fixture.h"
 #include "game/play/pencil.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // measured against its trace.
 #include "app/run.h"
 #include "platform/audio/audio.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <cmath>
 #include <filesystem>

@@ -2,8 +2,8 @@
 // JSON path and what is missing.
 
 #include "platform/world/world.h"
-#include "testkit/game_fixture.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
+#include "testkit/game/game_fixture.h"
 
 #include <cctype>
 #include <fstream>

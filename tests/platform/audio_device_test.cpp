@@ -1,7 +1,7 @@
 // The sound device's stream, through OpenAL Soft's file-writing backend: the same library and
 // code path as a sound card, on a machine without one.
 #include "platform/audio/audio_device.h"
-#include "testkit/headless.h"
+#include "testkit/engine/headless.h"
 
 #include <chrono>
 #include <cstdlib>

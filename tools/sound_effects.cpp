@@ -394,7 +394,7 @@ bool WriteOgg(const std::string& path, const std::vector<int16_t>& pcm, uint32_t
 /// The speaker icon, white on transparency, 96 x 96: a speaker with sound waves, or with a cross.
 bool WriteIcon(const std::string& path, bool muted) {
     constexpr int SIZE = 96, SUPER = 4;
-    std::vector<unsigned char> rgba(SIZE * SIZE * 4, 0);
+    std::vector<unsigned char> rgba(static_cast<size_t>(SIZE) * SIZE * 4, 0);
     auto inside = [muted](double x, double y) {
         // In a unit square, y down. The speaker: a box and a flaring cone.
         if (x >= 0.14 && x <= 0.30 && y >= 0.38 && y <= 0.62) return true;
@@ -423,7 +423,7 @@ bool WriteIcon(const std::string& path, bool muted) {
                 for (int sx = 0; sx < SUPER; ++sx)
                     hits +=
                         inside((px + (sx + 0.5) / SUPER) / SIZE, (py + (sy + 0.5) / SUPER) / SIZE) ? 1 : 0;
-            unsigned char* p = &rgba[static_cast<size_t>((py * SIZE + px) * 4)];
+            unsigned char* p = &rgba[(static_cast<size_t>(py) * SIZE + static_cast<size_t>(px)) * 4];
             p[0] = p[1] = p[2] = 255;
             p[3] = static_cast<unsigned char>(255 * hits / (SUPER * SUPER));
         }

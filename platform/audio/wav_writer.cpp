@@ -19,7 +19,7 @@ std::array<unsigned char, 44> Header(uint32_t dataBytes) {
     const int at[] = {0, 8, 12, 36};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            h[static_cast<size_t>(at[i] + j)] = static_cast<unsigned char>(tags[i][j]);
+            h[static_cast<size_t>(at[i]) + static_cast<size_t>(j)] = static_cast<unsigned char>(tags[i][j]);
     Put32(&h[4], 36 + dataBytes);
     Put32(&h[16], 16);
     Put16(&h[20], 1); // PCM

@@ -190,14 +190,17 @@ TEST_F(Window, EachSlotMarkerLiesWithinItsFittedPiece) {
     std::vector<bool> pieceSky(static_cast<size_t>(width * height));
     const int top = height / 8, bottom = height * 3 / 4; // between the label and the bar
     for (int y = top; y < bottom; ++y)
-        for (int x = 0; x < width; ++x) pieceSky[static_cast<size_t>(y * width + x)] = sky(x, y);
+        for (int x = 0; x < width; ++x)
+            pieceSky[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                sky(x, y);
     ASSERT_TRUE(Load(markers));
     int drawn = 0, outside = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < width; ++x) {
             if (sky(x, y)) continue;
             ++drawn;
-            if (pieceSky[static_cast<size_t>(y * width + x)]) ++outside;
+            if (pieceSky[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)])
+                ++outside;
         }
     ASSERT_GT(drawn, 5000) << "the model and its markers are drawn";
     // A few edge pixels may round differently; a marker bigger than its piece gives hundreds.

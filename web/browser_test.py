@@ -103,8 +103,12 @@ class PageTest(unittest.TestCase):
     def strip_at_rest(self):
         """The cards as the strip shows them once the level's strip stops gliding."""
         self.wait_event("level_loaded")
-        # The strip glides in after the level loads; the trace tells when it has come to rest.
-        return self.wait_event("strip")[-1]["cards"]
+        # A row that fits the screen is laid out at once; one that does not glides in and the
+        # trace says when it comes to rest ("strip"). Either way half a second of frames is past
+        # any glide, and the last of the two events is where the cards rest.
+        self.wait_frames(30)
+        shown = [e for e in self.trace() if e["event"] in ("level_loaded", "strip")]
+        return shown[-1]["cards"]
 
     def canvas(self):
         return self.page.evaluate("(() => { const c = document.getElementById('canvas');"
@@ -294,7 +298,7 @@ class Sound(PageTest):
 
     def tap(self, point):
         self.page.touch("touchStart", [point])
-        time.sleep(0.05)
+        self.wait_frames(3)  # a tap the game sees held for a few frames
         self.page.touch("touchEnd", [])
 
     def speaker(self):
@@ -316,8 +320,7 @@ class Sound(PageTest):
             LiveGame.drag(self, "touch", self.to_page(*LiveGame.centre(card)), self.to_page(*slots[card["type"]]))
             self.wait_event("drop", n + 1)
             if n < 3:
-                self.wait_event("strip", n + 1)
-                time.sleep(0.5)
+                self.wait_event("strip", n + 1)  # at rest again, closed up
                 cards = self.events("strip")[-1]["cards"]
         self.wait_event("win")
         # The touches resumed the page's sound; the win's fireworks play on under the panel.
@@ -333,7 +336,7 @@ class Sound(PageTest):
         before = self.audio()["sounding"]
         self.tap(self.to_page(*LiveGame.centre(cards[0])))
         self.wait_event("drop")
-        time.sleep(0.5)
+        self.wait_frames(30)  # past the moment the press's and the refusal's sounds would start
         self.assertEqual(self.audio()["sounding"], before, "muted, a press sends no sound")
         self.tap(self.speaker())
         self.page.wait_for("!snapfit.audio().muted", 5, "the speaker button to unmute")

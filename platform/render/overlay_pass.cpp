@@ -3,6 +3,7 @@
 #include "platform/camera/camera.h"
 #include "platform/render/font.h"
 #include "platform/render/gizmos.h"
+#include "platform/render/quad_shaders.h"
 #include "platform/render/render_stats.h"
 #include "platform/time/screen.h"
 #include "platform/ui/gui.h"
@@ -17,35 +18,8 @@
 namespace engine {
 namespace {
 
-// Position, colour and texture coordinate; the same layout for gizmo lines (uv unused).
-const char* OVERLAY_VS = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uTransform;
-out vec4 vColor;
-out vec2 vUv;
-void main() {
-    vColor = aColor;
-    vUv = aUv;
-    gl_Position = uTransform * vec4(aPosition, 1.0);
-})";
-
-// uMode 0: the texture tinted by the vertex colour; 1: the font atlas's coverage as alpha.
-const char* OVERLAY_FS = R"(#version 300 es
-precision mediump float;
-in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTexture;
-uniform int uMode;
-out vec4 fragColor;
-void main() {
-    if (uMode == 1) fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r);
-    else fragColor = vColor * texture(uTexture, vUv);
-})";
-
-constexpr int FLOATS = 9;
-constexpr int MODE_TEXTURE = 0, MODE_TEXT = 1;
+constexpr int FLOATS = quad_shaders::FLOATS;
+constexpr int MODE_TEXTURE = quad_shaders::MODE_SPRITE, MODE_TEXT = quad_shaders::MODE_TEXT;
 constexpr int MODE_LINES = 2; // gizmo lines: drawn as GL lines, with the white texture
 
 GLuint CompileShader(GLenum kind, const char* source) {
@@ -82,8 +56,8 @@ struct OverlayPass::Gl {
 OverlayPass::OverlayPass() : gl_(std::make_unique<Gl>()) {
     Gl& g = *gl_;
     g.program = glCreateProgram();
-    const GLuint vs = CompileShader(GL_VERTEX_SHADER, OVERLAY_VS),
-                 fs = CompileShader(GL_FRAGMENT_SHADER, OVERLAY_FS);
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER, quad_shaders::VS),
+                 fs = CompileShader(GL_FRAGMENT_SHADER, quad_shaders::FS);
     glAttachShader(g.program, vs);
     glAttachShader(g.program, fs);
     glLinkProgram(g.program);

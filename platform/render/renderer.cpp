@@ -8,6 +8,7 @@
 #include "platform/render/mesh_ghost.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/primitive_mesh.h"
+#include "platform/render/quad_shaders.h"
 #include "platform/render/render_stats.h"
 #include "platform/render/ui_particles.h"
 #include "platform/time/screen.h"
@@ -63,43 +64,10 @@ void main() {
     fragColor = vec4(mix(uColor.rgb, lit, uLit), uColor.a);
 })";
 
-// Particles and UI share one vertex layout: position, colour, texture coordinate.
-const char* QUAD_VS = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uTransform;
-out vec4 vColor;
-out vec2 vUv;
-void main() {
-    vColor = aColor;
-    vUv = aUv;
-    gl_Position = uTransform * vec4(aPosition, 1.0);
-})";
-
-// uMode 0: a sprite tinted by the vertex colour; 1: the font atlas's coverage as alpha;
-// 2: a soft round particle.
-const char* QUAD_FS = R"(#version 300 es
-precision mediump float;
-in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTexture;
-uniform int uMode;
-out vec4 fragColor;
-void main() {
-    if (uMode == 1) {
-        fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r);
-    } else if (uMode == 2) {
-        float r = length(vUv * 2.0 - 1.0);
-        fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.55, 1.0, r)));
-    } else {
-        fragColor = vColor * texture(uTexture, vUv);
-    }
-})";
-
-constexpr int QUAD_FLOATS = 9; // position 3, colour 4, uv 2
-// What QUAD_FS does with a batch.
-constexpr int MODE_SPRITE = 0, MODE_TEXT = 1, MODE_PARTICLE = 2;
+using quad_shaders::MODE_PARTICLE;
+using quad_shaders::MODE_SPRITE;
+using quad_shaders::MODE_TEXT;
+constexpr int QUAD_FLOATS = quad_shaders::FLOATS;
 
 /// Logs why a shader did not compile or a program did not link; the sources are the
 /// renderer's own, so this means a GL without what ES 3.0 promises.
@@ -185,7 +153,7 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
     g.uLit = glGetUniformLocation(g.meshProgram, "uLit");
     g.uLightDirection = glGetUniformLocation(g.meshProgram, "uLightDirection");
     g.uToViewer = glGetUniformLocation(g.meshProgram, "uToViewer");
-    g.quadProgram = Link(QUAD_VS, QUAD_FS);
+    g.quadProgram = Link(quad_shaders::VS, quad_shaders::FS);
     g.uTransform = glGetUniformLocation(g.quadProgram, "uTransform");
     g.uTexture = glGetUniformLocation(g.quadProgram, "uTexture");
     g.uMode = glGetUniformLocation(g.quadProgram, "uMode");

@@ -1,0 +1,46 @@
+#pragma once
+
+// The shaders of everything drawn as textured, coloured quads: particles and the UI in the
+// renderer, gizmo lines and the immediate-mode GUI in the overlay pass. One vertex layout:
+// position 3, colour 4, texture coordinate 2 floats.
+
+namespace engine::quad_shaders {
+
+inline constexpr int FLOATS = 9;
+/// What FS does with a batch (its uMode uniform).
+inline constexpr int MODE_SPRITE = 0, MODE_TEXT = 1, MODE_PARTICLE = 2;
+
+inline constexpr const char* VS = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uTransform;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    vColor = aColor;
+    vUv = aUv;
+    gl_Position = uTransform * vec4(aPosition, 1.0);
+})";
+
+// uMode 0: a sprite tinted by the vertex colour; 1: the font atlas's coverage as alpha;
+// 2: a soft round particle.
+inline constexpr const char* FS = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+in vec2 vUv;
+uniform sampler2D uTexture;
+uniform int uMode;
+out vec4 fragColor;
+void main() {
+    if (uMode == 1) {
+        fragColor = vec4(vColor.rgb, vColor.a * texture(uTexture, vUv).r);
+    } else if (uMode == 2) {
+        float r = length(vUv * 2.0 - 1.0);
+        fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.55, 1.0, r)));
+    } else {
+        fragColor = vColor * texture(uTexture, vUv);
+    }
+})";
+
+} // namespace engine::quad_shaders

@@ -80,6 +80,7 @@ void InputController::Drop(bool fromLift) {
         success = true;
         onSnap.Invoke();
     } else {
+        lastDrop = {piece->GetTransform()->Position(), nullptr, 0};
         engine::Destroy(piece->GetGameObject());
         if (card) card->SetEnableImg();
         onRefuse.Invoke();
@@ -99,26 +100,31 @@ void InputController::Move(ItemObjectInfo* info, ItemInfoUI* card, ItemDrag* pie
     UIMainManager::Instance()->bottomPannel->Remove(card->Id);
     const glm::vec3 slot = info->GetTransform()->Position();
     vtPos = {slot.x, slot.y, slot.z - 0.1f};
+    if (engine::GameObject* child = piece->itemChild.Get())
+        lastDrop = {slot, child->GetTransform(), CHILD_GLIDE};
+    else
+        lastDrop = {slot, piece->GetTransform(), PIECE_GLIDE};
     engine::Ref<ItemObjectInfo> target = info;
     engine::Ref<engine::GameObject> pieceObject = piece->GetGameObject();
     if (engine::GameObject* child = piece->itemChild.Get()) {
         engine::Ref<engine::GameObject> childRef = child;
         child->GetTransform()->SetParent(nullptr, true);
-        engine::Tweens::Move(child->GetTransform(), vtPos, 0.1f)->OnComplete([childRef, target, pieceObject] {
-            // The level torn down during the glide takes the piece with it: nothing floats
-            // over the next one.
-            if (!target) {
-                if (childRef) engine::Destroy(childRef.Get());
+        engine::Tweens::Move(child->GetTransform(), vtPos, CHILD_GLIDE)
+            ->OnComplete([childRef, target, pieceObject] {
+                // The level torn down during the glide takes the piece with it: nothing floats
+                // over the next one.
+                if (!target) {
+                    if (childRef) engine::Destroy(childRef.Get());
+                    if (pieceObject) engine::Destroy(pieceObject.Get());
+                    return;
+                }
+                if (!childRef) return;
+                childRef->GetTransform()->SetParent(target->GetTransform()->Root(), true);
+                target->SetActiveMesh(false);
                 if (pieceObject) engine::Destroy(pieceObject.Get());
-                return;
-            }
-            if (!childRef) return;
-            childRef->GetTransform()->SetParent(target->GetTransform()->Root(), true);
-            target->SetActiveMesh(false);
-            if (pieceObject) engine::Destroy(pieceObject.Get());
-        });
+            });
     } else {
-        engine::Tweens::Move(piece->GetTransform(), vtPos, 0.2f)->OnComplete([pieceObject, target] {
+        engine::Tweens::Move(piece->GetTransform(), vtPos, PIECE_GLIDE)->OnComplete([pieceObject, target] {
             if (!pieceObject) return;
             if (!target) {
                 engine::Destroy(pieceObject.Get());

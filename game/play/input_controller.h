@@ -26,12 +26,26 @@ class InputController final : public engine::Component {
     SNAPFIT_OBJECT(InputController)
 public:
     static constexpr float REPORT_DELAY = 0.25f;
+    /// How long an accepted piece glides into its slot: a piece with a separate visible part
+    /// sends that part alone, quicker.
+    static constexpr float CHILD_GLIDE = 0.1f;
+    static constexpr float PIECE_GLIDE = 0.2f;
 
     engine::Ref<ItemDrag> item;
     /// Called as a drop is decided, for the scene's feedback (a sound, a vibration): a piece
     /// going into its slot, or a piece refused.
     engine::BoundEvent<> onSnap;
     engine::BoundEvent<> onRefuse;
+
+    /// The drop being reported, for those events' handlers: where it happened (the slot a
+    /// piece goes into, or where a refused piece vanished), the object that glides into the
+    /// slot (none for a refusal) and how long that glide takes.
+    struct DropInfo {
+        glm::vec3 position{0.0f};
+        engine::Ref<engine::Transform> piece;
+        float glide = 0;
+    };
+    const DropInfo& LastDrop() const { return lastDrop; }
 
     void Start() override;
     void OnFingerDown(const engine::Finger& finger);
@@ -59,4 +73,5 @@ private:
     /// Counts level changes: a report made before the last one no longer counts.
     int epoch = 0;
     glm::vec3 vtPos{0.0f};
+    DropInfo lastDrop;
 };

@@ -7,6 +7,8 @@
 #include "platform/camera/camera.h"
 #include "platform/input/touch.h"
 #include "platform/object/reflect.h"
+#include "platform/time/time.h"
+#include "platform/tween/tween.h"
 #include "platform/world/world.h"
 
 using Orvel::Core::Runtime::EventManager::EventManager;
@@ -59,7 +61,22 @@ engine::GameObject* ItemInfoUI::SpawnItem(glm::vec2 screen) {
 }
 
 void ItemInfoUI::SetEnableImg() {
-    if (!matched) img->SetEnabled(true);
+    if (matched) return;
+    img->SetEnabled(true);
+    if (popDuration > 0) {
+        if (pop) pop.Stop();
+        pop = StartCoroutine(IePop());
+    }
+}
+
+engine::Routine ItemInfoUI::IePop() {
+    engine::Transform* t = img->GetTransform();
+    for (float e = 0; e < popDuration; e += engine::Time::DeltaTime()) {
+        const float s = popFrom + (1.0f - popFrom) * engine::Evaluate(engine::Ease::OutBack, e / popDuration);
+        t->SetLocalScale({s, s, 1});
+        co_yield nullptr;
+    }
+    t->SetLocalScale({1, 1, 1});
 }
 
 void ItemInfoUI::SetMatched() {
@@ -77,5 +94,7 @@ SNAPFIT_REGISTER(ItemInfoUI, void) {
         .Method("PointerDown", static_cast<void (ItemInfoUI::*)()>(&ItemInfoUI::PointerDown))
         .Method("PointerDown",
                 static_cast<void (ItemInfoUI::*)(const engine::PointerEventData&)>(&ItemInfoUI::PointerDown))
+        .Field("popFrom", &ItemInfoUI::popFrom, engine::FieldRange::Between(0, 1))
+        .Field("popDuration", &ItemInfoUI::popDuration, engine::FieldRange::Between(0, 2))
         .Method("SetEnableImg", &ItemInfoUI::SetEnableImg);
 }

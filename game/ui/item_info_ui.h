@@ -3,6 +3,7 @@
 #include "game/data/object_type.h"
 #include "game/flow/game_events.h"
 #include "platform/object/component.h"
+#include "platform/routine/routine.h"
 #include "platform/ui/image.h"
 #include "platform/ui/pointer_handlers.h"
 
@@ -15,6 +16,10 @@ public:
     engine::Ref<engine::Image> itemRaycast;
     /// The card's current position in the strip, 0 for the leftmost.
     int Id = 0;
+    /// The picture's return: it grows from popFrom of its size to its own with a slight
+    /// overshoot, over popDuration seconds (0: at once).
+    float popFrom = 0.6f;
+    float popDuration = 0.25f;
 
     void Start() override;
     void OnDestroy() override;
@@ -33,5 +38,7 @@ public:
 private:
     engine::GameObject* SpawnItem(glm::vec2 screen);
     void MatchSuccessEventCallback(const MatchSuccessEvent& e);
+    engine::Routine IePop();
+    engine::RoutineHandle pop;
     bool matched = false;
 };

@@ -1,6 +1,7 @@
 #include "game/play/drop_feedback.h"
 
 #include "game/play/input_controller.h"
+#include "platform/camera/camera.h"
 #include "platform/object/reflect.h"
 #include "platform/time/time.h"
 #include "platform/world/world.h"
@@ -16,22 +17,31 @@ constexpr float PI = 3.14159265358979f;
 void DropFeedback::OnSnap() {
     if (!inputController) return;
     const InputController::DropInfo& drop = inputController->LastDrop();
-    if (snapBurst) engine::Instantiate(*snapBurst, drop.position, IDENTITY);
-    if (drop.piece && punchDuration > 0) StartCoroutine(IePunch(drop.piece, drop.glide));
+    StartCoroutine(IeLand(drop.piece, drop.position, drop.glide));
 }
 
 void DropFeedback::OnRefuse() {
     if (!inputController) return;
-    if (refusePuff) engine::Instantiate(*refusePuff, inputController->LastDrop().position, IDENTITY);
+    if (refusePuff) Spawn(*refusePuff, inputController->LastDrop().position);
 }
 
-engine::Routine DropFeedback::IePunch(engine::Ref<engine::Transform> piece, float glide) {
-    // The punch starts once the glide has ended and the piece has been handed to its model,
-    // so the scale it returns to is the one it keeps there.
+void DropFeedback::Spawn(const engine::GameObject& effect, const glm::vec3& at) {
+    glm::vec3 p = at;
+    if (const engine::Camera* camera = engine::Camera::Main())
+        p -= camera->GetTransform()->Forward() * towardCamera;
+    engine::Instantiate(effect, p, IDENTITY);
+}
+
+engine::Routine DropFeedback::IeLand(engine::Ref<engine::Transform> piece, glm::vec3 slot, float glide) {
+    // Both wait for the glide's end: until then the piece is drawn over everything and would
+    // hide the burst, and once it is handed to its model the scale it returns to is the one
+    // it keeps there.
     const engine::WaitForSeconds landing(glide);
     co_yield landing;
     co_yield nullptr;
-    if (!piece) co_return;
+    if (!piece) co_return; // the level went meanwhile
+    if (snapBurst) Spawn(*snapBurst, slot);
+    if (punchDuration <= 0) co_return;
     const glm::vec3 rest = piece->LocalScale();
     for (float t = 0; t < punchDuration; t += engine::Time::DeltaTime()) {
         if (!piece) co_return;
@@ -47,6 +57,7 @@ SNAPFIT_REGISTER(DropFeedback, void) {
     t.Field("inputController", &DropFeedback::inputController)
         .Field("snapBurst", &DropFeedback::snapBurst)
         .Field("refusePuff", &DropFeedback::refusePuff)
+        .Field("towardCamera", &DropFeedback::towardCamera, engine::FieldRange::Between(0, 100))
         .Field("punchScale", &DropFeedback::punchScale, engine::FieldRange::Between(1, 2))
         .Field("punchDuration", &DropFeedback::punchDuration, engine::FieldRange::Between(0, 2))
         .Method("OnSnap", &DropFeedback::OnSnap)

@@ -19,6 +19,8 @@ public:
     /// Effect templates spawned at the drop; each removes itself when done. Either may be unset.
     engine::Ref<engine::GameObject> snapBurst;
     engine::Ref<engine::GameObject> refusePuff;
+    /// How far towards the camera an effect is spawned, so the model does not hide it.
+    float towardCamera = 1.0f;
     /// The landed piece's scale at the punch's height (times its own), and the punch's length.
     float punchScale = 1.15f;
     float punchDuration = 0.2f;
@@ -27,5 +29,6 @@ public:
     void OnRefuse();
 
 private:
-    engine::Routine IePunch(engine::Ref<engine::Transform> piece, float glide);
+    void Spawn(const engine::GameObject& effect, const glm::vec3& at);
+    engine::Routine IeLand(engine::Ref<engine::Transform> piece, glm::vec3 slot, float glide);
 };

@@ -64,6 +64,12 @@ void WriteGameFixture(const std::string& dir, int levels, const std::string& sce
     Write(dir, "templates/animated.json",
           R"({ "objects": [ { "id": "a", "name": "Animated", "position": [0, 3, 0],
         "components": [ { "type": "Animator" }, { "type": "ItemController", "animator": { "ref": "a" } } ] } ] })");
+    for (const char* fx : {"snap", "puff"})
+        Write(dir, std::string("templates/") + fx + ".json",
+              std::string(R"({ "objects": [ { "name": ")") + fx + R"(", "components": [
+            { "type": "ParticleSystem", "looping": false, "duration": 0.2, "startLifetime": 0.3,
+              "rateOverTime": 0, "bursts": [ { "time": 0, "count": 5 } ] },
+            { "type": "Effect", "lifetime": 0.5 } ] } ] })");
     Write(dir, "templates/pencil.json",
           R"({ "objects": [ { "name": "Pencil", "components": [ { "type": "Pencil", "speed": 5 } ] } ] })");
     Write(dir, "levels/objects.json", R"({ "type": "ObjectData", "spriteDict": {
@@ -92,7 +98,11 @@ void WriteGameFixture(const std::string& dir, int levels, const std::string& sce
         { "id": "gm", "name": "GameManager", "components": [ { "type": "GameManager", "gameData": { "asset": "data/game.json" } } ] },
         { "id": "gc", "name": "GameController", "components": [
             { "type": "GameController", "inputController": { "ref": "gc" }, "levelController": { "ref": "gc" } },
-            { "type": "InputController" },
+            { "type": "InputController",
+              "onSnap": [ { "target": { "ref": "gc" }, "component": "DropFeedback", "method": "OnSnap" } ],
+              "onRefuse": [ { "target": { "ref": "gc" }, "component": "DropFeedback", "method": "OnRefuse" } ] },
+            { "type": "DropFeedback", "inputController": { "ref": "gc" },
+              "snapBurst": { "asset": "templates/snap.json" }, "refusePuff": { "asset": "templates/puff.json" } },
             { "type": "LevelController", "spawnArrow": { "ref": "spawner" }, "phaoHoa": { "ref": "fireworks" } },
             { "type": "FingerEvents",
               "onFingerDown": [ { "target": { "ref": "gc" }, "method": "OnFingerDown" } ],

@@ -137,7 +137,12 @@ void GameWatch::AfterFrame() {
         baselineIds_ = previousIds_;
         winSeen_ = false;
     }
-    if (waitingLoad_ && !cards_.empty() && std::none_of(cardIds_.begin(), cardIds_.end(), [this](int id) {
+    // The bar slides back in with the new cards: they are where a player can press them once
+    // it is home.
+    const engine::PanelAnimator* bar = ui->bottomPannel ? ui->bottomPannel->UiElement() : nullptr;
+    const bool barHome = !bar || bar->GetState() == engine::PanelAnimator::State::Visible;
+    if (waitingLoad_ && barHome && !cards_.empty() &&
+        std::none_of(cardIds_.begin(), cardIds_.end(), [this](int id) {
             return std::find(baselineIds_.begin(), baselineIds_.end(), id) != baselineIds_.end();
         })) {
         waitingLoad_ = false;

@@ -1,6 +1,7 @@
 #include "game/flow/level_controller.h"
 
 #include "game/flow/game_manager.h"
+#include "game/ui/ui_main_manager.h"
 #include "platform/object/reflect.h"
 #include "platform/tween/tween.h"
 #include "platform/world/world.h"
@@ -49,6 +50,9 @@ engine::Routine LevelController::IeWin() {
     phaoHoa->SetActive(true);
     item->SetActive(false);
     itemController->GetGameObject()->SetActive(true);
+    // The bar and its spent last card leave the screen for the win; the next level's strip
+    // brings the bar back.
+    if (UIMainManager* ui = UIMainManager::Instance(); ui && ui->bottomPannel) ui->bottomPannel->Hide();
     if (GameManager::Instance()->gameData->GetCurrentLevel() != 0) {
         itemController->SetAnimation("Run");
         co_yield engine::WaitForSeconds(1.0f);

@@ -23,6 +23,8 @@ void BottomPanel::CreateItem() {
         card->GetComponent<ItemInfoUI>()->SetInfo(id);
     }
     sss->GoToNextPanel();
+    // After a win the bar is away: it comes back carrying the new cards.
+    Show();
 }
 
 void BottomPanel::ClearSSS() {

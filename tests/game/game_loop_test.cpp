@@ -280,6 +280,35 @@ TEST_F(GameLoop, ContinueTappedTwiceMovesOneLevel) {
     EXPECT_EQ(FindObjectsOfType<ItemObjectInfo>().size(), 4u) << "one model built";
 }
 
+TEST_F(GameLoop, TheBarLeavesForTheWinAndComesBackWithTheNextStrip) {
+    Boot();
+    BottomPanel* bar = UIMainManager::Instance()->bottomPannel.Get();
+    ASSERT_TRUE(bar->IsVisible());
+    WinLevel();
+    Frames(2); // the win routine starts on the frame after the fourth report
+    EXPECT_FALSE(bar->IsVisible()) << "the bar leaves as the win starts";
+    Frames(70);
+    ASSERT_EQ(finishes, 1);
+    EXPECT_EQ(bar->UiElement()->GetState(), PanelAnimator::State::Hidden) << "away under the win panel";
+    ASSERT_EQ(Cards().size(), 1u) << "the spent last card went with it";
+
+    const glm::vec2 button = ScreenCenter("Continue");
+    Press(button);
+    Lift(button);
+    while (Cards().size() != 4u && Time::FrameCount() < 10000) {
+        EXPECT_FALSE(bar->IsVisible()) << "not back before the new cards, frame " << Time::FrameCount();
+        Frames(1);
+    }
+    ASSERT_EQ(Cards().size(), 4u);
+    EXPECT_TRUE(bar->IsVisible()) << "back with the new strip";
+    Frames(30);
+    EXPECT_EQ(bar->UiElement()->GetState(), PanelAnimator::State::Visible);
+    // The next level plays from the returned bar.
+    WinLevel();
+    Frames(100);
+    EXPECT_EQ(finishes, 2);
+}
+
 TEST_F(GameLoop, BothPieceShapesEndInTheModel) {
     Boot();
     Frames(20);

@@ -42,6 +42,7 @@ constexpr int SIZE = 128;
 constexpr int SUPER = 3; // samples per pixel along each axis
 constexpr int MARGIN = 12;
 constexpr int DEPTH_STEPS = 160;
+constexpr float MIN_SHORT = 40;
 
 struct Shape {
     const MeshRenderer* renderer;
@@ -70,6 +71,30 @@ bool Inside(const MeshRenderer& r, glm::vec3 p) {
     }
     }
     return false;
+}
+
+/// Grows every shape by GROW samples into the background around it, the nearest shape winning:
+/// a lid, a ladder rail or a barrel seen edge-on is a line a pixel or two wide, faint on a card
+/// at arm's length, and this gives it a stroke that reads. Broad shapes barely change.
+constexpr int GROW = SUPER * 2;
+
+void Thicken(std::vector<int>& seen, int n) {
+    const std::vector<int> before = seen;
+    for (int sy = 0; sy < n; ++sy)
+        for (int sx = 0; sx < n; ++sx) {
+            if (before[At(sx, sy, n)] >= 0) continue;
+            int best = -1, bestDistance = GROW * GROW + 1;
+            for (int dy = -GROW; dy <= GROW; ++dy)
+                for (int dx = -GROW; dx <= GROW; ++dx) {
+                    const int x = sx + dx, y = sy + dy, d = dx * dx + dy * dy;
+                    if (x < 0 || y < 0 || x >= n || y >= n || d >= bestDistance) continue;
+                    const int s = before[At(x, y, n)];
+                    if (s < 0) continue;
+                    best = s;
+                    bestDistance = d;
+                }
+            seen[At(sx, sy, n)] = best;
+        }
 }
 
 int Piece(const std::string& templatePath, const std::string& outPath) {
@@ -101,14 +126,20 @@ int Piece(const std::string& templatePath, const std::string& outPath) {
     }
     const float extent = std::max(hi.x - lo.x, hi.y - lo.y);
     const float scale = static_cast<float>(SIZE - 2 * MARGIN) / extent; // pixels per unit
+    // A long thin piece fitted by its length would be a sliver: its short side is stretched to
+    // at least MIN_SHORT pixels, so a ladder still shows rungs and a lid shows its knob.
+    const auto across = [&](float length) {
+        return length * scale < MIN_SHORT ? MIN_SHORT / std::max(length, 1e-6f) : scale;
+    };
+    const float scaleX = across(hi.x - lo.x), scaleY = across(hi.y - lo.y);
     const glm::vec2 centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2);
     const int n = SIZE * SUPER;
     // Which shape each sample sees first along +z (-1: background).
     std::vector<int> seen(static_cast<size_t>(n * n), -1);
     for (int sy = 0; sy < n; ++sy)
         for (int sx = 0; sx < n; ++sx) {
-            const float x = centre.x + ((static_cast<float>(sx) + 0.5f) / SUPER - SIZE / 2.0f) / scale;
-            const float y = centre.y + (SIZE / 2.0f - (static_cast<float>(sy) + 0.5f) / SUPER) / scale;
+            const float x = centre.x + ((static_cast<float>(sx) + 0.5f) / SUPER - SIZE / 2.0f) / scaleX;
+            const float y = centre.y + (SIZE / 2.0f - (static_cast<float>(sy) + 0.5f) / SUPER) / scaleY;
             for (int d = 0; d <= DEPTH_STEPS && seen[At(sx, sy, n)] < 0; ++d) {
                 const float z = lo.z + (hi.z - lo.z) * static_cast<float>(d) / DEPTH_STEPS;
                 for (size_t i = 0; i < shapes.size(); ++i) {
@@ -120,6 +151,7 @@ int Piece(const std::string& templatePath, const std::string& outPath) {
                 }
             }
         }
+    Thicken(seen, n);
     auto at = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= n || y >= n) return -1;
         return seen[At(x, y, n)];

@@ -89,7 +89,10 @@ TEST_F(Window, TheFirstLevelIsDrawnWithItsSkyModelLabelAndCards) {
     EXPECT_GT(box.b, 150) << "the pencil box's blue body";
     EXPECT_LT(box.r, 110);
     const Pixel bar = At(0.08f, 0.95f);
-    EXPECT_GT(std::min({bar.r, bar.g, bar.b}), 225) << "the pale card bar at the bottom";
+    // Pale, and tinted just enough that the white cards stand out from it.
+    EXPECT_GT(std::min({bar.r, bar.g, bar.b}), 195) << "the pale card bar at the bottom";
+    EXPECT_GT(bar.b, bar.r + 12) << "the bar's cool tint";
+    EXPECT_LT(bar.r, 245) << "a bar the white cards stand out from";
     // The label's blue letters inside its pale pill.
     EXPECT_GT(Count(0.38f, 0.03f, 0.62f, 0.09f, [](Pixel p) { return p.b > p.r + 60 && p.r < 140; }), 15);
     // The four card pictures: strongly coloured pixels on the bar.

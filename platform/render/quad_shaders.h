@@ -4,6 +4,8 @@
 // renderer, gizmo lines and the immediate-mode GUI in the overlay pass. One vertex layout:
 // position 3, colour 4, texture coordinate 2 floats.
 
+#include <GLES3/gl3.h>
+
 namespace engine::quad_shaders {
 
 inline constexpr int FLOATS = 9;
@@ -42,5 +44,16 @@ void main() {
         fragColor = vColor * texture(uTexture, vUv);
     }
 })";
+
+/// Describes that layout to the bound vertex array, for the bound vertex buffer.
+inline void SetVertexLayout() {
+    const GLsizei stride = FLOATS * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(7 * sizeof(float)));
+}
 
 } // namespace engine::quad_shaders

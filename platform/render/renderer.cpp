@@ -185,13 +185,7 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
     glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
     glGenBuffers(1, &g.quadIbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
-    const GLsizei stride = QUAD_FLOATS * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(7 * sizeof(float)));
+    quad_shaders::SetVertexLayout();
     glBindVertexArray(0);
 
     const unsigned char white[4] = {255, 255, 255, 255};

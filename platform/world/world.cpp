@@ -223,17 +223,22 @@ void World::OnDeactivated(GameObject& root) {
     for (auto& c : *batch) DisableComponent(*c, true);
 }
 
+std::vector<GameObject*> World::CloneInert(const GameObject& original) {
+    CloneContext map;
+    auto clones = CloneTrees(
+        {&original}, [this](const std::string& n) { return CreateInert(n); }, map);
+    clones.front()->SetName(original.GetName() + "(Clone)");
+    return clones;
+}
+
 GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
     const Transform* t = original.GetTransform();
     if (parent == nullptr) return Instantiate(original, t->Position(), t->Rotation(), nullptr);
     // Under a parent the clone keeps the original's local pose (CloneTrees copies it), so a
     // template laid out for a container lands where it was laid out.
     if (!IsLive(&original)) return nullptr;
-    CloneContext map;
-    auto clones = CloneTrees(
-        {&original}, [this](const std::string& n) { return CreateInert(n); }, map);
+    const std::vector<GameObject*> clones = CloneInert(original);
     GameObject* root = clones.front();
-    root->SetName(original.GetName() + "(Clone)");
     root->GetTransform()->SetParent(parent, false);
     Activate(clones, false);
     return root;
@@ -242,11 +247,8 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
 GameObject* World::Instantiate(const GameObject& original, const glm::vec3& position,
                                const glm::quat& rotation, Transform* parent) {
     if (!IsLive(&original)) return nullptr;
-    CloneContext map;
-    auto clones = CloneTrees(
-        {&original}, [this](const std::string& n) { return CreateInert(n); }, map);
+    const std::vector<GameObject*> clones = CloneInert(original);
     GameObject* root = clones.front();
-    root->SetName(original.GetName() + "(Clone)");
     Transform* rt = root->GetTransform();
     if (parent) rt->SetParent(parent, false);
     rt->SetPosition(position);

@@ -130,6 +130,9 @@ public:
     }
 
 private:
+    /// A clone of `original`'s tree with its references inside it, named "<name>(Clone)"; its
+    /// objects are not yet active (Activate runs their hooks). The root comes first.
+    std::vector<GameObject*> CloneInert(const GameObject& original);
     friend class GameObject;
     friend class Component;
 

@@ -39,5 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     std::filesystem::remove(path + ".corrupt", ec);
+    std::filesystem::remove(path + ".lock", ec);
     return 0;
 }

@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     const snapfit::TouchFileResult r = snapfit::ReadTouchFile(path);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
     if (!r.error.empty()) {
         FUZZ_CHECK(r.touches.empty());
         FUZZ_CHECK(r.error.find('\n') == std::string::npos);

@@ -2,6 +2,7 @@
 
 // Runs the real program and reads what it wrote, for the whole-program tests.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -26,8 +27,7 @@ class ScratchDir {
 public:
     explicit ScratchDir(const std::string& prefix)
         : dir_(std::filesystem::temp_directory_path() /
-               ("snapfit-" + prefix + "-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+               ("snapfit-" + prefix + "-" + std::to_string(::getpid()) + "-" + TestName())) {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -38,6 +38,13 @@ public:
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
 private:
+    // A parameterised test's name holds a '/', which would leave the folder above behind.
+    static std::string TestName() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        return name;
+    }
+
     std::filesystem::path dir_;
 };
 

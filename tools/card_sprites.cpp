@@ -13,6 +13,7 @@
 #include "platform/object/game_object.h"
 #include "platform/object/reflect.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/primitive_mesh.h"
 #include "platform/world/world.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -36,7 +37,6 @@ size_t At(int x, int y, int width) {
 }
 
 using engine::MeshRenderer;
-using engine::PrimitiveMesh;
 
 constexpr int SIZE = 128;
 constexpr int SUPER = 3; // samples per pixel along each axis
@@ -51,26 +51,7 @@ struct Shape {
 };
 
 bool Inside(const MeshRenderer& r, glm::vec3 p) {
-    const glm::vec3 h = r.size * 0.5f;
-    switch (r.mesh) {
-    case PrimitiveMesh::Box:
-        return std::abs(p.x) <= h.x && std::abs(p.y) <= h.y && std::abs(p.z) <= h.z;
-    case PrimitiveMesh::Sphere: {
-        const glm::vec3 q = p / h;
-        return glm::dot(q, q) <= 1;
-    }
-    case PrimitiveMesh::Cylinder: {
-        const float x = p.x / h.x, z = p.z / h.z;
-        return std::abs(p.y) <= h.y && x * x + z * z <= 1;
-    }
-    case PrimitiveMesh::Cone: {
-        if (std::abs(p.y) > h.y) return false;
-        const float f = 0.5f - p.y / r.size.y; // 1 at the base, 0 at the apex
-        const float x = p.x / h.x, z = p.z / h.z;
-        return x * x + z * z <= f * f;
-    }
-    }
-    return false;
+    return engine::PrimitiveContains(engine::MeshShape::Of(r), p / r.size);
 }
 
 /// Grows every shape by GROW samples into the background around it, the nearest shape winning:

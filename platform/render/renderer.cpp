@@ -135,13 +135,51 @@ struct Renderer::Gpu {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
     };
-    std::array<Shape, 4> shapes{};
+    /// A shape's parameters, owning its profile, as the cache's key.
+    struct ShapeKey {
+        MeshShape shape;
+        std::vector<glm::vec2> profile;
+        operator MeshShape() const { // NOLINT(google-explicit-constructor): the cache looks up by views
+            MeshShape view = shape;
+            view.profile = profile;
+            return view;
+        }
+    };
+    /// Each distinct shape built and uploaded once, on its first draw, and kept for the
+    /// renderer's life; looked up by a view, so a draw that finds its mesh allocates nothing.
+    std::map<ShapeKey, Shape, MeshShapeLess> shapes;
+    const Shape& ShapeFor(const MeshShape& view);
     GLuint meshProgram = 0, quadProgram = 0;
     GLint uMvp = -1, uNormalMatrix = -1, uColor = -1, uLit = -1, uLightDirection = -1, uToViewer = -1;
     GLint uTransform = -1, uTexture = -1, uMode = -1;
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
     GLuint white = 0, fontRegular = 0, fontBold = 0;
 };
+
+const Renderer::Gpu::Shape& Renderer::Gpu::ShapeFor(const MeshShape& view) {
+    if (auto found = shapes.find(view); found != shapes.end()) return found->second;
+    ShapeKey key{view, {view.profile.begin(), view.profile.end()}};
+    key.shape.profile = {};
+    Shape& shape = shapes.emplace(std::move(key), Shape{}).first->second;
+    const MeshData mesh = BuildPrimitive(view);
+    glGenVertexArrays(1, &shape.vao);
+    glBindVertexArray(shape.vao);
+    glGenBuffers(1, &shape.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, shape.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                 mesh.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &shape.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shape.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint16_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    shape.count = static_cast<GLsizei>(mesh.indices.size());
+    return shape;
+}
 
 Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
     : world_(world), gpu_(std::make_unique<Gpu>()) {
@@ -157,27 +195,6 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
     g.uTransform = glGetUniformLocation(g.quadProgram, "uTransform");
     g.uTexture = glGetUniformLocation(g.quadProgram, "uTexture");
     g.uMode = glGetUniformLocation(g.quadProgram, "uMode");
-
-    for (int s = 0; s < 4; ++s) {
-        const MeshData mesh = BuildPrimitive(static_cast<PrimitiveMesh>(s));
-        Gpu::Shape& shape = g.shapes[static_cast<size_t>(s)];
-        glGenVertexArrays(1, &shape.vao);
-        glBindVertexArray(shape.vao);
-        glGenBuffers(1, &shape.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, shape.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-                     mesh.vertices.data(), GL_STATIC_DRAW);
-        glGenBuffers(1, &shape.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shape.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint16_t)),
-                     mesh.indices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-        shape.count = static_cast<GLsizei>(mesh.indices.size());
-    }
 
     glGenVertexArrays(1, &g.quadVao);
     glBindVertexArray(g.quadVao);
@@ -210,7 +227,7 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
 Renderer::~Renderer() {
     overlay_.reset();
     Gpu& g = *gpu_;
-    for (auto& s : g.shapes) {
+    for (auto& [key, s] : g.shapes) {
         glDeleteVertexArrays(1, &s.vao);
         glDeleteBuffers(1, &s.vbo);
         glDeleteBuffers(1, &s.ibo);
@@ -377,7 +394,8 @@ void Renderer::DrawMesh(const Item& item, const glm::mat4& viewProjection) {
     }
     glUniform4fv(g.uColor, 1, glm::value_ptr(colour));
     glUniform1f(g.uLit, m.lit ? 1.0f : 0.0f);
-    const Gpu::Shape& shape = g.shapes[static_cast<size_t>(m.mesh)];
+    const Gpu::Shape& shape = g.ShapeFor(MeshShape::Of(m));
+    if (shape.count == 0) return;
     glBindVertexArray(shape.vao);
     glDrawElements(GL_TRIANGLES, shape.count, GL_UNSIGNED_SHORT, nullptr);
     RenderStats::CountDrawCall();

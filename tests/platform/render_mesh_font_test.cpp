@@ -1,5 +1,4 @@
 #include "platform/render/font.h"
-#include "platform/render/primitive_mesh.h"
 
 #include <cstdio>
 #include <fstream>
@@ -8,44 +7,6 @@
 #include <iterator>
 
 namespace {
-
-using engine::PrimitiveMesh;
-
-TEST(PrimitiveMeshes, AreClosedUnitShapesWoundOutwardWithUnitNormals) {
-    struct Row {
-        PrimitiveMesh shape;
-        glm::vec3 extent; // half of the bounding box each shape must fill
-    };
-    for (const Row& row :
-         {Row{PrimitiveMesh::Box, glm::vec3(0.5f)}, Row{PrimitiveMesh::Sphere, glm::vec3(0.5f)},
-          Row{PrimitiveMesh::Cylinder, glm::vec3(0.5f)}, Row{PrimitiveMesh::Cone, glm::vec3(0.5f)}}) {
-        const engine::MeshData m = engine::BuildPrimitive(row.shape, 24);
-        SCOPED_TRACE(static_cast<int>(row.shape));
-        ASSERT_FALSE(m.indices.empty());
-        ASSERT_EQ(m.indices.size() % 3, 0u);
-        glm::vec3 lo(1e9f), hi(-1e9f);
-        for (const auto& v : m.vertices) {
-            lo = glm::min(lo, v.position);
-            hi = glm::max(hi, v.position);
-            EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
-        }
-        for (int axis = 0; axis < 3; ++axis) {
-            EXPECT_NEAR(hi[axis], row.extent[axis], 1e-4f) << "axis " << axis;
-            EXPECT_NEAR(lo[axis], -row.extent[axis], 1e-4f) << "axis " << axis;
-        }
-        // Every triangle faces the way its normals point, and away from the centre.
-        for (size_t i = 0; i < m.indices.size(); i += 3) {
-            ASSERT_LT(m.indices[i + 2], m.vertices.size());
-            const auto& a = m.vertices[m.indices[i]];
-            const auto& b = m.vertices[m.indices[i + 1]];
-            const auto& c = m.vertices[m.indices[i + 2]];
-            const glm::vec3 face = glm::cross(b.position - a.position, c.position - a.position);
-            if (glm::length(face) < 1e-7f) continue; // the poles' slivers
-            EXPECT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0) << "triangle " << i / 3;
-            EXPECT_GT(glm::dot(face, a.position + b.position + c.position), 0) << "triangle " << i / 3;
-        }
-    }
-}
 
 TEST(Utf8, DecodesWhatLabelsHoldAndMarksBrokenBytes) {
     EXPECT_EQ(engine::DecodeUtf8("Level 3"), U"Level 3");

@@ -178,7 +178,7 @@ void RoundedBox(MeshData& m, glm::vec3 radii, int steps) {
 /// cylinder; the ends' normals are those of their ellipse, so they shade round once stretched.
 void Capsule(MeshData& m, float cap, int segments) {
     cap = std::clamp(cap, 1e-3f, 0.5f);
-    const int steps = std::max(2, segments / 4); // per quarter turn
+    const int steps = std::max(2, segments / 6); // per quarter turn: smooth normals hide the facets
     std::vector<Ring> rings;
     for (int end = 0; end < 2; ++end)
         for (int k = 0; k <= steps; ++k) {
@@ -197,7 +197,8 @@ void Capsule(MeshData& m, float cap, int segments) {
 void Torus(MeshData& m, float tube, int segments) {
     tube = std::clamp(tube, 1e-3f, 0.5f);
     const float r = 0.5f * tube, centre = 0.5f - r;
-    const int around = std::max(3, segments / 2);
+    // A multiple of 4, so that the tube's outermost and topmost rings are among its steps.
+    const int around = std::max(4, segments * 3 / 8 / 4 * 4);
     std::vector<Ring> rings;
     // From the inside's bottom round the outside and back: the tube's section walked with the
     // solid on its left.
@@ -355,7 +356,7 @@ MeshData BuildPrimitive(const MeshShape& shape, int segments) {
         Cap(m, segments, -0.5f, -1.0f);
         break;
     case PrimitiveMesh::RoundedBox:
-        RoundedBox(m, shape.rounding, std::max(2, segments / 8));
+        RoundedBox(m, shape.rounding, std::max(2, segments / 16));
         break;
     case PrimitiveMesh::Capsule:
         Capsule(m, shape.rounding.y, segments);

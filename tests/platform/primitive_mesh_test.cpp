@@ -48,7 +48,7 @@ class PrimitiveMeshes : public ::testing::TestWithParam<MeshRow> {};
 
 TEST_P(PrimitiveMeshes, AreClosedUnitSolidsWoundOutwardWithUnitNormals) {
     const MeshRow& row = GetParam();
-    const engine::MeshData m = engine::BuildPrimitive(row.shape, 24);
+    const engine::MeshData m = engine::BuildPrimitive(row.shape); // as the renderer builds it
     ASSERT_FALSE(m.indices.empty());
     ASSERT_EQ(m.indices.size() % 3, 0u);
     ASSERT_LT(m.vertices.size(), 65536u);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/camera/camera_framing.h"
+#include "platform/object/component.h"
+#include "platform/object/ref.h"
+#include "platform/ui/rect_transform.h"
+
+namespace engine {
+
+/// On a RectTransform under a screen-space canvas that marks the screen left to the model
+/// (between the level label and the card bar, in canvas units, so it follows the UI's scale):
+/// each frame it hands its screen rectangle to `framing`, which centres the model in it.
+class FrameArea final : public Component {
+    SNAPFIT_OBJECT(FrameArea)
+public:
+    /// Before CameraFraming, so the area it frames in is this frame's.
+    static constexpr int EXECUTION_ORDER = CameraFraming::EXECUTION_ORDER - 1;
+    Ref<CameraFraming> framing;
+
+    void Update() override { Hand(); }
+    void LateUpdate() override { Hand(); }
+
+private:
+    void Hand();
+};
+
+/// On a panel's object that covers the screen (the win panel's, which its animator shows and
+/// hides): each frame it moves and scales its `panel` child, the box it draws, so that the box,
+/// measured with everything it draws (a banner standing out of it too), lies in the screen's
+/// free space beside the framed model: below it or to its right, whichever lets the box be
+/// larger, centred there and scaled down to fit (never up). Its own pivot goes to the box's
+/// middle, so an animated scale grows the box in place. Until `framing` has framed something
+/// the box keeps its authored place.
+class PanelPlacement final : public Component {
+    SNAPFIT_OBJECT(PanelPlacement)
+public:
+    Ref<CameraFraming> framing;
+    /// The box, a child anchored at this object's middle: its rectangle and its drawn
+    /// descendants' are what must fit.
+    Ref<RectTransform> panel;
+    /// Canvas units kept clear between the panel and the model, and the screen's edges.
+    float gap = 40;
+    float margin = 40;
+
+    void LateUpdate() override { Place(); }
+    /// Places the box now.
+    void Place();
+};
+
+} // namespace engine

@@ -85,7 +85,7 @@ TEST_F(Window, TheFirstLevelIsDrawnWithItsSkyModelLabelAndCards) {
 
     const Pixel sky = At(0.5f, 0.2f);
     EXPECT_GT(sky.b, sky.r + 30) << "a blue sky at the top";
-    const Pixel box = At(0.33f, 0.4f);
+    const Pixel box = At(0.33f, 0.5f);
     EXPECT_GT(box.b, 150) << "the pencil box's blue body";
     EXPECT_LT(box.r, 110);
     const Pixel bar = At(0.08f, 0.95f);
@@ -132,7 +132,7 @@ TEST_F(Window, AWonLevelIsDrawnAsTheNextOne) {
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(Load(shot));
     // The horn's brass tube runs across the middle where the pencil box stood.
-    const Pixel tube = At(0.45f, 0.35f);
+    const Pixel tube = At(0.45f, 0.425f);
     EXPECT_GT(tube.r, 170) << "brass";
     EXPECT_LT(tube.b, 90);
 }

@@ -4,6 +4,7 @@
 #include "platform/object/reflect.h"
 #include "platform/object/transform.h"
 #include "platform/time/screen.h"
+#include "platform/ui/canvas_group.h"
 #include "platform/ui/graphic.h"
 
 #include <algorithm>
@@ -39,6 +40,9 @@ void PanelPlacement::Place() {
     Rect model;
     RectTransform* own = GetComponent<RectTransform>();
     if (!framing || !panel || !own || !framing->FramedRect(model)) return;
+    // Hidden (its animator fades this object's group), it needs no place: most frames of a game.
+    if (const auto* group = GetComponent<CanvasGroup>(); group && group->IsEnabled() && group->alpha <= 0)
+        return;
     const Transform* parent = GetTransform()->Parent();
     const float unit = parent ? parent->LossyScale().x : 1.0f; // pixels per canvas unit
     if (unit <= 0) return;

@@ -9,15 +9,15 @@ namespace engine {
 
 /// On a RectTransform under a screen-space canvas that marks the screen left to the model
 /// (between the level label and the card bar, in canvas units, so it follows the UI's scale):
-/// each frame it hands its screen rectangle to `framing`, which centres the model in it.
+/// each frame it hands its screen rectangle to `framing`, which centres the model in it from
+/// then on.
 class FrameArea final : public Component {
     SNAPFIT_OBJECT(FrameArea)
 public:
-    /// Before CameraFraming, so the area it frames in is this frame's.
+    /// Before CameraFraming's late update, so the area it frames in is this frame's.
     static constexpr int EXECUTION_ORDER = CameraFraming::EXECUTION_ORDER - 1;
     Ref<CameraFraming> framing;
 
-    void Update() override { Hand(); }
     void LateUpdate() override { Hand(); }
 
 private:

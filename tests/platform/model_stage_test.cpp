@@ -6,7 +6,8 @@
 #include "platform/render/frame_to_shapes.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/time/screen.h"
-#include "platform/ui/model_space.h"
+#include "platform/ui/frame_area.h"
+#include "platform/ui/panel_placement.h"
 #include "ui_fixture.h"
 
 #include <glm/gtc/quaternion.hpp>

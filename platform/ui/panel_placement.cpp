@@ -1,4 +1,4 @@
-#include "platform/ui/model_space.h"
+#include "platform/ui/panel_placement.h"
 
 #include "platform/object/game_object.h"
 #include "platform/object/reflect.h"
@@ -13,7 +13,7 @@
 namespace engine {
 namespace {
 
-/// Grows `bounds` (in the space of `space`) by every drawn rectangle at or under `t`.
+/// Grows the box `low`..`high` (in the space of `space`) by every drawn rectangle at or under `t`.
 void GrowByDrawn(const Transform& t, const Transform& space, glm::vec2& low, glm::vec2& high) {
     const GameObject& object = *t.GetGameObject();
     if (!object.ActiveSelf()) return;
@@ -28,13 +28,6 @@ void GrowByDrawn(const Transform& t, const Transform& space, glm::vec2& low, glm
 }
 
 } // namespace
-
-void FrameArea::Hand() {
-    const auto* rect = GetComponent<RectTransform>();
-    if (!framing || !rect) return;
-    const auto corners = rect->GetWorldCorners();
-    framing->SetArea(Rect::MinMax(glm::vec2(corners[0]), glm::vec2(corners[2])));
-}
 
 void PanelPlacement::Place() {
     Rect model;
@@ -87,8 +80,6 @@ void PanelPlacement::Place() {
     const glm::vec2 pivot = centre / glm::vec2(width, height);
     if (glm::any(glm::greaterThan(glm::abs(own->Pivot() - pivot), glm::vec2(1e-4f)))) own->SetPivot(pivot);
 }
-
-SNAPFIT_REGISTER(FrameArea, void) { t.Field("framing", &FrameArea::framing); }
 
 SNAPFIT_REGISTER(PanelPlacement, void) {
     t.Field("framing", &PanelPlacement::framing)

@@ -21,8 +21,9 @@ public:
     /// The box, a child anchored at this object's middle: its rectangle and its drawn
     /// descendants' are what must fit.
     Ref<RectTransform> panel;
-    /// Canvas units kept clear between the panel and the model, and the screen's edges.
-    float gap = 40;
+    /// Canvas units kept clear between the panel and the model (room for its reaction: a sway,
+    /// a glow), and between the panel and the screen's edges.
+    float gap = 72;
     float margin = 40;
 
     void LateUpdate() override { Place(); }

@@ -317,6 +317,7 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& pcm) {
     };
     const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
     std::vector<unsigned char> h;
+    h.reserve(44); // the header's size; also keeps GCC 12's -O3 overflow check from a false alarm
     auto put = [&h](const std::vector<unsigned char>& v) { h.insert(h.end(), v.begin(), v.end()); };
     auto tag = [&h](const char* s) { h.insert(h.end(), s, s + 4); };
     tag("RIFF"), put(u32(36 + bytes)), tag("WAVE"), tag("fmt "), put(u32(16));

@@ -10,6 +10,7 @@
 #include "platform/render/primitive_mesh.h"
 #include "platform/render/quad_shaders.h"
 #include "platform/render/render_stats.h"
+#include "platform/render/shadow_pass.h"
 #include "platform/render/ui_particles.h"
 #include "platform/time/screen.h"
 #include "platform/ui/canvas_group.h"
@@ -222,10 +223,12 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
                          (error.empty() ? "" : " (" + error + ")"));
     }
     overlay_ = std::make_unique<OverlayPass>();
+    shadows_ = std::make_unique<ShadowPass>();
 }
 
 Renderer::~Renderer() {
     overlay_.reset();
+    shadows_.reset();
     Gpu& g = *gpu_;
     for (auto& [key, s] : g.shapes) {
         glDeleteVertexArrays(1, &s.vao);
@@ -334,6 +337,11 @@ void Renderer::DrawCamera(const Camera& camera) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     for (const Item& item : opaque) DrawMesh(item, viewProjection);
+    // Contact shadows lie on the ground among the opaque shapes; the see-through ones come after.
+    shadows_->Draw(world_, viewProjection);
+    glUseProgram(g.meshProgram);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     // Ghosts: their depth first, then their colour on the front surface only, so the shapes
     // of one stand-in do not show through each other.
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);

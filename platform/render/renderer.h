@@ -3,6 +3,7 @@
 #include "platform/object/ref.h"
 #include "platform/render/font.h"
 #include "platform/render/overlay_pass.h"
+#include "platform/render/shadow_pass.h"
 #include "platform/ui/graphic.h"
 #include "platform/world/world.h"
 
@@ -24,10 +25,10 @@ class Sprite;
 /// Draws a world with OpenGL ES 3.0 (WebGL 2 in the browser) into the current context's
 /// default framebuffer, at the drawing point of every frame: each enabled camera in depth
 /// order clears its part of the screen and draws the MeshRenderers (opaque ones first, then
-/// transparent ones far to near) and the live particles; then the UI is drawn over
-/// everything, canvas by canvas, in the UI's drawing order. Shapes under a MeshGhost are
-/// drawn as see-through stand-ins after the opaque ones; shapes carried under a finger
-/// (DrawOver) are drawn last, over the UI, with a soft shadow.
+/// the ContactShadows on the ground, then transparent ones far to near) and the live particles; then the UI
+/// is drawn over everything, canvas by canvas, in the UI's drawing order. Shapes under a MeshGhost are drawn
+/// as see-through stand-ins after the opaque ones; shapes carried under a finger (DrawOver) are drawn last,
+/// over the UI, with a soft shadow.
 ///
 /// Made once a GL context is current, and added to the world as a system by whoever owns
 /// both; it must be removed from the world before it goes.
@@ -74,6 +75,8 @@ private:
     std::map<const Sprite*, Texture> textures_;
     /// The debug layers: gizmos after each camera's scene, the immediate-mode GUI last.
     std::unique_ptr<OverlayPass> overlay_;
+    /// The models' contact shadows, after the opaque shapes.
+    std::unique_ptr<ShadowPass> shadows_;
     // Reused every frame.
     std::vector<Graphic*> graphics_;
     UiMesh textMesh_;

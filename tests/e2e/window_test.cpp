@@ -85,7 +85,7 @@ TEST_F(Window, TheFirstLevelIsDrawnWithItsSkyModelLabelAndCards) {
 
     const Pixel sky = At(0.5f, 0.2f);
     EXPECT_GT(sky.b, sky.r + 30) << "a blue sky at the top";
-    const Pixel box = At(0.33f, 0.4f);
+    const Pixel box = At(0.33f, 0.5f);
     EXPECT_GT(box.b, 150) << "the pencil box's blue body";
     EXPECT_LT(box.r, 110);
     const Pixel bar = At(0.08f, 0.95f);
@@ -132,7 +132,7 @@ TEST_F(Window, AWonLevelIsDrawnAsTheNextOne) {
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(Load(shot));
     // The horn's brass tube runs across the middle where the pencil box stood.
-    const Pixel tube = At(0.45f, 0.35f);
+    const Pixel tube = At(0.45f, 0.425f);
     EXPECT_GT(tube.r, 170) << "brass";
     EXPECT_LT(tube.b, 90);
 }
@@ -224,6 +224,69 @@ TEST_F(Window, ACardRowThatFitsIsCentred) {
         const auto& last = cards.back()["screen"];
         const float right = last[0].get<float>() + last[2].get<float>();
         EXPECT_NEAR((left + right) / 2, 270.0f, 1.5f) << cards.size() << " cards at frame " << row["frame"];
+    }
+}
+
+TEST_F(Window, TheWinPanelLeavesTheModelInViewAndItsBannerClearOfTheButton) {
+    // A tablet (4:3, 9.7 inches), a wide desktop window and a phone: the panel eased in.
+    struct Screen {
+        const char* size;
+        int dpi;
+    };
+    for (const Screen screen : {Screen{"1024x768", 132}, Screen{"960x540", 96}, Screen{"540x960", 210}}) {
+        SCOPED_TRACE(screen.size);
+        const std::string base = std::string("--level 2 --autoplay 1 --size ") + screen.size + " --dpi " +
+                                 std::to_string(screen.dpi);
+        const std::string trace = Path(std::string("win-") + screen.size + ".jsonl");
+        ASSERT_EQ(RunWindowed(base + " --trace " + trace).status, 0);
+        const auto events = e2e::ReadTrace(trace);
+        const auto shown = e2e::Events(events, "panel_shown");
+        const auto loaded = e2e::Events(events, "level_loaded");
+        ASSERT_FALSE(shown.empty());
+        ASSERT_FALSE(loaded.empty());
+        const std::string shot = Path(std::string("panel-") + screen.size + ".png");
+        // Cut short before continue is pressed, autoplay reports the level unwon.
+        RunWindowed(base + " --frames " + std::to_string(shown[0]["frame"].get<int>() + 25) +
+                    " --screenshot " + shot);
+        ASSERT_TRUE(Load(shot));
+
+        // The panel is the only thing drawn over the dim, so the only pure white; the banner is
+        // amber, the button green.
+        struct Box {
+            int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1, count = 0;
+            void Add(int x, int y) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                ++count;
+            }
+        } panel, banner, button;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Pixel p = At((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
+                                   (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
+                if (std::min({p.r, p.g, p.b}) >= 250) panel.Add(x, y);
+                if (p.r > 230 && p.g > 150 && p.g < 205 && p.b < 70) banner.Add(x, y);
+                if (p.g > 130 && p.r < 100 && p.b < 100 && p.g > p.r + 60) button.Add(x, y);
+            }
+        ASSERT_GT(panel.count, 2000) << "the panel is drawn";
+        // Only the button's green inside the panel: the tank is green too.
+        Box inside;
+        for (int y = panel.y0; y <= panel.y1; ++y)
+            for (int x = panel.x0; x <= panel.x1; ++x) {
+                const Pixel p = At((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
+                                   (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
+                if (p.g > 130 && p.r < 100 && p.b < 100 && p.g > p.r + 60) inside.Add(x, y);
+            }
+        ASSERT_GT(banner.count, 1500) << "the star banner shows";
+        ASSERT_GT(inside.count, 1500) << "the Continue button shows";
+        EXPECT_LT(banner.y1, inside.y0) << "the banner stands above the button, not behind it";
+        // Every slot of the model (where the level put it) lies outside the panel.
+        for (const auto& slot : loaded[0]["slots"]) {
+            const int x = static_cast<int>(slot["screen"][0].get<float>());
+            const int y = height - 1 - static_cast<int>(slot["screen"][1].get<float>());
+            EXPECT_FALSE(x >= panel.x0 && x <= panel.x1 && y >= panel.y0 && y <= panel.y1)
+                << "slot at " << x << "," << y << " under the panel [" << panel.x0 << "," << panel.y0 << " - "
+                << panel.x1 << "," << panel.y1 << "]";
+        }
     }
 }
 

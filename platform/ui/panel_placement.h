@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/camera/camera_framing.h"
+#include "platform/object/component.h"
+#include "platform/object/ref.h"
+#include "platform/ui/rect_transform.h"
+
+namespace engine {
+
+/// On a panel's object that covers the screen (the win panel's, which its animator shows and
+/// hides): each frame it moves and scales its `panel` child, the box it draws, so that the box,
+/// measured with everything it draws (a banner standing out of it too), lies in the screen's
+/// free space beside the framed model: below it or to its right, whichever lets the box be
+/// larger, centred there and scaled down to fit (never up). Its own pivot goes to the box's
+/// middle, so an animated scale grows the box in place. Until `framing` has framed something
+/// the box keeps its authored place.
+class PanelPlacement final : public Component {
+    SNAPFIT_OBJECT(PanelPlacement)
+public:
+    Ref<CameraFraming> framing;
+    /// The box, a child anchored at this object's middle: its rectangle and its drawn
+    /// descendants' are what must fit.
+    Ref<RectTransform> panel;
+    /// Canvas units kept clear between the panel and the model (room for its reaction: a sway,
+    /// a glow), and between the panel and the screen's edges.
+    float gap = 72;
+    float margin = 40;
+
+    void LateUpdate() override { Place(); }
+    /// Places the box now.
+    void Place();
+};
+
+} // namespace engine

@@ -182,12 +182,14 @@ TEST_F(Window, EachSlotMarkerLiesWithinItsFittedPiece) {
                 " --screenshot " + markers);
     RunWindowed("--level 2 --autoplay 1 --size 540x960 --frames " + std::to_string(fitted + 1) +
                 " --screenshot " + pieces);
-    // Sky: within a few levels of the same row's left edge, which the model never reaches.
-    const auto sky = [this](int x, int y) {
+    // Sky: within a few levels of the same row's left edge, which the model never reaches. A
+    // marker is drawn well clear of it; the contact shadow's faint tail, which shifts a little
+    // as the pieces come in, is not a marker, hence the looser bound for the markers' picture.
+    const auto sky = [this](int x, int y, int tolerance = 12) {
         const Pixel p = At((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
                            (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
         const Pixel edge = At(0.0f, (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
-        return std::abs(p.r - edge.r) + std::abs(p.g - edge.g) + std::abs(p.b - edge.b) < 12;
+        return std::abs(p.r - edge.r) + std::abs(p.g - edge.g) + std::abs(p.b - edge.b) < tolerance;
     };
     ASSERT_TRUE(Load(pieces));
     std::vector<bool> pieceSky(static_cast<size_t>(width * height));
@@ -200,7 +202,7 @@ TEST_F(Window, EachSlotMarkerLiesWithinItsFittedPiece) {
     int drawn = 0, outside = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < width; ++x) {
-            if (sky(x, y)) continue;
+            if (sky(x, y, 24)) continue;
             ++drawn;
             if (pieceSky[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)])
                 ++outside;

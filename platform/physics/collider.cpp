@@ -48,8 +48,4 @@ SNAPFIT_REGISTER(SphereCollider, void) {
         .Field("radius", &SphereCollider::radius);
 }
 
-SNAPFIT_REGISTER(Rigidbody, void) {
-    t.Field("isKinematic", &Rigidbody::isKinematic).Field("useGravity", &Rigidbody::useGravity);
-}
-
 } // namespace engine

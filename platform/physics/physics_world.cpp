@@ -4,12 +4,29 @@
 #include "platform/physics/collider.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace engine {
+namespace {
+
+bool touch(const physics::Aabb& p, const physics::Aabb& q) {
+    return p.min.x <= q.max.x && q.min.x <= p.max.x && p.min.y <= q.max.y && q.min.y <= p.max.y &&
+           p.min.z <= q.max.z && q.min.z <= p.max.z;
+}
+
+// Tight bounds padded like the queries', so rounding in the float boxes cannot hide a touch that
+// the exact test would find.
+physics::Aabb padded(const physics::Aabb& b) {
+    const glm::vec3 pad = 1e-5f * (glm::vec3(1.0f) + glm::abs(b.min) + glm::abs(b.max));
+    return {b.min - pad, b.max + pad};
+}
+
+} // namespace
 
 void PhysicsWorld::Add(Collider& c) {
     if (std::find(colliders_.begin(), colliders_.end(), &c) != colliders_.end()) return;
     colliders_.push_back(&c);
+    changedSinceStep_.push_back(1);
     shapes_.emplace_back();
     Built b;
     b.transform = c.GetTransform();
@@ -23,6 +40,7 @@ void PhysicsWorld::Remove(Collider& c) {
         const size_t at = static_cast<size_t>(it - colliders_.begin());
         if (built_[at].leaf != physics::AabbTree::NONE) tree_.Remove(built_[at].leaf);
         colliders_.erase(it);
+        changedSinceStep_.erase(changedSinceStep_.begin() + static_cast<std::ptrdiff_t>(at));
         shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(at));
         built_.erase(built_.begin() + static_cast<std::ptrdiff_t>(at));
         // Later colliders moved down one place; their leaves name them by place.
@@ -45,6 +63,7 @@ void PhysicsWorld::Build(size_t i) {
     b.layer = c.GetGameObject()->layer;
     b.isTrigger = c.isTrigger;
     b.fresh = false;
+    changedSinceStep_[i] = 1;
     if (b.leaf == physics::AabbTree::NONE) {
         b.leaf = tree_.Insert(shapes_[i].Bounds(), static_cast<uint32_t>(i));
     } else {
@@ -72,36 +91,22 @@ bool PhysicsWorld::HasBody(uint32_t i) {
     return known != 0;
 }
 
-void PhysicsWorld::OnPhysics() {
-    // Field edits that moved nothing are caught here at the latest.
-    synced_ = false;
-    Sync();
-    // Find the pairs that touch now; a contact begins for a pair that did not touch at the
-    // previous step. A pair needs a trigger and a body on either side. Candidates come from
-    // the tree and are then taken in the order of a loop over every pair, so contacts begin
-    // in the same order whatever the tree looks like.
+void PhysicsWorld::KeepTouching(const physics::Aabb& query, uint32_t i, uint32_t j) {
+    if (!colliders_[i]->isTrigger && !colliders_[j]->isTrigger) return;
+    if (!touch(query, shapes_[j].Bounds())) return;
+    candidates_.push_back({std::min(i, j), std::max(i, j)});
+}
+
+void PhysicsWorld::FindAllContacts() {
+    // Candidates come from the tree and are then taken in the order of a loop over every pair,
+    // so contacts begin in the same order whatever the tree looks like.
     const size_t n = colliders_.size();
-    candidates_.clear();
-    auto touch = [](const physics::Aabb& p, const physics::Aabb& q) {
-        return p.min.x <= q.max.x && q.min.x <= p.max.x && p.min.y <= q.max.y && q.min.y <= p.max.y &&
-               p.min.z <= q.max.z && q.min.z <= p.max.z;
-    };
-    // Tight bounds padded like the queries', so rounding in the float boxes cannot hide a
-    // touch that the exact test would find.
-    auto padded = [](const physics::Aabb& b) {
-        const glm::vec3 pad = 1e-5f * (glm::vec3(1.0f) + glm::abs(b.min) + glm::abs(b.max));
-        return physics::Aabb{b.min - pad, b.max + pad};
-    };
-    auto consider = [&](uint32_t i, uint32_t j) {
-        if (!colliders_[i]->isTrigger && !colliders_[j]->isTrigger) return;
-        if (!touch(padded(shapes_[i].Bounds()), shapes_[j].Bounds())) return;
-        candidates_.push_back({std::min(i, j), std::max(i, j)});
-    };
     size_t triggers = 0;
     for (const Collider* c : colliders_) triggers += c->isTrigger ? 1 : 0;
     if (triggers * PAIR_WALK_BELOW_ONE_IN > n) {
         // Many triggers: one walk of the tree against itself.
-        tree_.QueryPairs(touch, consider);
+        tree_.QueryPairs(touch,
+                         [&](uint32_t i, uint32_t j) { KeepTouching(padded(shapes_[i].Bounds()), i, j); });
     } else {
         // A few triggers: a query for each.
         for (uint32_t i = 0; i < n; ++i) {
@@ -111,10 +116,46 @@ void PhysicsWorld::OnPhysics() {
                         [&](uint32_t j) {
                             // A pair of triggers is met from both ends; keep it once.
                             if (j == i || (colliders_[j]->isTrigger && j < i)) return;
-                            consider(i, j);
+                            KeepTouching(query, i, j);
                         });
         }
     }
+}
+
+void PhysicsWorld::FindContactsOfChanged() {
+    for (const uint32_t i : changed_) {
+        const physics::Aabb query = padded(shapes_[i].Bounds());
+        tree_.Query([&](const physics::Aabb& box) { return touch(box, query); },
+                    [&](uint32_t j) {
+                        // A pair of two changed colliders is met from both ends; keep it once.
+                        if (j == i || (changedSinceStep_[j] != 0 && j < i)) return;
+                        KeepTouching(query, i, j);
+                    });
+    }
+}
+
+void PhysicsWorld::OnPhysics() {
+    // Field edits that moved nothing are caught here at the latest.
+    synced_ = false;
+    Sync();
+    // Find the pairs that touch now; a contact begins for a pair that did not touch at the
+    // previous step. A pair needs a trigger and a body on either side.
+    const size_t n = colliders_.size();
+    changed_.clear();
+    for (uint32_t i = 0; i < n; ++i)
+        if (changedSinceStep_[i] != 0) changed_.push_back(i);
+    // A pair of colliders that were not built again since the last step has the same shapes
+    // and trigger flags as then; with no body come or gone, it touches as it did.
+    const bool onlyChanged =
+        stepped_ && bodyChanges_ == bodyChangesSeen_ && changed_.size() * PAIRS_OF_CHANGED_UP_TO_ONE_IN <= n;
+    candidates_.clear();
+    if (onlyChanged) {
+        FindContactsOfChanged();
+    } else {
+        FindAllContacts();
+    }
+    stepped_ = true;
+    bodyChangesSeen_ = bodyChanges_;
     std::sort(candidates_.begin(), candidates_.end());
     body_.assign(n, -1);
     nowTouching_.clear();
@@ -144,7 +185,23 @@ void PhysicsWorld::OnPhysics() {
         }
     }
     std::sort(nowPairs_.begin(), nowPairs_.end());
-    touching_.swap(nowPairs_);
+    if (onlyChanged) {
+        // The changed colliders' pairs are replaced by what was found now; the rest stay.
+        changedIds_.clear();
+        for (const uint32_t i : changed_) changedIds_.push_back(colliders_[i]->GetInstanceID());
+        std::sort(changedIds_.begin(), changedIds_.end());
+        auto isChanged = [&](int id) {
+            return std::binary_search(changedIds_.begin(), changedIds_.end(), id);
+        };
+        std::erase_if(touching_, [&](const Pair& p) { return isChanged(p.a) || isChanged(p.b); });
+        merged_.clear();
+        std::merge(touching_.begin(), touching_.end(), nowPairs_.begin(), nowPairs_.end(),
+                   std::back_inserter(merged_));
+        touching_.swap(merged_);
+    } else {
+        touching_.swap(nowPairs_);
+    }
+    for (const uint32_t i : changed_) changedSinceStep_[i] = 0;
     // Hooks run after the walk: they may move, enable or destroy colliders (and so change
     // the lists above, but not begun_, which nothing else touches).
     for (size_t e = 0; e < begun_.size(); ++e) {

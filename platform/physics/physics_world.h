@@ -29,6 +29,10 @@ public:
     /// The trigger step walks the tree against itself when more than one collider in this many
     /// is a trigger, and runs a query per trigger otherwise.
     static constexpr size_t PAIR_WALK_BELOW_ONE_IN = 8;
+    /// While at most one collider in this many changed since the last step (and no body came
+    /// or went), the step looks again only at the pairs of those that changed: every other
+    /// pair keeps what it was.
+    static constexpr size_t PAIRS_OF_CHANGED_UP_TO_ONE_IN = 4;
 
     void Add(Collider& c);
     void Remove(Collider& c);
@@ -57,6 +61,10 @@ public:
     std::vector<physics::Hit>& RawHits() { return rawHits_; }
     std::vector<RaycastHit>& HitRecords() { return hitRecords_; }
 
+    /// A body came or went (a rigidbody woke or was destroyed): the next step looks at every
+    /// pair again, since a body changes the contacts of colliders that did not move.
+    void BodiesChanged() { ++bodyChanges_; }
+
     void OnPhysics() override;
 
 private:
@@ -82,10 +90,16 @@ private:
     void Sync();
     void Build(size_t i);
     bool HasBody(uint32_t i);
+    // The pairs that touch now, in index order, into nowTouching_: from every pair, or only
+    // from the pairs of the colliders in changed_ (the rest keep their state in touching_).
+    void FindAllContacts();
+    void FindContactsOfChanged();
+    void KeepTouching(const physics::Aabb& query, uint32_t i, uint32_t j);
 
     std::vector<Collider*> colliders_;
     std::vector<physics::Shape> shapes_;
     std::vector<Built> built_;
+    std::vector<uint8_t> changedSinceStep_; // per collider: built again since the last step
     physics::AabbTree tree_;
     bool synced_ = false;
     uint64_t syncedEpoch_ = 0;
@@ -94,11 +108,18 @@ private:
     std::vector<physics::Hit> rawHits_;
     std::vector<RaycastHit> hitRecords_;
 
+    uint64_t bodyChanges_ = 0;
+    uint64_t bodyChangesSeen_ = 0;
+    bool stepped_ = false;
+
     // The step's working lists, kept so a steady step allocates nothing.
+    std::vector<uint32_t> changed_; // indices, ascending
+    std::vector<int> changedIds_;   // their instance ids, sorted
     std::vector<Contact> candidates_;
     std::vector<Contact> nowTouching_;
     std::vector<Pair> touching_; // sorted
     std::vector<Pair> nowPairs_;
+    std::vector<Pair> merged_;
     std::vector<int8_t> body_; // per collider: -1 not yet known, 0 none, 1 has a body
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> begun_;
     std::vector<std::shared_ptr<Component>> receivers_;

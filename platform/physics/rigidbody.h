@@ -11,6 +11,11 @@ class Rigidbody final : public Component {
 public:
     bool isKinematic = true;
     bool useGravity = false;
+
+    // A body coming or going changes the contacts of colliders that did not move: the physics
+    // world hears of both.
+    void Awake() override;
+    void OnDestroy() override;
 };
 
 } // namespace engine

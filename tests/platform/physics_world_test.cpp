@@ -245,11 +245,25 @@ TEST_F(PhysicsWorldTest, QueriesNameTheRightColliderAfterOthersLeave) {
 }
 
 // Triggers found through the tree begin the same contacts, in the same order, as a test of
-// every pair would, while a few of them move each step: with many triggers (the tree walked
-// against itself) and with few (a query per trigger).
-TEST_F(PhysicsWorldTest, TriggerContactsMatchEveryPairWhileObjectsMove) {
+// every pair would, while objects move and change between steps: with many triggers (the tree
+// walked against itself) and with few (a query per trigger); with a few changes a step (only
+// the changed colliders' pairs looked at again) and with many (every pair). Bodies coming and
+// going, trigger flags, sizes and objects switched off and on change contacts of colliders
+// that did not move.
+TEST_F(PhysicsWorldTest, TriggerContactsMatchEveryPairWhileObjectsMoveAndChange) {
+    struct Row {
+        int triggerOneIn;
+        int movesPerStep;
+    };
+    const Row rows[] = {
+        {2, 3},  // many triggers, few changes
+        {25, 3}, // few triggers, few changes
+        {2, 40}, // every pair looked at each step
+    };
     check::Random rng(31);
-    for (int triggerOneIn : {2, 25}) {
+    for (const Row& row : rows) {
+        const std::string what =
+            "one in " + std::to_string(row.triggerOneIn) + ", " + std::to_string(row.movesPerStep) + " moves";
         std::vector<Collider*> all;
         for (int i = 0; i < 90; ++i) {
             auto* go = GameObject::Create("thing");
@@ -266,13 +280,44 @@ TEST_F(PhysicsWorldTest, TriggerContactsMatchEveryPairWhileObjectsMove) {
                 ball->radius = rng.range(0.2f, 0.8f);
                 c = ball;
             }
-            c->isTrigger = rng.below(triggerOneIn) == 0;
+            c->isTrigger = rng.below(row.triggerOneIn) == 0;
             all.push_back(c);
         }
+        auto any = [&] { return all[static_cast<size_t>(rng.below(static_cast<int>(all.size())))]; };
         std::set<std::pair<int, int>> touching;
-        for (int step = 0; step < 40; ++step) {
-            for (int m = 0; m < 6; ++m)
-                all[static_cast<size_t>(rng.below(90))]->GetTransform()->SetPosition(rng.inBox(5.0f));
+        size_t begun = 0;
+        for (int step = 0; step < 60; ++step) {
+            for (int m = 0; m < row.movesPerStep; ++m) any()->GetTransform()->SetPosition(rng.inBox(5.0f));
+            // One change that moves nothing, most steps.
+            GameObject* go = any()->GetGameObject();
+            switch (rng.below(7)) {
+            case 0:
+                if (auto* body = go->GetComponent<Rigidbody>()) {
+                    // Carried out at the end of the coming frame, after its step.
+                    world->Destroy(body);
+                } else {
+                    go->AddComponent<Rigidbody>();
+                }
+                break;
+            case 1:
+                if (auto* body = go->GetComponent<Rigidbody>()) world->DestroyImmediate(body);
+                break;
+            case 2:
+                go->GetComponent<Collider>()->isTrigger = !go->GetComponent<Collider>()->isTrigger;
+                break;
+            case 3:
+                if (auto* box = go->GetComponent<BoxCollider>()) {
+                    box->size *= 1.5f;
+                } else {
+                    go->GetComponent<SphereCollider>()->radius *= 1.5f;
+                }
+                break;
+            case 4:
+                go->SetActive(!go->ActiveSelf());
+                break;
+            default:
+                break;
+            }
             // Every pair, in list order.
             const auto& list = Pw().Colliders();
             std::vector<std::pair<int, int>> expected;
@@ -298,13 +343,50 @@ TEST_F(PhysicsWorldTest, TriggerContactsMatchEveryPairWhileObjectsMove) {
             touching = now;
             ContactLog::entered.clear();
             Frames(1);
-            EXPECT_EQ(ContactLog::entered, expected) << "one in " << triggerOneIn << ", step " << step;
-            if (step == 0) {
-                EXPECT_FALSE(expected.empty()) << "one in " << triggerOneIn;
-            }
+            EXPECT_EQ(ContactLog::entered, expected) << what << ", step " << step;
+            begun += expected.size();
         }
+        EXPECT_GE(begun, 8u) << what;
         for (Collider* c : all) world->DestroyImmediate(c->GetGameObject());
     }
+}
+
+// A body that comes or goes changes contacts of colliders that stay where they are, among
+// many that never change (so only changed colliders' pairs would be looked at otherwise).
+TEST_F(PhysicsWorldTest, ABodyComingOrGoingBeginsContactsOfCollidersThatDidNotMove) {
+    for (int i = 0; i < 60; ++i) {
+        auto* go = GameObject::Create("bystander");
+        go->GetTransform()->SetPosition({static_cast<float>(i) * 3.0f, 50.0f, 0.0f});
+        go->AddComponent<BoxCollider>()->isTrigger = true;
+    }
+    auto* parent = GameObject::Create("parent");
+    auto* sensor = GameObject::Create("sensor");
+    sensor->AddComponent<ContactLog>();
+    sensor->AddComponent<BoxCollider>()->isTrigger = true;
+    auto* piece = GameObject::Create("piece", parent->GetTransform());
+    piece->GetTransform()->SetPosition({0.5f, 0.0f, 0.0f});
+    piece->AddComponent<ContactLog>();
+    piece->AddComponent<SphereCollider>();
+    const std::vector<std::pair<int, int>> both{{sensor->GetInstanceID(), piece->GetInstanceID()},
+                                                {piece->GetInstanceID(), sensor->GetInstanceID()}};
+    auto step = [&] {
+        ContactLog::entered.clear();
+        Frames(1);
+        return ContactLog::entered;
+    };
+    EXPECT_TRUE(step().empty());                         // no body on either side
+    Rigidbody* body = parent->AddComponent<Rigidbody>(); // the piece's, through its parent
+    EXPECT_EQ(step(), both);
+    EXPECT_TRUE(step().empty()); // still touching
+    world->DestroyImmediate(body);
+    EXPECT_TRUE(step().empty());
+    sensor->AddComponent<Rigidbody>();
+    EXPECT_EQ(step(), both);
+    world->Destroy(sensor->GetComponent<Rigidbody>());
+    EXPECT_TRUE(step().empty()); // gone at the end of that frame
+    EXPECT_TRUE(step().empty());
+    piece->AddComponent<Rigidbody>();
+    EXPECT_EQ(step(), both);
 }
 
 TEST(AabbTree, StaysBalancedAndFindsWhatABruteForceSearchFinds) {

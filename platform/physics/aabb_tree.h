@@ -66,6 +66,46 @@ public:
         }
     }
 
+    // Calls visit(value) for leaves in about the order a query meets them, for
+    // a closest-hit search: enter(box) says where along the query it reaches
+    // the box (+infinity for not at all), and a subtree is skipped once that
+    // lies beyond cutoff(), which visit may lower. The nearer child of each
+    // node is searched first, so an early hit prunes the rest. Not
+    // re-entrant.
+    template <class Enter, class Cutoff, class Visit>
+    void QueryNearest(Enter&& enter, Cutoff&& cutoff, Visit&& visit) const {
+        if (root_ == NONE) return;
+        const float rootEnter = enter(At(root_).box);
+        if (!(rootEnter <= cutoff())) return;
+        // Each step pops one entry and stacks at most two, so the stack never holds more
+        // than one entry per level plus one. Entries are written whether they count or not
+        // and the top moves by the outcome: the outcomes are close to random, and a jump on
+        // each would be mispredicted about half the time.
+        ordered_.resize(static_cast<std::size_t>(Height()) + 2);
+        Entry* const stack = ordered_.data();
+        std::size_t top = 0;
+        stack[top++] = {root_, rootEnter};
+        while (top > 0) {
+            const Entry e = stack[--top];
+            // The cutoff may have come down since this entry was stacked.
+            const float limit = cutoff();
+            if (!(e.enter <= limit)) continue;
+            const Node& n = At(e.node);
+            if (n.IsLeaf()) {
+                visit(n.value);
+                continue;
+            }
+            const float l = enter(At(n.left).box);
+            const float r = enter(At(n.right).box);
+            const bool leftFirst = l <= r;
+            // The farther one goes under, so the nearer is popped first.
+            stack[top] = {leftFirst ? n.right : n.left, leftFirst ? r : l};
+            top += static_cast<std::size_t>((leftFirst ? r : l) <= limit);
+            stack[top] = {leftFirst ? n.left : n.right, leftFirst ? l : r};
+            top += static_cast<std::size_t>((leftFirst ? l : r) <= limit);
+        }
+    }
+
     // Calls visit(a, b) once for every pair of leaves whose boxes pass
     // test(boxA, boxB) (which must be symmetric), walking the tree against
     // itself: cheaper than a query per leaf when most leaves need one. Not
@@ -133,6 +173,11 @@ private:
     std::size_t leaves_ = 0;
     float margin_;
     mutable std::vector<int> stack_;
+    struct Entry {
+        int node;
+        float enter;
+    };
+    mutable std::vector<Entry> ordered_;
     struct Candidate {
         int node;
         float inherited; // area its ancestors grow by when it is paired

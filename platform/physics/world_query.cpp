@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,8 @@ bool sweptBoundsTouch(glm::vec3 origin, glm::vec3 dir, float length, float radiu
 
 // `query` must already carry the culling slack (see padded()).
 bool aabbsTouch(const Aabb& query, const Aabb& b) {
-    return b.min.x <= query.max.x && query.min.x <= b.max.x && b.min.y <= query.max.y &&
-           query.min.y <= b.max.y && b.min.z <= query.max.z && query.min.z <= b.max.z;
+    return (b.min.x <= query.max.x) & (query.min.x <= b.max.x) & (b.min.y <= query.max.y) &
+           (query.min.y <= b.max.y) & (b.min.z <= query.max.z) & (query.min.z <= b.max.z);
 }
 
 // Grows a query box by the culling slack so that the float bounds of the
@@ -91,6 +92,8 @@ struct Sweep {
             still[k] = !(std::abs(dir[k]) * reach > pad);
             inverse[k] = still[k] ? 0.0f : 1.0f / dir[k];
         }
+        nearFrom = origin + pad;
+        farFrom = origin - pad;
     }
     glm::vec3 origin;
     glm::vec3 dir;
@@ -101,33 +104,43 @@ struct Sweep {
     float pad = 0.0f;
     glm::vec3 inverse{0.0f};
     bool still[3]{};
+    // The origin shifted by the pad: a box's sides minus these are its padded
+    // sides' offsets from the origin.
+    glm::vec3 nearFrom{0.0f};
+    glm::vec3 farFrom{0.0f};
 };
 
-// Could the swept ball reach `box`? A slab test of the path against the box
-// grown by the radius and slack, so it can only err towards descending:
-// pruning a tree node must never drop a shape that the flat loop's own
-// culling would keep.
-bool sweepReaches(const Sweep& s, const Aabb& box) {
-    if (!aabbsTouch(s.bounds, box)) return false;
+// Where along the path the swept ball may first reach `box`, or a key above
+// any reach where it cannot. A slab test of the path against the box grown by the
+// radius and slack, so it can only err towards reaching, and early: pruning a
+// tree node must never drop a shape that the flat loop's own culling would
+// keep, nor one nearer than the best hit so far. Run on every node a walk
+// meets, so it keeps to compares that need no jumps (the still-axis test goes
+// the same way for every node of a query).
+[[gnu::always_inline]] inline float sweepEnter(const Sweep& s, const Aabb& box) {
+    // The slabs clip the path to the query's bounds, so no separate bounds test is needed.
+    bool reaches = true;
     float enter = 0.0f;
     float exit = s.reach;
     for (int k = 0; k < 3; ++k) {
-        const float lo = box.min[k] - s.pad;
-        const float hi = box.max[k] + s.pad;
-        const float o = s.origin[k];
         if (s.still[k]) {
             // The path drifts less than the pad along this axis.
-            if (o < lo - s.pad || o > hi + s.pad) return false;
+            reaches &=
+                (box.min[k] <= s.origin[k] + 2.0f * s.pad) & (s.origin[k] - 2.0f * s.pad <= box.max[k]);
             continue;
         }
-        float t0 = (lo - o) * s.inverse[k];
-        float t1 = (hi - o) * s.inverse[k];
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        exit = std::min(exit, t1);
-        if (enter > exit) return false;
+        const float t0 = (box.min[k] - s.nearFrom[k]) * s.inverse[k];
+        const float t1 = (box.max[k] - s.farFrom[k]) * s.inverse[k];
+        enter = std::max(enter, std::min(t0, t1));
+        exit = std::min(exit, std::max(t0, t1));
     }
-    return true;
+    // A miss adds far more than any reach (at most 1e30), in arithmetic rather than a jump.
+    reaches &= enter <= exit;
+    return enter + static_cast<float>(!reaches) * std::numeric_limits<float>::max();
+}
+
+bool sweepReaches(const Sweep& s, const Aabb& box) {
+    return sweepEnter(s, box) != std::numeric_limits<float>::infinity();
 }
 
 // Indices gathered from a tree walk; kept between queries so that a query
@@ -168,7 +181,10 @@ void forEachCandidate(std::span<const Shape> world, const AabbTree* tree, std::u
 
 // Runs `exact(collider, limit)` on every considered collider whose bounds the
 // swept query could reach before the best hit so far, then `finish` on the
-// winner. Index order, so ties go to the lower index.
+// winner: the smallest distance, ties to the lower index. A shape's distance
+// does not depend on the limit it is tested with (only whether it is
+// reported), so the winner does not depend on the order shapes are tried in:
+// the tree tries nearer ones first and prunes what lies beyond the best.
 template <class Exact, class Finish>
 std::optional<Hit> firstHit(std::span<const Shape> world, const AabbTree* tree, std::uint32_t mask,
                             glm::vec3 origin, glm::vec3 dir, float maxDistance, float queryRadius,
@@ -178,17 +194,37 @@ std::optional<Hit> firstHit(std::span<const Shape> world, const AabbTree* tree, 
     double limit = maxDistance;
     const Sweep sweep{origin, dir, maxDistance, queryRadius,
                       sweptBounds(origin, dir, maxDistance, queryRadius)};
-    forEachCandidate(world, tree, mask, sweep, true, [&](std::uint32_t i) {
+    auto tryShape = [&](std::uint32_t i) {
         const Shape& c = world[i];
-        if (!sweptBoundsTouch(origin, dir, static_cast<float>(limit), queryRadius, c)) return true;
+        if (!sweptBoundsTouch(origin, dir, static_cast<float>(limit), queryRadius, c)) return;
         std::optional<ContactD> contact = exact(c, limit);
-        if (contact && (!best || contact->distance < best->distance)) {
+        if (contact && (!best || contact->distance < best->distance ||
+                        (contact->distance == best->distance && i < bestIndex))) {
             best = contact;
             bestIndex = i;
             limit = contact->distance;
         }
-        return true;
-    });
+    };
+    if (tree == nullptr) {
+        forEachCandidate(world, nullptr, mask, sweep, true, [&](std::uint32_t i) {
+            tryShape(i);
+            return true;
+        });
+    } else {
+        // The float key of a node against the double limit: rounded up a little, on top of
+        // the slack the node test carries, and no more than the reach, so that a missed node
+        // is pruned even on an endless cast.
+        auto cutoff = [&] {
+            const auto l = static_cast<float>(limit);
+            return std::min(l + CULL_SLACK * (1.0f + l), sweep.reach);
+        };
+        tree->QueryNearest([&](const Aabb& box) { return sweepEnter(sweep, box); }, cutoff,
+                           [&](std::uint32_t i) {
+                               if (i < world.size() && considered(world[i], mask) &&
+                                   aabbsTouch(sweep.bounds, world[i].Bounds()))
+                                   tryShape(i);
+                           });
+    }
     if (!best) {
         return std::nullopt;
     }

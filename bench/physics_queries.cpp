@@ -126,11 +126,13 @@ void run(benchmark::State& state, Query&& query) {
     state.counters["allocsPerQuery"] = allocated / static_cast<double>(QUERY_COUNT);
 }
 
-/// The tree over prebuilt shapes, leaves holding their indices.
+/// The tree over prebuilt shapes, leaves holding their indices, built again top down as the
+/// physics world does once its colliders are in.
 engine::physics::AabbTree treeOf(const std::vector<Shape>& scene) {
     AabbTree tree;
     for (std::size_t i = 0; i < scene.size(); ++i)
         tree.Insert(scene[i].Bounds(), static_cast<std::uint32_t>(i));
+    tree.Rebuild();
     return tree;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/physics/aabb_tree.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace engine::physics {
@@ -64,6 +65,8 @@ bool AabbTree::Update(int leaf, const Aabb& bounds) {
 }
 
 void AabbTree::Clear() {
+    packedStale_ = true;
+    insertsSinceRebuild_ = 0;
     nodes_.clear();
     root_ = NONE;
     free_ = NONE;
@@ -71,6 +74,8 @@ void AabbTree::Clear() {
 }
 
 void AabbTree::InsertLeaf(int leaf) {
+    packedStale_ = true;
+    ++insertsSinceRebuild_;
     if (root_ == NONE) {
         root_ = leaf;
         At(leaf).parent = NONE;
@@ -123,6 +128,7 @@ void AabbTree::InsertLeaf(int leaf) {
 }
 
 void AabbTree::RemoveLeaf(int leaf) {
+    packedStale_ = true;
     if (leaf == root_) {
         root_ = NONE;
         return;
@@ -197,6 +203,138 @@ int AabbTree::Balance(int a) {
     U.box = merged(A.box, At(keep).box);
     U.height = 1 + std::max(A.height, At(keep).height);
     return up;
+}
+
+void AabbTree::Rebuild() {
+    insertsSinceRebuild_ = 0;
+    if (root_ == NONE || At(root_).IsLeaf()) return;
+    packedStale_ = true;
+    // Gather the leaves and free every inner node.
+    rebuild_.clear();
+    stack_.clear();
+    stack_.push_back(root_);
+    while (!stack_.empty()) {
+        const int i = stack_.back();
+        stack_.pop_back();
+        if (At(i).IsLeaf()) {
+            rebuild_.push_back(i);
+            continue;
+        }
+        stack_.push_back(At(i).left);
+        stack_.push_back(At(i).right);
+        Free(i);
+    }
+    // In id order, so the same leaves give the same tree whatever the tree was before.
+    std::sort(rebuild_.begin(), rebuild_.end());
+    root_ = BuildRange(0, rebuild_.size());
+    At(root_).parent = NONE;
+}
+
+int AabbTree::BuildRange(std::size_t begin, std::size_t end) {
+    if (end - begin == 1) return rebuild_[begin];
+    // Binned by box centre along each axis: the split between bins with the least summed
+    // area times leaf count on either side.
+    constexpr int BINS = 12;
+    glm::vec3 lo(std::numeric_limits<float>::max());
+    glm::vec3 hi(std::numeric_limits<float>::lowest());
+    for (std::size_t k = begin; k < end; ++k) {
+        const Aabb& b = At(rebuild_[k]).box;
+        const glm::vec3 c = (b.min + b.max) * 0.5f;
+        lo = glm::min(lo, c);
+        hi = glm::max(hi, c);
+    }
+    auto binOf = [&](int axis, const Aabb& b) {
+        const float c = (b.min[axis] + b.max[axis]) * 0.5f;
+        return std::min(BINS - 1, static_cast<int>((c - lo[axis]) / (hi[axis] - lo[axis]) * BINS));
+    };
+    int bestAxis = -1;
+    int bestSplit = 0;
+    float bestCost = std::numeric_limits<float>::max();
+    for (int axis = 0; axis < 3; ++axis) {
+        const float extent = hi[axis] - lo[axis];
+        if (!(extent > 0.0f)) continue;
+        Aabb boxes[BINS];
+        int counts[BINS] = {};
+        for (std::size_t k = begin; k < end; ++k) {
+            const Aabb& b = At(rebuild_[k]).box;
+            const int bin = binOf(axis, b);
+            boxes[bin] = counts[bin] == 0 ? b : merged(boxes[bin], b);
+            ++counts[bin];
+        }
+        // Area times count of everything right of each split, then sweep from the left.
+        float rightCost[BINS] = {};
+        Aabb acc{};
+        int count = 0;
+        for (int bin = BINS - 1; bin > 0; --bin) {
+            if (counts[bin] > 0) acc = count == 0 ? boxes[bin] : merged(acc, boxes[bin]);
+            count += counts[bin];
+            rightCost[bin] = count == 0 ? 0.0f : area(acc) * static_cast<float>(count);
+        }
+        acc = Aabb{};
+        count = 0;
+        for (int split = 1; split < BINS; ++split) {
+            if (counts[split - 1] > 0) acc = count == 0 ? boxes[split - 1] : merged(acc, boxes[split - 1]);
+            count += counts[split - 1];
+            if (count == 0 || count == static_cast<int>(end - begin)) continue;
+            const float cost = area(acc) * static_cast<float>(count) + rightCost[split];
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestAxis = axis;
+                bestSplit = split;
+            }
+        }
+    }
+    std::size_t middle = begin + (end - begin) / 2;
+    if (bestAxis >= 0) {
+        const auto at = std::partition(rebuild_.begin() + static_cast<std::ptrdiff_t>(begin),
+                                       rebuild_.begin() + static_cast<std::ptrdiff_t>(end),
+                                       [&](int leaf) { return binOf(bestAxis, At(leaf).box) < bestSplit; });
+        middle = static_cast<std::size_t>(at - rebuild_.begin());
+    }
+    // Every centre in one place: halves in index order.
+    const int left = BuildRange(begin, middle);
+    const int right = BuildRange(middle, end);
+    const int node = Allocate();
+    Node& n = At(node);
+    n.left = left;
+    n.right = right;
+    n.box = merged(At(left).box, At(right).box);
+    n.height = 1 + std::max(At(left).height, At(right).height);
+    At(left).parent = node;
+    At(right).parent = node;
+    return node;
+}
+
+const std::vector<AabbTree::Packed>& AabbTree::PackedNodes() const {
+    if (!packedStale_) return packed_;
+    packedStale_ = false;
+    packed_.clear();
+    if (root_ == NONE || At(root_).IsLeaf()) return packed_;
+    // Depth first, each node's place taken before its children are laid out.
+    packPending_.clear();
+    packPending_.push_back({root_, -1, 0});
+    while (!packPending_.empty()) {
+        const PackPending job = packPending_.back();
+        packPending_.pop_back();
+        const int place = static_cast<int>(packed_.size());
+        if (job.parentPlace >= 0) packed_[static_cast<std::size_t>(job.parentPlace)].child[job.side] = place;
+        const Node& n = At(job.node);
+        Packed p;
+        p.box[0] = At(n.left).box;
+        p.box[1] = At(n.right).box;
+        const int kids[2] = {n.left, n.right};
+        packed_.push_back(p);
+        // The right child is stacked first, so the left one follows its parent.
+        for (int side = 1; side >= 0; --side) {
+            const Node& c = At(kids[side]);
+            if (c.IsLeaf()) {
+                packed_[static_cast<std::size_t>(place)].child[side] = ~static_cast<int>(c.value);
+            } else {
+                packPending_.push_back({kids[side], place, side});
+            }
+        }
+    }
+    return packed_;
 }
 
 int AabbTree::ValidFrom(int node, std::size_t& leaves) const {

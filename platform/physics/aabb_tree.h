@@ -30,9 +30,18 @@ public:
     // the leaf was re-inserted.
     bool Update(int leaf, const Aabb& bounds);
     void Clear();
+    /// Builds the inner nodes again from the leaves, top down, splitting where the children's
+    /// areas cost least. Insertion one leaf at a time makes a looser tree, which queries pay
+    /// for; leaves keep their ids.
+    void Rebuild();
+    /// Leaves inserted (or re-inserted by Update) since the tree was made or rebuilt.
+    std::size_t InsertsSinceRebuild() const { return insertsSinceRebuild_; }
 
     std::uint32_t Value(int leaf) const { return nodes_[static_cast<std::size_t>(leaf)].value; }
-    void SetValue(int leaf, std::uint32_t value) { nodes_[static_cast<std::size_t>(leaf)].value = value; }
+    void SetValue(int leaf, std::uint32_t value) {
+        nodes_[static_cast<std::size_t>(leaf)].value = value;
+        packedStale_ = true;
+    }
     const Aabb& FatBounds(int leaf) const { return nodes_[static_cast<std::size_t>(leaf)].box; }
     std::size_t LeafCount() const { return leaves_; }
     // Levels from the root to the deepest leaf (0 for an empty tree, 1 for one leaf).
@@ -77,32 +86,44 @@ public:
         if (root_ == NONE) return;
         const float rootEnter = enter(At(root_).box);
         if (!(rootEnter <= cutoff())) return;
-        // Each step pops one entry and stacks at most two, so the stack never holds more
-        // than one entry per level plus one. Entries are written whether they count or not
-        // and the top moves by the outcome: the outcomes are close to random, and a jump on
-        // each would be mispredicted about half the time.
-        ordered_.resize(static_cast<std::size_t>(Height()) + 2);
+        if (At(root_).IsLeaf()) {
+            visit(At(root_).value);
+            return;
+        }
+        const std::vector<Packed>& packed = PackedNodes();
+        // The walk goes on into the nearer child at once and stacks the farther one, so most
+        // steps keep their node in registers. The stack never holds more than one entry per
+        // level. The farther child is written whether it counts or not and the top moves by
+        // the outcome: the outcomes are close to random, and a jump on each would be
+        // mispredicted about half the time.
+        ordered_.resize(static_cast<std::size_t>(Height()) + 1);
         Entry* const stack = ordered_.data();
         std::size_t top = 0;
-        stack[top++] = {root_, rootEnter};
-        while (top > 0) {
-            const Entry e = stack[--top];
-            // The cutoff may have come down since this entry was stacked.
-            const float limit = cutoff();
-            if (!(e.enter <= limit)) continue;
-            const Node& n = At(e.node);
-            if (n.IsLeaf()) {
-                visit(n.value);
-                continue;
+        Entry e{0, rootEnter};
+        for (;;) {
+            if (e.node < 0) {
+                visit(static_cast<std::uint32_t>(~e.node));
+            } else {
+                const Packed& p = packed[static_cast<std::size_t>(e.node)];
+                const float l = enter(p.box[0]);
+                const float r = enter(p.box[1]);
+                const bool leftFirst = l <= r;
+                const Entry nearer{p.child[leftFirst ? 0 : 1], leftFirst ? l : r};
+                const Entry farther{p.child[leftFirst ? 1 : 0], leftFirst ? r : l};
+                const float limit = cutoff();
+                stack[top] = farther;
+                top += static_cast<std::size_t>(farther.enter <= limit);
+                if (nearer.enter <= limit) {
+                    e = nearer;
+                    continue;
+                }
             }
-            const float l = enter(At(n.left).box);
-            const float r = enter(At(n.right).box);
-            const bool leftFirst = l <= r;
-            // The farther one goes under, so the nearer is popped first.
-            stack[top] = {leftFirst ? n.right : n.left, leftFirst ? r : l};
-            top += static_cast<std::size_t>((leftFirst ? r : l) <= limit);
-            stack[top] = {leftFirst ? n.left : n.right, leftFirst ? l : r};
-            top += static_cast<std::size_t>((leftFirst ? l : r) <= limit);
+            // The cutoff may have come down since these entries were stacked.
+            for (;;) {
+                if (top == 0) return;
+                e = stack[--top];
+                if (e.enter <= cutoff()) break;
+            }
         }
     }
 
@@ -166,15 +187,36 @@ private:
     Node& At(int i) { return nodes_[static_cast<std::size_t>(i)]; }
     const Node& At(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
     int ValidFrom(int node, std::size_t& leaves) const;
+    // Builds a subtree over leaves [begin, end) of rebuild_ (reordering them); returns its root.
+    int BuildRange(std::size_t begin, std::size_t end);
 
     std::vector<Node> nodes_;
     int root_ = NONE;
     int free_ = NONE; // free nodes, linked through `parent`
     std::size_t leaves_ = 0;
+    std::size_t insertsSinceRebuild_ = 0;
     float margin_;
+    std::vector<int> rebuild_;
     mutable std::vector<int> stack_;
-    struct Entry {
+
+    // The inner nodes again, laid out for QueryNearest: each holds its children's boxes, so a
+    // step of the walk reads one place, and the nodes follow each other depth first. A child
+    // is a packed node's place, or ~value for a leaf. Made again after the tree changes.
+    struct Packed {
+        Aabb box[2];
+        int child[2];
+    };
+    const std::vector<Packed>& PackedNodes() const;
+    mutable std::vector<Packed> packed_;
+    mutable bool packedStale_ = true;
+    struct PackPending {
         int node;
+        int parentPlace; // -1 for the root
+        int side;
+    };
+    mutable std::vector<PackPending> packPending_;
+    struct Entry {
+        int node; // a packed node's place, or ~value for a leaf
         float enter;
     };
     mutable std::vector<Entry> ordered_;

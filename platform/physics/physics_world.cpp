@@ -81,6 +81,10 @@ void PhysicsWorld::Sync() {
             b.extent != c.Extent() || b.isTrigger != c.isTrigger || b.layer != c.GetGameObject()->layer)
             Build(i);
     }
+    // Leaves inserted one at a time make a looser tree than one built over all of them; once
+    // as many went in as half the tree, it is built again (after a scene loads, and now and
+    // then while something keeps moving far).
+    if (tree_.InsertsSinceRebuild() * 2 > tree_.LeafCount()) tree_.Rebuild();
     syncedEpoch_ = epoch;
     synced_ = true;
 }

@@ -111,17 +111,19 @@ struct Sweep {
 };
 
 // Where along the path the swept ball may first reach `box`, or a key above
-// any reach where it cannot. A slab test of the path against the box grown by the
-// radius and slack, so it can only err towards reaching, and early: pruning a
-// tree node must never drop a shape that the flat loop's own culling would
-// keep, nor one nearer than the best hit so far. Run on every node a walk
-// meets, so it keeps to compares that need no jumps (the still-axis test goes
-// the same way for every node of a query).
+// any reach where it cannot. A slab test of the path against the box grown by
+// the radius and slack, so it can only err towards reaching, and early:
+// pruning a tree node must never drop a shape that the flat loop's own culling
+// would keep, nor one nearer than the best hit so far. Run on every node a
+// walk meets: the still-axis test goes the same way for every node of a query,
+// and the rest keeps to compares without jumps.
 [[gnu::always_inline]] inline float sweepEnter(const Sweep& s, const Aabb& box) {
     // The slabs clip the path to the query's bounds, so no separate bounds test is needed.
     bool reaches = true;
     float enter = 0.0f;
     float exit = s.reach;
+    // Unrolled, a glm vector's index folds away; otherwise it is a switch on every access.
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
         if (s.still[k]) {
             // The path drifts less than the pad along this axis.

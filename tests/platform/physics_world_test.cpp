@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -176,6 +177,55 @@ TEST_F(PhysicsWorldTest, ComponentQueriesMatchFreshShapesAndTheSteppedSearch) {
         }
         for (Collider* c : colliders) world->DestroyImmediate(c->GetGameObject());
         for (Transform* p : parents) world->DestroyImmediate(p->GetGameObject());
+    }
+}
+
+// Twins in the same place hit at the same distance: the lower index must win through the tree
+// as in the plain loop, whichever of them the walk meets first, and a query that starts inside
+// several reports the first of them.
+TEST_F(PhysicsWorldTest, TiesGoToTheLowerIndexThroughTheTree) {
+    check::Random rng(77);
+    std::vector<Collider*> colliders;
+    for (int i = 0; i < 80; ++i) {
+        const glm::vec3 at = rng.inBox(6.0f);
+        const glm::quat turn = rng.rotation();
+        const glm::vec3 size(rng.range(0.5f, 2.0f), rng.range(0.5f, 2.0f), rng.range(0.5f, 2.0f));
+        for (int twin = 0; twin < 2; ++twin) {
+            auto* go = GameObject::Create("twin");
+            go->GetTransform()->SetPosition(at);
+            go->GetTransform()->SetRotation(turn);
+            if (i % 2 == 0) {
+                go->AddComponent<BoxCollider>()->size = size;
+            } else {
+                go->AddComponent<SphereCollider>()->radius = size.x * 0.5f;
+            }
+        }
+    }
+    ASSERT_GE(Pw().Count(), PhysicsWorld::TREE_FROM);
+    const auto shapes = FreshShapes();
+    const auto& list = Pw().Colliders();
+    for (int q = 0; q < 300; ++q) {
+        const std::string what = "query " + std::to_string(q);
+        const glm::vec3 from = rng.inBox(8.0f);
+        const glm::vec3 dir = rng.onSphere();
+        const float reach = rng.range(1.0f, 14.0f);
+        RaycastHit hit;
+        const auto line = physics::LineCast(shapes, from, from + dir * reach);
+        ExpectSameHit(Physics::Linecast(from, from + dir * reach, hit, physics::ALL_LAYERS), hit, line, list,
+                      "line " + what);
+        const physics::Obb box{from, rng.rotation(), glm::vec3(rng.range(0.1f, 1.0f))};
+        const auto swept = physics::BoxCast(shapes, box, dir, reach);
+        ExpectSameHit(
+            Physics::BoxCast(from, box.halfExtents, dir, hit, box.rotation, reach, physics::ALL_LAYERS), hit,
+            swept, list, "box " + what);
+        const physics::Sphere ball{from, rng.range(0.1f, 1.0f)};
+        const auto rolled = physics::SphereCast(shapes, ball, dir, reach);
+        ExpectSameHit(Physics::SphereCast(from, ball.radius, dir, hit, reach, physics::ALL_LAYERS), hit,
+                      rolled, list, "sphere " + what);
+        // A hit names the first twin: its index is even.
+        if (line) {
+            EXPECT_EQ(line->colliderIndex % 2, 0u) << what;
+        }
     }
 }
 
@@ -429,6 +479,8 @@ TEST(AabbTree, StaysBalancedAndFindsWhatABruteForceSearchFinds) {
             boxes.pop_back();
         }
         if (op % 100 != 0) continue;
+        // Now and then built again from the leaves, top down.
+        if (op % 300 == 0) tree.Rebuild();
         ASSERT_TRUE(tree.Valid()) << op;
         ASSERT_EQ(tree.LeafCount(), leaves.size());
         EXPECT_LE(tree.Height(), 2 * static_cast<int>(std::log2(static_cast<double>(leaves.size()) + 1)) + 2);
@@ -444,6 +496,40 @@ TEST(AabbTree, StaysBalancedAndFindsWhatABruteForceSearchFinds) {
             }
             std::sort(found.begin(), found.end());
             EXPECT_EQ(found, want) << op;
+        }
+        // The nearest-first walk along a segment, each leaf met lowering the cutoff to where
+        // it starts: it must meet the leaf that starts first, and meet leaves in that order
+        // along each path down.
+        for (int q = 0; q < 20; ++q) {
+            const glm::vec3 from = rng.inBox(20.0f);
+            const glm::vec3 dir = rng.onSphere();
+            auto enter = [&](const physics::Aabb& b) {
+                float t0 = 0.0f, t1 = 30.0f;
+                for (int k = 0; k < 3; ++k) {
+                    float a = (b.min[k] - from[k]) / dir[k], c = (b.max[k] - from[k]) / dir[k];
+                    if (a > c) std::swap(a, c);
+                    t0 = std::max(t0, a);
+                    t1 = std::min(t1, c);
+                }
+                return t0 <= t1 ? t0 : std::numeric_limits<float>::infinity();
+            };
+            float want = 30.0f;
+            for (size_t k = 0; k < leaves.size(); ++k)
+                want = std::min(want, enter(tree.FatBounds(leaves[k])));
+            float cutoff = 30.0f;
+            int visits = 0;
+            tree.QueryNearest(
+                enter, [&] { return cutoff; },
+                [&](uint32_t v) {
+                    ++visits;
+                    cutoff = std::min(cutoff, enter(tree.FatBounds(leaves[v])));
+                });
+            EXPECT_EQ(cutoff, want) << op;
+            // Nearer first prunes: never more leaves than lie along the segment.
+            int along = 0;
+            for (size_t k = 0; k < leaves.size(); ++k)
+                along += enter(tree.FatBounds(leaves[k])) <= 30.0f ? 1 : 0;
+            EXPECT_LE(visits, along) << op;
         }
     }
 }

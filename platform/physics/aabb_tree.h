@@ -5,7 +5,9 @@
 // whose shape moves but stays inside its fat box keeps its place; one that
 // leaves it is re-inserted. Insertion picks the sibling that adds the least
 // surface area to the tree, and rotations keep it balanced, so a walk that
-// prunes by box visits few nodes for a small query.
+// prunes by box visits few nodes for a small query. Rebuild() makes a tighter
+// tree from all the leaves at once; closest-hit walks read a packed copy of
+// the inner nodes, made again after the tree changes.
 
 #include "platform/physics/shape.h"
 

@@ -21,7 +21,8 @@ namespace engine {
 /// changes, or its centre, size, trigger flag or object layer differ from what it was built
 /// with; while no transform anywhere changed, a query looks at nothing but a counter. Field
 /// edits with no transform change are found at the next such change, the next physics step
-/// or when a collider comes or goes.
+/// or when a collider comes or goes. The step looks again only at the pairs of colliders
+/// built since the previous one; the others keep their contacts.
 class PhysicsWorld final : public WorldSystem {
 public:
     /// From this many colliders the queries walk the tree; below it a plain loop is faster.

@@ -141,9 +141,7 @@ struct Sweep {
     return enter + static_cast<float>(!reaches) * std::numeric_limits<float>::max();
 }
 
-bool sweepReaches(const Sweep& s, const Aabb& box) {
-    return sweepEnter(s, box) != std::numeric_limits<float>::infinity();
-}
+bool sweepReaches(const Sweep& s, const Aabb& box) { return sweepEnter(s, box) <= s.reach; }
 
 // Indices gathered from a tree walk; kept between queries so that a query
 // allocates nothing once it has seen its largest candidate set.

@@ -127,8 +127,8 @@ struct Sweep {
     for (int k = 0; k < 3; ++k) {
         if (s.still[k]) {
             // The path drifts less than the pad along this axis.
-            reaches &=
-                (box.min[k] <= s.origin[k] + 2.0f * s.pad) & (s.origin[k] - 2.0f * s.pad <= box.max[k]);
+            reaches = reaches && box.min[k] <= s.origin[k] + 2.0f * s.pad &&
+                      s.origin[k] - 2.0f * s.pad <= box.max[k];
             continue;
         }
         const float t0 = (box.min[k] - s.nearFrom[k]) * s.inverse[k];
@@ -137,7 +137,7 @@ struct Sweep {
         exit = std::min(exit, std::max(t0, t1));
     }
     // A miss adds far more than any reach (at most 1e30), in arithmetic rather than a jump.
-    reaches &= enter <= exit;
+    reaches = reaches && enter <= exit;
     return enter + static_cast<float>(!reaches) * std::numeric_limits<float>::max();
 }
 

@@ -47,6 +47,7 @@ int AabbTree::Insert(const Aabb& bounds, std::uint32_t value) {
     At(leaf).value = value;
     InsertLeaf(leaf);
     ++leaves_;
+    ++insertsSinceRebuild_;
     return leaf;
 }
 
@@ -75,7 +76,6 @@ void AabbTree::Clear() {
 
 void AabbTree::InsertLeaf(int leaf) {
     packedStale_ = true;
-    ++insertsSinceRebuild_;
     if (root_ == NONE) {
         root_ = leaf;
         At(leaf).parent = NONE;

@@ -36,7 +36,7 @@ public:
     /// areas cost least. Insertion one leaf at a time makes a looser tree, which queries pay
     /// for; leaves keep their ids.
     void Rebuild();
-    /// Leaves inserted (or re-inserted by Update) since the tree was made or rebuilt.
+    /// Leaves added by Insert since the tree was made or rebuilt (not those Update moves).
     std::size_t InsertsSinceRebuild() const { return insertsSinceRebuild_; }
 
     std::uint32_t Value(int leaf) const { return nodes_[static_cast<std::size_t>(leaf)].value; }

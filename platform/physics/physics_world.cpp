@@ -82,8 +82,9 @@ void PhysicsWorld::Sync() {
             Build(i);
     }
     // Leaves inserted one at a time make a looser tree than one built over all of them; once
-    // as many went in as half the tree, it is built again (after a scene loads, and now and
-    // then while something keeps moving far).
+    // as many were added as half the tree, it is built again (after a scene loads). Leaves
+    // that move are left to insertion: they are few, and rebuilding for them would cost more
+    // than it saves.
     if (tree_.InsertsSinceRebuild() * 2 > tree_.LeafCount()) tree_.Rebuild();
     syncedEpoch_ = epoch;
     synced_ = true;

@@ -32,8 +32,8 @@ bool sweptBoundsTouch(glm::vec3 origin, glm::vec3 dir, float length, float radiu
 
 // `query` must already carry the culling slack (see padded()).
 bool aabbsTouch(const Aabb& query, const Aabb& b) {
-    return (b.min.x <= query.max.x) & (query.min.x <= b.max.x) & (b.min.y <= query.max.y) &
-           (query.min.y <= b.max.y) & (b.min.z <= query.max.z) & (query.min.z <= b.max.z);
+    return b.min.x <= query.max.x && query.min.x <= b.max.x && b.min.y <= query.max.y &&
+           query.min.y <= b.max.y && b.min.z <= query.max.z && query.min.z <= b.max.z;
 }
 
 // Grows a query box by the culling slack so that the float bounds of the

@@ -310,6 +310,9 @@ const std::vector<AabbTree::Packed>& AabbTree::PackedNodes() const {
     packedStale_ = false;
     packed_.clear();
     if (root_ == NONE || At(root_).IsLeaf()) return packed_;
+    // Far beyond any query: every slab test misses it.
+    const float far = std::numeric_limits<float>::max();
+    const Aabb nowhere{glm::vec3(far), glm::vec3(far)};
     // Depth first, each node's place taken before its children are laid out.
     packPending_.clear();
     packPending_.push_back({root_, -1, 0});
@@ -317,20 +320,35 @@ const std::vector<AabbTree::Packed>& AabbTree::PackedNodes() const {
         const PackPending job = packPending_.back();
         packPending_.pop_back();
         const int place = static_cast<int>(packed_.size());
-        if (job.parentPlace >= 0) packed_[static_cast<std::size_t>(job.parentPlace)].child[job.side] = place;
-        const Node& n = At(job.node);
+        if (job.parentPlace >= 0) packed_[static_cast<std::size_t>(job.parentPlace)].child[job.slot] = place;
+        // The node's children, each inner one opened into its own children while there is
+        // room, the largest first.
+        int kids[PACKED_WIDTH] = {At(job.node).left, At(job.node).right};
+        int count = 2;
+        while (count < PACKED_WIDTH) {
+            int widest = -1;
+            for (int k = 0; k < count; ++k)
+                if (!At(kids[k]).IsLeaf() &&
+                    (widest < 0 || area(At(kids[k]).box) > area(At(kids[widest]).box)))
+                    widest = k;
+            if (widest < 0) break;
+            const Node& open = At(kids[widest]);
+            kids[widest] = open.left;
+            kids[count++] = open.right;
+        }
         Packed p;
-        p.box[0] = At(n.left).box;
-        p.box[1] = At(n.right).box;
-        const int kids[2] = {n.left, n.right};
+        for (int k = 0; k < PACKED_WIDTH; ++k) {
+            p.box[k] = k < count ? At(kids[k]).box : nowhere;
+            p.child[k] = ~0;
+        }
         packed_.push_back(p);
-        // The right child is stacked first, so the left one follows its parent.
-        for (int side = 1; side >= 0; --side) {
-            const Node& c = At(kids[side]);
+        // Stacked last to first, so the first child's subtree follows its parent.
+        for (int k = count - 1; k >= 0; --k) {
+            const Node& c = At(kids[k]);
             if (c.IsLeaf()) {
-                packed_[static_cast<std::size_t>(place)].child[side] = ~static_cast<int>(c.value);
+                packed_[static_cast<std::size_t>(place)].child[k] = ~static_cast<int>(c.value);
             } else {
-                packPending_.push_back({kids[side], place, side});
+                packPending_.push_back({kids[k], place, k});
             }
         }
     }

@@ -79,7 +79,7 @@ public:
 
     // Calls visit(value) for leaves in about the order a query meets them, for
     // a closest-hit search: enter(box) says where along the query it reaches
-    // the box (+infinity for not at all), and a subtree is skipped once that
+    // the box (never negative; +infinity for not at all), and a subtree is skipped once that
     // lies beyond cutoff(), which visit may lower. The nearer child of each
     // node is searched first, so an early hit prunes the rest. Not
     // re-entrant.
@@ -93,30 +93,42 @@ public:
             return;
         }
         const std::vector<Packed>& packed = PackedNodes();
-        // The walk goes on into the nearer child at once and stacks the farther one, so most
-        // steps keep their node in registers. The stack never holds more than one entry per
-        // level. The farther child is written whether it counts or not and the top moves by
-        // the outcome: the outcomes are close to random, and a jump on each would be
-        // mispredicted about half the time.
-        ordered_.resize(static_cast<std::size_t>(Height()) + 1);
+        // The walk goes on into the nearest child at once and stacks the others, nearest on
+        // top, so most steps keep their node in registers; each step stacks at most three, and
+        // a packed node spans at least one level. Children are written whether they count or
+        // not and the top moves by the outcome: the outcomes are close to random, and a jump
+        // on each would be mispredicted about half the time.
+        ordered_.resize(3 * static_cast<std::size_t>(Height()) + 2);
         Entry* const stack = ordered_.data();
         std::size_t top = 0;
         Entry e{0, rootEnter};
+        auto order = [](Entry& a, Entry& b) {
+            const bool swap = b.enter < a.enter;
+            const Entry lo = swap ? b : a;
+            const Entry hi = swap ? a : b;
+            a = lo;
+            b = hi;
+        };
         for (;;) {
             if (e.node < 0) {
                 visit(static_cast<std::uint32_t>(~e.node));
             } else {
                 const Packed& p = packed[static_cast<std::size_t>(e.node)];
-                const float l = enter(p.box[0]);
-                const float r = enter(p.box[1]);
-                const bool leftFirst = l <= r;
-                const Entry nearer{p.child[leftFirst ? 0 : 1], leftFirst ? l : r};
-                const Entry farther{p.child[leftFirst ? 1 : 0], leftFirst ? r : l};
+                Entry c[PACKED_WIDTH];
+                for (int k = 0; k < PACKED_WIDTH; ++k) c[k] = {p.child[k], enter(p.box[k])};
+                // Sorted by where the query enters them (a network of five compares).
+                order(c[0], c[1]);
+                order(c[2], c[3]);
+                order(c[0], c[2]);
+                order(c[1], c[3]);
+                order(c[1], c[2]);
                 const float limit = cutoff();
-                stack[top] = farther;
-                top += static_cast<std::size_t>(farther.enter <= limit);
-                if (nearer.enter <= limit) {
-                    e = nearer;
+                for (int k = PACKED_WIDTH - 1; k > 0; --k) {
+                    stack[top] = c[k];
+                    top += static_cast<std::size_t>(c[k].enter <= limit);
+                }
+                if (c[0].enter <= limit) {
+                    e = c[0];
                     continue;
                 }
             }
@@ -204,9 +216,12 @@ private:
     // The inner nodes again, laid out for QueryNearest: each holds its children's boxes, so a
     // step of the walk reads one place, and the nodes follow each other depth first. A child
     // is a packed node's place, or ~value for a leaf. Made again after the tree changes.
+    // Up to four children a node: a node and its children's children where they are inner
+    // nodes, so a walk takes half the steps. An unused place holds a box no query reaches.
+    static constexpr int PACKED_WIDTH = 4;
     struct Packed {
-        Aabb box[2];
-        int child[2];
+        Aabb box[PACKED_WIDTH];
+        int child[PACKED_WIDTH];
     };
     const std::vector<Packed>& PackedNodes() const;
     mutable std::vector<Packed> packed_;
@@ -214,7 +229,7 @@ private:
     struct PackPending {
         int node;
         int parentPlace; // -1 for the root
-        int side;
+        int slot;
     };
     mutable std::vector<PackPending> packPending_;
     struct Entry {

@@ -194,6 +194,14 @@ std::optional<Hit> firstHit(std::span<const Shape> world, const AabbTree* tree, 
     double limit = maxDistance;
     const Sweep sweep{origin, dir, maxDistance, queryRadius,
                       sweptBounds(origin, dir, maxDistance, queryRadius)};
+    // The float key of a node against the double limit: rounded up a little, on top of the
+    // slack the node test carries, and no more than the reach, so that a missed node is
+    // pruned even on an endless cast. Worked out when the limit changes.
+    auto cutoffFor = [&](double l) {
+        const auto f = static_cast<float>(l);
+        return std::min(f + CULL_SLACK * (1.0f + f), sweep.reach);
+    };
+    float cutoff = cutoffFor(limit);
     auto tryShape = [&](std::uint32_t i) {
         const Shape& c = world[i];
         if (!sweptBoundsTouch(origin, dir, static_cast<float>(limit), queryRadius, c)) return;
@@ -203,6 +211,7 @@ std::optional<Hit> firstHit(std::span<const Shape> world, const AabbTree* tree, 
             best = contact;
             bestIndex = i;
             limit = contact->distance;
+            cutoff = cutoffFor(limit);
         }
     };
     if (tree == nullptr) {
@@ -211,14 +220,7 @@ std::optional<Hit> firstHit(std::span<const Shape> world, const AabbTree* tree, 
             return true;
         });
     } else {
-        // The float key of a node against the double limit: rounded up a little, on top of
-        // the slack the node test carries, and no more than the reach, so that a missed node
-        // is pruned even on an endless cast.
-        auto cutoff = [&] {
-            const auto l = static_cast<float>(limit);
-            return std::min(l + CULL_SLACK * (1.0f + l), sweep.reach);
-        };
-        tree->QueryNearest([&](const Aabb& box) { return sweepEnter(sweep, box); }, cutoff,
+        tree->QueryNearest([&](const Aabb& box) { return sweepEnter(sweep, box); }, [&] { return cutoff; },
                            [&](std::uint32_t i) {
                                if (i < world.size() && considered(world[i], mask) &&
                                    aabbsTouch(sweep.bounds, world[i].Bounds()))

@@ -118,7 +118,8 @@ struct Sweep {
 // walk meets: the still-axis test goes the same way for every node of a query,
 // and the rest keeps to compares without jumps.
 [[gnu::always_inline]] inline float sweepEnter(const Sweep& s, const Aabb& box) {
-    // The slabs clip the path to the query's bounds, so no separate bounds test is needed.
+    // Most nodes a short query meets lie outside its bounds, and mostly fail the first compare.
+    if (!aabbsTouch(s.bounds, box)) return std::numeric_limits<float>::max();
     bool reaches = true;
     float enter = 0.0f;
     float exit = s.reach;

@@ -338,7 +338,11 @@ const std::vector<AabbTree::Packed>& AabbTree::PackedNodes() const {
         }
         Packed p;
         for (int k = 0; k < PACKED_WIDTH; ++k) {
-            p.box[k] = k < count ? At(kids[k]).box : nowhere;
+            const Aabb& box = k < count ? At(kids[k]).box : nowhere;
+            for (int axis = 0; axis < 3; ++axis) {
+                p.boxes.lo[axis][k] = box.min[axis];
+                p.boxes.hi[axis][k] = box.max[axis];
+            }
             p.child[k] = ~0;
         }
         packed_.push_back(p);

@@ -77,14 +77,22 @@ public:
         }
     }
 
+    /// Four boxes side by side, each coordinate's four values together (lo[axis][box]), so a
+    /// test can work on all four at once.
+    struct Boxes4 {
+        float lo[3][4];
+        float hi[3][4];
+    };
+
     // Calls visit(value) for leaves in about the order a query meets them, for
     // a closest-hit search: enter(box) says where along the query it reaches
     // the box (never negative; +infinity for not at all), and a subtree is skipped once that
     // lies beyond cutoff(), which visit may lower. The nearer child of each
     // node is searched first, so an early hit prunes the rest. Not
     // re-entrant.
-    template <class Enter, class Cutoff, class Visit>
-    void QueryNearest(Enter&& enter, Cutoff&& cutoff, Visit&& visit) const {
+    // enter4(boxes, out) does the same for four boxes at once (out[k] for boxes k).
+    template <class Enter, class Enter4, class Cutoff, class Visit>
+    void QueryNearest(Enter&& enter, Enter4&& enter4, Cutoff&& cutoff, Visit&& visit) const {
         if (root_ == NONE) return;
         const float rootEnter = enter(At(root_).box);
         if (!(rootEnter <= cutoff())) return;
@@ -114,8 +122,10 @@ public:
                 visit(static_cast<std::uint32_t>(~e.node));
             } else {
                 const Packed& p = packed[static_cast<std::size_t>(e.node)];
+                float at[PACKED_WIDTH];
+                enter4(p.boxes, at);
                 Entry c[PACKED_WIDTH];
-                for (int k = 0; k < PACKED_WIDTH; ++k) c[k] = {p.child[k], enter(p.box[k])};
+                for (int k = 0; k < PACKED_WIDTH; ++k) c[k] = {p.child[k], at[k]};
                 // Sorted by where the query enters them (a network of five compares).
                 order(c[0], c[1]);
                 order(c[2], c[3]);
@@ -220,7 +230,7 @@ private:
     // nodes, so a walk takes half the steps. An unused place holds a box no query reaches.
     static constexpr int PACKED_WIDTH = 4;
     struct Packed {
-        Aabb box[PACKED_WIDTH];
+        Boxes4 boxes;
         int child[PACKED_WIDTH];
     };
     const std::vector<Packed>& PackedNodes() const;

@@ -94,6 +94,12 @@ struct Sweep {
         }
         nearFrom = origin + pad;
         farFrom = origin - pad;
+        constexpr float INF = std::numeric_limits<float>::infinity();
+        for (int k = 0; k < 3; ++k) {
+            lift[k] = still[k] ? INF : 0.0f;
+            stillLo[k] = still[k] ? origin[k] - 2.0f * pad : -INF;
+            stillHi[k] = still[k] ? origin[k] + 2.0f * pad : INF;
+        }
     }
     glm::vec3 origin;
     glm::vec3 dir;
@@ -108,6 +114,12 @@ struct Sweep {
     // sides' offsets from the origin.
     glm::vec3 nearFrom{0.0f};
     glm::vec3 farFrom{0.0f};
+    // For the four-box test, which takes no branch on a still axis: there the inverse is 0,
+    // which leaves the entry alone, the exit is lifted out of the way, and the box must reach
+    // the still range instead (all of it on the other axes).
+    glm::vec3 lift{0.0f};
+    glm::vec3 stillLo{0.0f};
+    glm::vec3 stillHi{0.0f};
 };
 
 // Where along the path the swept ball may first reach `box`, or a key above
@@ -140,6 +152,37 @@ struct Sweep {
     // A miss adds far more than any reach (at most 1e30), in arithmetic rather than a jump.
     reaches = reaches && enter <= exit;
     return enter + static_cast<float>(!reaches) * std::numeric_limits<float>::max();
+}
+
+// sweepEnter for four boxes at once, in straight-line arithmetic over each
+// coordinate's four values, which compilers can turn into vector operations.
+[[gnu::always_inline]] inline void sweepEnter4(const Sweep& s, const AabbTree::Boxes4& b, float (&out)[4]) {
+    float enter[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float exit[4] = {s.reach, s.reach, s.reach, s.reach};
+    int reaches[4] = {1, 1, 1, 1};
+    auto axis = [&](int a, float nearFrom, float farFrom, float inverse, float lift, float stillLo,
+                    float stillHi, float boundsLo, float boundsHi) {
+        for (int k = 0; k < 4; ++k) {
+            const float lo = b.lo[a][k];
+            const float hi = b.hi[a][k];
+            const float t0 = (lo - nearFrom) * inverse;
+            const float t1 = (hi - farFrom) * inverse;
+            enter[k] = std::max(enter[k], std::min(t0, t1));
+            exit[k] = std::min(exit[k], std::max(t0, t1) + lift);
+            reaches[k] &= static_cast<int>(lo <= stillHi) & static_cast<int>(stillLo <= hi) &
+                          static_cast<int>(lo <= boundsHi) & static_cast<int>(boundsLo <= hi);
+        }
+    };
+    axis(0, s.nearFrom.x, s.farFrom.x, s.inverse.x, s.lift.x, s.stillLo.x, s.stillHi.x, s.bounds.min.x,
+         s.bounds.max.x);
+    axis(1, s.nearFrom.y, s.farFrom.y, s.inverse.y, s.lift.y, s.stillLo.y, s.stillHi.y, s.bounds.min.y,
+         s.bounds.max.y);
+    axis(2, s.nearFrom.z, s.farFrom.z, s.inverse.z, s.lift.z, s.stillLo.z, s.stillHi.z, s.bounds.min.z,
+         s.bounds.max.z);
+    for (int k = 0; k < 4; ++k) {
+        const int hit = reaches[k] & static_cast<int>(enter[k] <= exit[k]);
+        out[k] = enter[k] + static_cast<float>(1 - hit) * std::numeric_limits<float>::max();
+    }
 }
 
 bool sweepReaches(const Sweep& s, const Aabb& box) { return sweepEnter(s, box) <= s.reach; }
@@ -221,12 +264,15 @@ std::optional<Hit> firstHit(std::span<const Shape> world, const AabbTree* tree, 
             return true;
         });
     } else {
-        tree->QueryNearest([&](const Aabb& box) { return sweepEnter(sweep, box); }, [&] { return cutoff; },
-                           [&](std::uint32_t i) {
-                               if (i < world.size() && considered(world[i], mask) &&
-                                   aabbsTouch(sweep.bounds, world[i].Bounds()))
-                                   tryShape(i);
-                           });
+        tree->QueryNearest(
+            [&](const Aabb& box) { return sweepEnter(sweep, box); },
+            [&](const AabbTree::Boxes4& boxes, float(&out)[4]) { sweepEnter4(sweep, boxes, out); },
+            [&] { return cutoff; },
+            [&](std::uint32_t i) {
+                if (i < world.size() && considered(world[i], mask) &&
+                    aabbsTouch(sweep.bounds, world[i].Bounds()))
+                    tryShape(i);
+            });
     }
     if (!best) {
         return std::nullopt;

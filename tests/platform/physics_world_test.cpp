@@ -518,8 +518,13 @@ TEST(AabbTree, StaysBalancedAndFindsWhatABruteForceSearchFinds) {
                 want = std::min(want, enter(tree.FatBounds(leaves[k])));
             float cutoff = 30.0f;
             int visits = 0;
+            auto enter4 = [&](const physics::AabbTree::Boxes4& four, float(&out)[4]) {
+                for (int k = 0; k < 4; ++k)
+                    out[k] = enter({{four.lo[0][k], four.lo[1][k], four.lo[2][k]},
+                                    {four.hi[0][k], four.hi[1][k], four.hi[2][k]}});
+            };
             tree.QueryNearest(
-                enter, [&] { return cutoff; },
+                enter, enter4, [&] { return cutoff; },
                 [&](uint32_t v) {
                     ++visits;
                     cutoff = std::min(cutoff, enter(tree.FatBounds(leaves[v])));

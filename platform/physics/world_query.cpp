@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::physics {
 namespace {
 
@@ -154,9 +158,29 @@ struct Sweep {
     return enter + static_cast<float>(!reaches) * std::numeric_limits<float>::max();
 }
 
-// sweepEnter for four boxes at once, in straight-line arithmetic over each
-// coordinate's four values, which compilers can turn into vector operations.
+// sweepEnter for four boxes at once, each coordinate's four values side by
+// side: vector operations where the target has them (left to the compiler, the
+// loops come out as vectors at some optimisation levels and not at others), the
+// same arithmetic in plain code elsewhere.
 [[gnu::always_inline]] inline void sweepEnter4(const Sweep& s, const AabbTree::Boxes4& b, float (&out)[4]) {
+#if defined(__SSE2__)
+    __m128 enter = _mm_setzero_ps();
+    __m128 exit = _mm_set1_ps(s.reach);
+    __m128 reaches = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    auto axis = [&](int a, float nearFrom, float farFrom, float inverse, float lift, float stillLo,
+                    float stillHi, float boundsLo, float boundsHi) {
+        const __m128 lo = _mm_loadu_ps(b.lo[a]);
+        const __m128 hi = _mm_loadu_ps(b.hi[a]);
+        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lo, _mm_set1_ps(nearFrom)), _mm_set1_ps(inverse));
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(hi, _mm_set1_ps(farFrom)), _mm_set1_ps(inverse));
+        enter = _mm_max_ps(enter, _mm_min_ps(t0, t1));
+        exit = _mm_min_ps(exit, _mm_add_ps(_mm_max_ps(t0, t1), _mm_set1_ps(lift)));
+        reaches = _mm_and_ps(reaches, _mm_and_ps(_mm_cmple_ps(lo, _mm_set1_ps(stillHi)),
+                                                 _mm_cmple_ps(_mm_set1_ps(stillLo), hi)));
+        reaches = _mm_and_ps(reaches, _mm_and_ps(_mm_cmple_ps(lo, _mm_set1_ps(boundsHi)),
+                                                 _mm_cmple_ps(_mm_set1_ps(boundsLo), hi)));
+    };
+#else
     float enter[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float exit[4] = {s.reach, s.reach, s.reach, s.reach};
     int reaches[4] = {1, 1, 1, 1};
@@ -173,16 +197,24 @@ struct Sweep {
                           static_cast<int>(lo <= boundsHi) & static_cast<int>(boundsLo <= hi);
         }
     };
+#endif
     axis(0, s.nearFrom.x, s.farFrom.x, s.inverse.x, s.lift.x, s.stillLo.x, s.stillHi.x, s.bounds.min.x,
          s.bounds.max.x);
     axis(1, s.nearFrom.y, s.farFrom.y, s.inverse.y, s.lift.y, s.stillLo.y, s.stillHi.y, s.bounds.min.y,
          s.bounds.max.y);
     axis(2, s.nearFrom.z, s.farFrom.z, s.inverse.z, s.lift.z, s.stillLo.z, s.stillHi.z, s.bounds.min.z,
          s.bounds.max.z);
+    // A miss adds far more than any reach (at most 1e30).
+#if defined(__SSE2__)
+    reaches = _mm_and_ps(reaches, _mm_cmple_ps(enter, exit));
+    _mm_storeu_ps(out,
+                  _mm_add_ps(enter, _mm_andnot_ps(reaches, _mm_set1_ps(std::numeric_limits<float>::max()))));
+#else
     for (int k = 0; k < 4; ++k) {
         const int hit = reaches[k] & static_cast<int>(enter[k] <= exit[k]);
         out[k] = enter[k] + static_cast<float>(1 - hit) * std::numeric_limits<float>::max();
     }
+#endif
 }
 
 bool sweepReaches(const Sweep& s, const Aabb& box) { return sweepEnter(s, box) <= s.reach; }

@@ -4,6 +4,7 @@
 #include "platform/object/game_object.h"
 #include "platform/object/reflect.h"
 #include "platform/time/random.h"
+#include "platform/time/time.h"
 #include "platform/world/world.h"
 
 #include <algorithm>
@@ -33,6 +34,15 @@ bool CheckSystem(const ParticleSystem& s, LoadContext& ctx) {
     if (!(s.rateOverTime >= 0)) return fail("rateOverTime", "must be 0 or more");
     if (!(s.coneAngle >= 0 && s.coneAngle <= 90)) return fail("coneAngle", "must lie from 0 to 90 degrees");
     if (!(s.radius >= 0)) return fail("radius", "must be 0 or more");
+    for (size_t i = 0; i < s.onDeath.size(); ++i) {
+        LoadContext::Scope list(ctx, "onDeath");
+        LoadContext::Scope scope(ctx, i);
+        const ParticleSystem* target = s.onDeath[i].system.Get();
+        if (target == nullptr) return fail("system", "must name a particle system");
+        // Its deaths would feed its own list while that list is being walked, and grow it
+        // without end.
+        if (target == &s) return fail("system", "must name another particle system than this one");
+    }
     for (size_t i = 0; i < s.bursts.size(); ++i) {
         LoadContext::Scope list(ctx, "bursts");
         LoadContext::Scope scope(ctx, i);
@@ -48,6 +58,11 @@ bool CheckSystem(const ParticleSystem& s, LoadContext& ctx) {
 void ParticleBurst::Describe(StructBuilder<ParticleBurst>& b) {
     b.Field("time", &ParticleBurst::time, FieldRange::NonNegative())
         .Field("count", &ParticleBurst::count, FieldRange::Between(0, ParticleSystem::MAX_PARTICLES));
+}
+
+void DeathEmitter::Describe(StructBuilder<DeathEmitter>& b) {
+    b.Field("system", &DeathEmitter::system)
+        .Field("count", &DeathEmitter::count, FieldRange::Between(0, 1000));
 }
 
 void ColorOverLifetime::Describe(StructBuilder<ColorOverLifetime>& b) {
@@ -81,6 +96,11 @@ SNAPFIT_REGISTER(ParticleSystem, void) {
         .Field("radius", &ParticleSystem::radius, FieldRange::Between(0, 1000))
         .Field("colorOverLifetime", &ParticleSystem::colorOverLifetime)
         .Field("sizeOverLifetime", &ParticleSystem::sizeOverLifetime)
+        .Field("renderMode", &ParticleSystem::renderMode)
+        .Field("lengthScale", &ParticleSystem::lengthScale, FieldRange::Between(0, 100))
+        .Field("speedScale", &ParticleSystem::speedScale, FieldRange::Between(0, 10))
+        .Field("onDeath", &ParticleSystem::onDeath)
+        .Field("simulationSpace", &ParticleSystem::simulationSpace)
         .Method("Play", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Play))
         .Method("Stop", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Stop))
         .Method("Clear", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Clear))
@@ -115,6 +135,8 @@ bool ParticleSystem::IsAlive(bool withChildren) const {
 }
 
 void ParticleSystem::OnEnable() {
+    framePosition_ = GetTransform()->Position();
+    frameRotation_ = GetTransform()->Rotation();
     if (World* world = GetGameObject()->GetWorld())
         AnimateStep::Of(*world).Add(AnimateStep::Stage::Particles, *this, &AdvanceMember);
     if (playOnAwake) Play(false);
@@ -126,6 +148,9 @@ void ParticleSystem::OnDisable() {
     playing_ = false;
     time_ = 0;
     particles_.clear();
+    hasLastPosition_ = false;
+    frameMove_ = glm::vec3(0.0f);
+    frameTime_ = 0;
 }
 
 void ParticleSystem::AdvanceMember(Component& self, float dt) {
@@ -133,8 +158,17 @@ void ParticleSystem::AdvanceMember(Component& self, float dt) {
 }
 
 void ParticleSystem::Advance(float dt) {
+    advancedFrame_ = Time::FrameCount();
     if (!(dt > 0)) return;
+    const glm::vec3 here = GetTransform()->Position();
+    framePosition_ = here;
+    frameRotation_ = GetTransform()->Rotation();
+    frameMove_ = hasLastPosition_ ? here - lastPosition_ : glm::vec3(0.0f);
+    frameTime_ = dt;
+    lastPosition_ = here;
+    hasLastPosition_ = true;
     for (Particle& p : particles_) p.age += dt;
+    if (!onDeath.empty()) EmitDeaths(dt);
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
     for (Particle& p : particles_) Integrate(p);
 
@@ -182,7 +216,26 @@ void ParticleSystem::EmitSpan(float from, float to, bool throughEnd, float until
     }
 }
 
-void ParticleSystem::Spawn(float age) {
+void ParticleSystem::EmitDeaths(float dt) {
+    for (const DeathEmitter& e : onDeath) {
+        ParticleSystem* target = e.system.Get();
+        // Set from code to this system, it would grow the list being walked.
+        if (target == nullptr || target == this || e.count <= 0 || !target->IsActiveAndEnabled()) continue;
+        // A target that has not advanced yet this frame will age what it gets by the whole
+        // frame: hand it over that much younger, so each lands as old as the time since its death.
+        const float ahead = target->advancedFrame_ == Time::FrameCount() ? 0.0f : dt;
+        for (const Particle& p : particles_) {
+            if (p.age < p.lifetime) continue;
+            const int room = target->maxParticles - target->ParticleCount();
+            if (room <= 0) break;
+            const glm::vec3 at = PositionAt(p, p.lifetime);
+            for (int i = 0, n = std::min(e.count, room); i < n; ++i)
+                target->Spawn(p.age - p.lifetime - ahead, &at);
+        }
+    }
+}
+
+void ParticleSystem::Spawn(float age, const glm::vec3* at) {
     if (static_cast<int>(particles_.size()) >= maxParticles || age >= startLifetime) return;
     glm::vec3 localPosition(0.0f);
     glm::vec3 localDirection(0.0f, 0.0f, 1.0f);
@@ -213,16 +266,37 @@ void ParticleSystem::Spawn(float age) {
     Particle p;
     p.startPosition = t->TransformPoint(localPosition);
     p.startVelocity = glm::normalize(t->Rotation() * localDirection) * startSpeed;
+    if (at != nullptr)
+        p.startPosition += *at - t->Position();
+    else if (frameTime_ > 0 && simulationSpace == ParticleSpace::World)
+        p.startPosition -= frameMove_ * std::min(1.0f, age / frameTime_);
+    if (simulationSpace == ParticleSpace::Local) {
+        const glm::quat toLocal = glm::inverse(t->Rotation());
+        p.startPosition = toLocal * (p.startPosition - t->Position());
+        p.startVelocity = toLocal * p.startVelocity;
+    }
     p.lifetime = startLifetime;
     p.age = age;
     Integrate(p);
     particles_.push_back(p);
 }
 
+glm::vec3 ParticleSystem::Gravity() const {
+    const glm::vec3 down(0.0f, -GRAVITY * gravityModifier, 0.0f);
+    if (simulationSpace == ParticleSpace::World) return down;
+    return glm::inverse(frameRotation_) * down;
+}
+
+glm::vec3 ParticleSystem::PositionAt(const Particle& p, float age) const {
+    const glm::vec3 at = p.startPosition + p.startVelocity * age + 0.5f * Gravity() * age * age;
+    if (simulationSpace == ParticleSpace::World) return at;
+    return framePosition_ + frameRotation_ * at;
+}
+
 void ParticleSystem::Integrate(Particle& p) const {
-    const glm::vec3 g(0.0f, -GRAVITY * gravityModifier, 0.0f);
-    p.position = p.startPosition + p.startVelocity * p.age + 0.5f * g * p.age * p.age;
-    p.velocity = p.startVelocity + g * p.age;
+    p.position = PositionAt(p, p.age);
+    const glm::vec3 velocity = p.startVelocity + Gravity() * p.age;
+    p.velocity = simulationSpace == ParticleSpace::World ? velocity : frameRotation_ * velocity;
     const float life = p.lifetime > 0 ? p.age / p.lifetime : 1.0f;
     p.size =
         startSize * (sizeOverLifetime.enabled
@@ -231,6 +305,36 @@ void ParticleSystem::Integrate(Particle& p) const {
     p.color = colorOverLifetime.enabled
                   ? Times(startColor, Mix(colorOverLifetime.start, colorOverLifetime.end, life))
                   : startColor;
+}
+
+ParticleOutline ParticleSystem::Outline(const Particle& p, const glm::vec3& right,
+                                        const glm::vec3& up) const {
+    const float width = p.size;
+    glm::vec3 along = up, side = right;
+    float length = width;
+    if (renderMode == ParticleRenderMode::Stretched) {
+        // The velocity as seen on screen: its part in the view's plane.
+        const glm::vec2 seen(glm::dot(p.velocity, right), glm::dot(p.velocity, up));
+        const float speed = glm::length(seen);
+        if (speed > 1e-6f) {
+            const glm::vec2 d = seen / speed;
+            along = right * d.x + up * d.y;
+            side = right * d.y - up * d.x;
+        }
+        // A streak spans no more of its path than it has travelled: none reaches back behind
+        // the point it was emitted from.
+        length = std::max(width, width * lengthScale + speed * std::min(speedScale, std::max(p.age, 0.0f)));
+    }
+    // The head's round end is centred on the particle; the rest trails behind it.
+    const float half = width * 0.5f;
+    const glm::vec3 head = p.position, tail = p.position - along * (length - width);
+    const std::array<glm::vec3, 4> rows{head + along * half, head, tail, tail - along * half};
+    ParticleOutline out;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        out.corners[2 * r] = rows[r] - side * half;
+        out.corners[2 * r + 1] = rows[r] + side * half;
+    }
+    return out;
 }
 
 } // namespace engine

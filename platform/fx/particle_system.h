@@ -3,7 +3,11 @@
 #include "platform/base/color.h"
 #include "platform/object/component.h"
 #include "platform/object/enum_traits.h"
+#include "platform/object/ref.h"
 
+#include <array>
+#include <cstdint>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <vector>
 
@@ -14,6 +18,42 @@ enum class ParticleShape {
     Forward, ///< From the object's position along its forward axis.
     Cone,    ///< From a disc of `radius` facing forward, each within `coneAngle` of forward.
     Sphere,  ///< From inside a sphere of `radius`, each straight away from its centre.
+};
+
+/// How a renderer draws each particle.
+enum class ParticleRenderMode {
+    Billboard, ///< A soft round disc of the particle's size, facing the viewer.
+    Stretched, ///< A streak of the particle's size across with soft round ends, trailing behind
+               ///< the particle along its velocity as seen on screen.
+};
+
+/// The frame particles move in once emitted.
+enum class ParticleSpace {
+    World, ///< They keep their own course whatever the object does afterwards.
+    Local, ///< They are carried along as the object moves and turns (its scale aside): a stream
+           ///< that keeps its shape while its nozzle moves.
+};
+
+class ParticleSystem;
+
+/// Where each particle of a system dies, `count` particles of another system are emitted, as
+/// if that system's shape sat there (turned as that system's object is).
+struct DeathEmitter {
+    Ref<ParticleSystem> system;
+    int count = 1;
+    static void Describe(StructBuilder<DeathEmitter>& b);
+};
+
+/// One particle as a renderer draws it, in world space: four rows of two corners, from the
+/// end of the head back to the end of the tail, each row's first corner on the left of the
+/// direction of travel. Drawn with the texture row `ROW_V[r]` on row r (u 0 on the left, 1 on
+/// the right), a round picture becomes a capsule: half the picture at each end and its middle
+/// row stretched between. A billboard is a square whose two middle rows coincide.
+struct ParticleOutline {
+    static constexpr std::array<float, 4> ROW_V{1.0f, 0.5f, 0.5f, 0.0f};
+    /// Index triples of the three quads between the rows, for one particle's first corner at 0.
+    static constexpr std::array<uint32_t, 18> INDICES{0, 1, 3, 3, 2, 0, 2, 3, 5, 5, 4, 2, 4, 5, 7, 7, 6, 4};
+    std::array<glm::vec3, 8> corners{};
 };
 
 /// `count` particles at once when the system's time passes `time` (seconds into a cycle).
@@ -41,12 +81,13 @@ struct SizeOverLifetime {
 
 /// One live particle, in world space: what a renderer draws.
 struct Particle {
-    glm::vec3 position{0.0f};
+    glm::vec3 position{0.0f}; ///< World space, whatever the simulation space (as is velocity).
     glm::vec3 velocity{0.0f};
     Color color;
     float size = 1;
     float age = 0;      ///< Seconds since it was emitted.
     float lifetime = 1; ///< Seconds it lives in all.
+    /// In the simulation space: world, or the object's frame (position and rotation) for Local.
     glm::vec3 startPosition{0.0f};
     glm::vec3 startVelocity{0.0f};
 };
@@ -58,7 +99,12 @@ struct Particle {
 ///   over the cycle. Each particle starts at the shape's point with `startSpeed` along its
 ///   direction, then falls under `gravityModifier` times 9.81 units/s² down world y, and dies
 ///   after `startLifetime` seconds. Motion is exact for any frame time, and a particle emitted
-///   partway through a frame is already that much older at the frame's end.
+///   partway through a frame is already that much older at the frame's end, and starts from
+///   where the moving object was at that moment (its position taken as moving evenly between
+///   two advances), so a moving emitter leaves an even trail.
+/// - Where a particle dies of age (not when cleared), each `onDeath` system emits its count
+///   there, whether or not it is playing itself, timed as exactly: a splash where a stream
+///   ends. The emitting system must be enabled on an active object.
 /// - The system advances in the animation step, after animators, while it is enabled on an
 ///   active object. Disabling it stops it and clears its particles; enabling it plays it when
 ///   `playOnAwake` is set.
@@ -90,6 +136,15 @@ public:
     float radius = 0;     ///< Of the cone's disc or the sphere, in the object's units.
     ColorOverLifetime colorOverLifetime;
     SizeOverLifetime sizeOverLifetime;
+    ParticleRenderMode renderMode = ParticleRenderMode::Billboard;
+    /// Stretched: the streak's length as a multiple of its width, before speed adds to it. The
+    /// length is never less than the width (a round particle).
+    float lengthScale = 1;
+    /// Stretched: seconds of on-screen travel the streak spans on top of that (a motion blur),
+    /// at most the particle's age.
+    float speedScale = 0;
+    std::vector<DeathEmitter> onDeath;
+    ParticleSpace simulationSpace = ParticleSpace::World;
 
     /// Starts emitting from time 0. A system already playing (until a one-shot's last particle
     /// dies) goes on as it is; one on an inactive object or disabled does nothing.
@@ -111,6 +166,10 @@ public:
     /// Seconds into the current cycle.
     float PlaybackTime() const { return time_; }
 
+    /// How `p` is drawn by a viewer whose screen axes are `right` and `up` (world space, unit
+    /// length, at right angles): a stretched particle follows its velocity's part along them.
+    ParticleOutline Outline(const Particle& p, const glm::vec3& right, const glm::vec3& up) const;
+
     /// The live particles; valid until the system next advances or is cleared.
     const std::vector<Particle>& Particles() const { return particles_; }
     int ParticleCount() const { return static_cast<int>(particles_.size()); }
@@ -124,16 +183,40 @@ private:
     /// Emits what falls in [from, to) of this cycle (`throughEnd`: also at the cycle's end);
     /// `untilStepEnd` is the rest of the frame after `to`, to age the new particles by.
     void EmitSpan(float from, float to, bool throughEnd, float untilStepEnd);
-    void Spawn(float age);
+    /// Emits one particle `age` seconds old, from the shape at the object's place or, with `at`,
+    /// at that world point.
+    void Spawn(float age, const glm::vec3* at = nullptr);
     void Integrate(Particle& p) const;
+    /// Where `p` is `age` seconds after it was emitted, in world space.
+    glm::vec3 PositionAt(const Particle& p, float age) const;
+    /// Gravity's pull in the simulation space.
+    glm::vec3 Gravity() const;
+    /// The onDeath emissions of the particles that died in this advance of `dt`.
+    void EmitDeaths(float dt);
     std::vector<ParticleSystem*> Systems(bool withChildren) const;
 
     std::vector<Particle> particles_;
     float time_ = 0;
     bool playing_ = false;
+    /// The frame of the last advance: a system emitting into this one during a frame must know
+    /// whether this one has aged its particles yet.
+    int64_t advancedFrame_ = -1;
+    /// Where the object was at the last advance, and how far it has moved since, over how
+    /// long: a particle emitted partway through a frame starts where the object was then.
+    glm::vec3 lastPosition_{0.0f};
+    bool hasLastPosition_ = false;
+    glm::vec3 frameMove_{0.0f};
+    float frameTime_ = 0;
+    /// The object's frame as of the last advance, for Local: read once a frame, not per particle.
+    glm::vec3 framePosition_{0.0f};
+    glm::quat frameRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 } // namespace engine
 
 SNAPFIT_ENUM(engine::ParticleShape, {"Forward", engine::ParticleShape::Forward},
              {"Cone", engine::ParticleShape::Cone}, {"Sphere", engine::ParticleShape::Sphere});
+SNAPFIT_ENUM(engine::ParticleSpace, {"World", engine::ParticleSpace::World},
+             {"Local", engine::ParticleSpace::Local});
+SNAPFIT_ENUM(engine::ParticleRenderMode, {"Billboard", engine::ParticleRenderMode::Billboard},
+             {"Stretched", engine::ParticleRenderMode::Stretched});

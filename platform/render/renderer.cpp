@@ -355,7 +355,8 @@ void Renderer::DrawCamera(const Camera& camera) {
     glDepthFunc(GL_LEQUAL);
     for (const Item& item : transparent) DrawMesh(item, viewProjection);
 
-    // Particles: camera-facing soft discs, blended over the scene without writing depth.
+    // Particles: camera-facing soft discs, or streaks along their motion on screen, blended
+    // over the scene without writing depth.
     batch_.clear();
     batchIndices_.clear();
     const glm::vec3 right = eye.Right(), up = eye.Up();
@@ -363,13 +364,12 @@ void Renderer::DrawCamera(const Camera& camera) {
         // Drawn by the UI instead: its world is screen pixels.
         if (system->GetComponent<UiParticles>()) continue;
         for (const Particle& p : system->Particles()) {
-            const float half = p.size * 0.5f;
+            const ParticleOutline outline = system->Outline(p, right, up);
             const auto base = static_cast<uint32_t>(batch_.size() / QUAD_FLOATS);
-            AppendQuadVertex(batch_, p.position - (right + up) * half, p.color, {0, 0});
-            AppendQuadVertex(batch_, p.position + (up - right) * half, p.color, {0, 1});
-            AppendQuadVertex(batch_, p.position + (right + up) * half, p.color, {1, 1});
-            AppendQuadVertex(batch_, p.position + (right - up) * half, p.color, {1, 0});
-            batchIndices_.insert(batchIndices_.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+            for (size_t c = 0; c < outline.corners.size(); ++c)
+                AppendQuadVertex(batch_, outline.corners[c], p.color,
+                                 {static_cast<float>(c % 2), ParticleOutline::ROW_V[c / 2]});
+            for (uint32_t i : ParticleOutline::INDICES) batchIndices_.push_back(base + i);
         }
     }
     if (!batchIndices_.empty()) {

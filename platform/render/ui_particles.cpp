@@ -24,16 +24,20 @@ void UiParticles::FillMesh(UiMesh& mesh) {
     const auto* system = GetComponent<ParticleSystem>();
     if (!system) return;
     const glm::mat4 toLocal = glm::inverse(GetTransform()->LocalToWorld());
-    const float scale = glm::length(glm::vec3(toLocal[0]));
+    // The canvas's world is the screen: its axes are the view's.
+    const glm::vec3 right(1, 0, 0), up(0, 1, 0);
     for (const Particle& p : system->Particles()) {
-        const glm::vec3 c = toLocal * glm::vec4(p.position, 1.0f);
-        const float half = p.size * scale * 0.5f;
         Color color = p.color;
         color.r *= color_.r;
         color.g *= color_.g;
         color.b *= color_.b;
         color.a *= color_.a;
-        mesh.AddQuad({c.x - half, c.y - half, half * 2, half * 2}, color);
+        const ParticleOutline outline = system->Outline(p, right, up);
+        const auto base = static_cast<uint32_t>(mesh.vertices.size());
+        for (size_t c = 0; c < outline.corners.size(); ++c)
+            mesh.AddVertex(glm::vec3(toLocal * glm::vec4(outline.corners[c], 1.0f)), color,
+                           {static_cast<float>(c % 2), ParticleOutline::ROW_V[c / 2]});
+        for (uint32_t i : ParticleOutline::INDICES) mesh.indices.push_back(base + i);
     }
 }
 

@@ -6,8 +6,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <glm/geometric.hpp>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SNAPFIT_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SNAPFIT_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef SNAPFIT_TEST_ASAN
+// The sanitizer runtime's allocation hooks: they see every heap allocation, operator new's too.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, size_t),
+                                                         void (*free)(const volatile void*));
+#endif
 
 using namespace engine;
 
@@ -371,6 +386,257 @@ TEST_F(ParticleTest, LoadedSystemPlaysOnAwakeAndDisablingClearsIt) {
         "components": [ { "type": "ParticleSystem", "bursts": [ { "time": 9, "count": 1 } ] } ] } ] })");
     EXPECT_FALSE(world->LoadScene("scenes/bad.json"));
     EXPECT_NE(world->LastLoadError().find("/bursts/0/time"), std::string::npos) << world->LastLoadError();
+}
+
+struct OutlineShape {
+    glm::vec3 along;  ///< Unit, tail to head.
+    glm::vec3 side;   ///< Unit, left to right of the direction of travel.
+    float length = 0; ///< End to end.
+    float width = 0;
+};
+
+/// What a renderer would draw, read back from the corners: the first and last rows are the
+/// ends, each row's two corners span the width.
+OutlineShape Shape(const ParticleOutline& o) {
+    const glm::vec3 head = (o.corners[0] + o.corners[1]) * 0.5f, tail = (o.corners[6] + o.corners[7]) * 0.5f;
+    OutlineShape s;
+    s.length = glm::distance(head, tail);
+    s.along = s.length > 0 ? (head - tail) / s.length : glm::vec3(0.0f);
+    s.width = glm::distance(o.corners[0], o.corners[1]);
+    s.side = s.width > 0 ? (o.corners[1] - o.corners[0]) / s.width : glm::vec3(0.0f);
+    return s;
+}
+
+TEST_F(ParticleTest, StretchedParticlesLieAlongTheirVelocityOnScreen) {
+    // A viewer turned so that its screen axes are not the world's.
+    const glm::vec3 right = glm::normalize(glm::vec3(1, 0, 1)), up(0, 1, 0);
+    const glm::vec3 towards = glm::cross(right, up); // along the view, off the screen
+    struct Row {
+        ParticleRenderMode mode;
+        glm::vec3 velocity;
+        float age;
+        float length;    // expected, for size 0.5, lengthScale 2, speedScale 0.1
+        glm::vec3 along; // expected
+        const char* why;
+    };
+    const Row rows[] = {
+        {ParticleRenderMode::Billboard, right * 4.0f, 1, 0.5f, up,
+         "a billboard is a square facing the viewer"},
+        {ParticleRenderMode::Stretched, right * 4.0f, 1, 1.4f, right,
+         "along its motion: width x 2 + 4 x 0.1"},
+        {ParticleRenderMode::Stretched, -up * 3.0f + towards * 5.0f, 1, 1.3f, -up,
+         "only the part of the velocity seen on screen counts"},
+        {ParticleRenderMode::Stretched, towards * 5.0f, 1, 1.0f, up,
+         "straight at the viewer: no direction on screen, the length scale alone"},
+        {ParticleRenderMode::Stretched, right * 4.0f, 0.05f, 1.2f, right,
+         "no longer than the path travelled since it was emitted"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ParticleSystem* s = Make([&](ParticleSystem& p) {
+            p.renderMode = r.mode;
+            p.lengthScale = 2;
+            p.speedScale = 0.1f;
+        });
+        Particle p;
+        p.position = {1, 2, 3};
+        p.velocity = r.velocity;
+        p.size = 0.5f;
+        p.age = r.age;
+        const ParticleOutline o = s->Outline(p, right, up);
+        const OutlineShape shape = Shape(o);
+        EXPECT_NEAR(shape.length, r.length, 1e-4f);
+        EXPECT_NEAR(shape.width, 0.5f, 1e-4f);
+        EXPECT_NEAR(glm::distance(shape.along, r.along), 0, 1e-4f);
+        EXPECT_NEAR(glm::dot(shape.side, shape.along), 0, 1e-4f) << "a rectangle, not a slant";
+        EXPECT_NEAR(glm::dot(shape.side, towards), 0, 1e-4f) << "flat on the screen";
+        EXPECT_NEAR(glm::distance((o.corners[2] + o.corners[3]) * 0.5f, p.position), 0, 1e-4f)
+            << "the head's round end is centred on the particle, the rest trails behind";
+        // The round ends are squares of the width, so a disc picture keeps its shape there.
+        EXPECT_NEAR(glm::distance(o.corners[0], o.corners[2]), 0.25f, 1e-4f);
+        EXPECT_NEAR(glm::distance(o.corners[4], o.corners[6]), 0.25f, 1e-4f);
+        s->GetGameObject()->SetActive(false);
+    }
+}
+
+TEST_F(ParticleTest, DeathEmittersFireWhereAndWhenEachParticleDies) {
+    // In either order of advance: the emitter of the deaths made before or after the dying system.
+    for (bool targetFirst : {true, false}) {
+        SCOPED_TRACE(targetFirst ? "target advances first" : "target advances last");
+        ParticleSystem* early = Make([](ParticleSystem&) {});
+        ParticleSystem* dying = Make([](ParticleSystem& p) {
+            p.bursts = {{0, 2}};
+            p.startSpeed = 2;
+            p.startLifetime = 0.3f;
+            p.gravityModifier = 1;
+        });
+        ParticleSystem* late = Make([](ParticleSystem&) {});
+        ParticleSystem* target = targetFirst ? early : late;
+        target->GetTransform()->SetPosition({5, 5, 5}); // its own place plays no part
+        target->startLifetime = 1;
+        dying->onDeath = {{target, 3}};
+        dying->GetTransform()->SetPosition({0, 1, 0});
+        dying->Play();
+        Frames(19, DT); // 0.297 s: not dead yet
+        EXPECT_EQ(target->ParticleCount(), 0);
+        EXPECT_FALSE(target->IsPlaying()) << "emission on death does not play the target";
+        Frames(1, DT); // 0.3125 s
+        ASSERT_EQ(target->ParticleCount(), 6);
+        const float g = ParticleSystem::GRAVITY;
+        const glm::vec3 death =
+            glm::vec3(0, 1, 0) + glm::vec3(0, 0, 2) * 0.3f + glm::vec3(0, -0.5f * g * 0.09f, 0);
+        for (const Particle& q : target->Particles()) {
+            EXPECT_NEAR(glm::distance(q.startPosition, death), 0, 1e-4f);
+            EXPECT_NEAR(q.age, 20 * DT - 0.3f, 1e-5f) << "as old as the time since the death";
+        }
+        early->GetGameObject()->SetActive(false);
+        dying->GetGameObject()->SetActive(false);
+        late->GetGameObject()->SetActive(false);
+    }
+
+    // Cleared particles and a disabled target emit nothing; the target's cap holds.
+    ParticleSystem* target = Make([](ParticleSystem& p) { p.maxParticles = 4; });
+    ParticleSystem* dying = Make([&](ParticleSystem& p) {
+        p.bursts = {{0, 3}};
+        p.startLifetime = 0.1f;
+        p.onDeath = {{target, 2}};
+    });
+    dying->Play();
+    Frames(1, DT);
+    dying->Clear();
+    Frames(16, DT);
+    EXPECT_EQ(target->ParticleCount(), 0) << "cleared, not dead";
+    dying->Stop();
+    dying->Play();
+    Frames(16, DT);
+    EXPECT_EQ(target->ParticleCount(), 4) << "six asked for, four fit";
+}
+
+TEST_F(ParticleTest, DeathEmittersAreCheckedAtLoad) {
+    UseTempAssets();
+    struct Row {
+        const char* onDeath;
+        const char* error;
+    };
+    for (Row r : {Row{R"([{"system": {"ref": "fx"}, "count": 1}])", "/onDeath/0/system: must name another"},
+                  Row{R"([{"count": 1}])", "/onDeath/0/system: must name a particle system"},
+                  Row{R"([{"system": {"ref": "other"}, "count": -1}])", "/onDeath/0/count"},
+                  Row{R"([{"system": {"ref": "nothing"}}])", "no object with id"}}) {
+        SCOPED_TRACE(r.onDeath);
+        WriteFile("scenes/d.json", std::string(R"({ "objects": [
+            { "id": "fx", "components": [ { "type": "ParticleSystem", "onDeath": )") +
+                                       r.onDeath + R"( } ] },
+            { "id": "other", "components": [ { "type": "ParticleSystem" } ] } ] })");
+        EXPECT_FALSE(world->LoadScene("scenes/d.json"));
+        EXPECT_NE(world->LastLoadError().find(r.error), std::string::npos) << world->LastLoadError();
+    }
+    WriteFile("scenes/ok.json", R"({ "objects": [
+        { "id": "fx", "components": [ { "type": "ParticleSystem", "renderMode": "Stretched",
+          "lengthScale": 2, "speedScale": 0.05, "simulationSpace": "Local",
+          "onDeath": [ { "system": { "ref": "other" }, "count": 2 } ] } ] },
+        { "id": "other", "components": [ { "type": "ParticleSystem" } ] } ] })");
+    ASSERT_TRUE(world->LoadScene("scenes/ok.json")) << world->LastLoadError();
+    WriteFile("scenes/mode.json", R"({ "objects": [
+        { "id": "fx", "components": [ { "type": "ParticleSystem", "renderMode": "Streak" } ] } ] })");
+    EXPECT_FALSE(world->LoadScene("scenes/mode.json"));
+    EXPECT_NE(world->LastLoadError().find("/renderMode"), std::string::npos) << world->LastLoadError();
+}
+
+TEST_F(ParticleTest, LocalParticlesAreCarriedByTheirObjectWorldOnesAreNot) {
+    for (ParticleSpace space : {ParticleSpace::World, ParticleSpace::Local}) {
+        ParticleSystem* s = Make([space](ParticleSystem& p) {
+            p.simulationSpace = space;
+            p.bursts = {{0, 1}};
+            p.startSpeed = 1;
+            p.gravityModifier = 1;
+        });
+        s->Play();
+        Frames(32, DT); // 0.5 s: 0.5 along forward (+z), fallen g/8
+        const float g = ParticleSystem::GRAVITY;
+        const glm::vec3 before(0, -g / 8, 0.5f);
+        ASSERT_EQ(s->ParticleCount(), 1);
+        EXPECT_NEAR(glm::distance(s->Particles()[0].position, before), 0, 1e-4f);
+        // Moved and turned a quarter about y (forward becomes +x): a local particle goes
+        // with it and still falls down world y; a world one keeps its course.
+        s->GetTransform()->SetPosition({10, 0, 0});
+        s->GetTransform()->SetEulerAngles({0, 90, 0});
+        Frames(32, DT); // 1 s
+        const glm::vec3 at = s->Particles()[0].position;
+        if (space == ParticleSpace::Local) {
+            EXPECT_NEAR(glm::distance(at, glm::vec3(11, -g / 2, 0)), 0, 1e-4f);
+            EXPECT_NEAR(glm::distance(s->Particles()[0].velocity, glm::vec3(1, -g, 0)), 0, 1e-4f);
+        } else {
+            EXPECT_NEAR(glm::distance(at, glm::vec3(0, -g / 2, 1)), 0, 1e-4f);
+        }
+        s->GetGameObject()->SetActive(false);
+    }
+}
+
+TEST_F(ParticleTest, AMovingEmitterLeavesAnEvenTrail) {
+    // Eight particles a frame from an object moving 1 unit a frame: each starts where the
+    // object was when it was emitted, not all at the frame's end.
+    ParticleSystem* s = Make([](ParticleSystem& p) {
+        p.looping = true;
+        p.rateOverTime = 8 / DT;
+        p.maxParticles = 1000;
+    });
+    s->Play();
+    Frames(1, DT);
+    for (int f = 1; f <= 3; ++f) {
+        s->GetTransform()->SetPosition({static_cast<float>(f), 0, 0});
+        Frames(1, DT);
+    }
+    std::vector<float> xs;
+    for (const Particle& p : s->Particles()) xs.push_back(p.startPosition.x);
+    std::sort(xs.begin(), xs.end());
+    ASSERT_EQ(xs.size(), 32u);
+    // The first frame's are all at 0 (there was no move before it); then a step of 1/8.
+    for (size_t i = 8; i < xs.size(); ++i) EXPECT_NEAR(xs[i], static_cast<float>(i - 7) / 8, 1e-4f) << i;
+}
+
+#ifdef SNAPFIT_TEST_ASAN
+int64_t heapAllocations = 0;
+bool countAllocations = false;
+void CountMalloc(const volatile void*, size_t) {
+    if (countAllocations) ++heapAllocations;
+}
+void IgnoreFree(const volatile void*) {}
+#endif
+
+TEST_F(ParticleTest, ASteadyStreamWithASplashAllocatesNothingPerFrame) {
+#ifndef SNAPFIT_TEST_ASAN
+    GTEST_SKIP() << "allocations are counted through the address sanitizer's hooks";
+#else
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(&CountMalloc, &IgnoreFree) > 0;
+    ASSERT_TRUE(installed);
+    ParticleSystem* splash = Make([](ParticleSystem& p) {
+        p.startLifetime = 0.3f;
+        p.startSpeed = 1;
+        p.shape = ParticleShape::Cone;
+        p.simulationSpace = ParticleSpace::Local;
+    });
+    ParticleSystem* jet = Make([&](ParticleSystem& p) {
+        p.looping = true;
+        p.rateOverTime = 150;
+        p.startLifetime = 0.5f;
+        p.startSpeed = 3;
+        p.gravityModifier = 2;
+        p.renderMode = ParticleRenderMode::Stretched;
+        p.speedScale = 0.05f;
+        p.onDeath = {{splash, 2}};
+    });
+    jet->Play();
+    Frames(120, 1.0f / 60); // the lists grow to their steady size
+    heapAllocations = 0;
+    countAllocations = true;
+    for (int f = 0; f < 120; ++f) {
+        jet->GetTransform()->SetPosition({std::sin(static_cast<float>(f) * 0.1f), 0, 0});
+        Frames(1, 1.0f / 60);
+    }
+    countAllocations = false;
+    EXPECT_GT(splash->ParticleCount(), 0);
+    EXPECT_EQ(heapAllocations, 0);
+#endif
 }
 
 } // namespace

@@ -118,6 +118,7 @@ TEST_F(Water, TheSplashIsWhereTheStreamLandsAtTheWheelsFoot) {
         EXPECT_LT(nearest, 0.15f) << "a splash drop starts where the stream ends";
         EXPECT_NEAR(start.y, ground, 0.2f) << "on the ground line";
         EXPECT_LT(start.x, front) << "ahead of the truck";
+        EXPECT_GT((splash->GetTransform()->Rotation() * q.startVelocity).y, 0) << "thrown up off the ground";
     }
 }
 

@@ -148,7 +148,7 @@ void ParticleSystem::OnDisable() {
     playing_ = false;
     time_ = 0;
     particles_.clear();
-    hasLastPosition_ = false;
+    advancedSinceEnable_ = false;
     frameMove_ = glm::vec3(0.0f);
     frameTime_ = 0;
 }
@@ -161,12 +161,11 @@ void ParticleSystem::Advance(float dt) {
     advancedFrame_ = Time::FrameCount();
     if (!(dt > 0)) return;
     const glm::vec3 here = GetTransform()->Position();
+    frameMove_ = advancedSinceEnable_ ? here - framePosition_ : glm::vec3(0.0f);
+    frameTime_ = dt;
     framePosition_ = here;
     frameRotation_ = GetTransform()->Rotation();
-    frameMove_ = hasLastPosition_ ? here - lastPosition_ : glm::vec3(0.0f);
-    frameTime_ = dt;
-    lastPosition_ = here;
-    hasLastPosition_ = true;
+    advancedSinceEnable_ = true;
     for (Particle& p : particles_) p.age += dt;
     if (!onDeath.empty()) EmitDeaths(dt);
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });

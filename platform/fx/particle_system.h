@@ -103,8 +103,8 @@ struct Particle {
 ///   where the moving object was at that moment (its position taken as moving evenly between
 ///   two advances), so a moving emitter leaves an even trail.
 /// - Where a particle dies of age (not when cleared), each `onDeath` system emits its count
-///   there, whether or not it is playing itself, timed as exactly: a splash where a stream
-///   ends. The emitting system must be enabled on an active object.
+///   there, whether or not it is playing itself, each as old as the time since the death: a
+///   splash where a stream ends. A disabled `onDeath` system gets nothing.
 /// - The system advances in the animation step, after animators, while it is enabled on an
 ///   active object. Disabling it stops it and clears its particles; enabling it plays it when
 ///   `playOnAwake` is set.
@@ -201,15 +201,15 @@ private:
     /// The frame of the last advance: a system emitting into this one during a frame must know
     /// whether this one has aged its particles yet.
     int64_t advancedFrame_ = -1;
-    /// Where the object was at the last advance, and how far it has moved since, over how
-    /// long: a particle emitted partway through a frame starts where the object was then.
-    glm::vec3 lastPosition_{0.0f};
-    bool hasLastPosition_ = false;
-    glm::vec3 frameMove_{0.0f};
-    float frameTime_ = 0;
-    /// The object's frame as of the last advance, for Local: read once a frame, not per particle.
+    /// The object's place and turn as of the last advance (read once a frame, not per
+    /// particle), and how far it moved in that frame, over how long: a particle emitted partway
+    /// through a frame starts where the object was then. No move is known before the first
+    /// advance after enabling, so one placed by code after it was made leaves no trail.
     glm::vec3 framePosition_{0.0f};
     glm::quat frameRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    bool advancedSinceEnable_ = false;
+    glm::vec3 frameMove_{0.0f};
+    float frameTime_ = 0;
 };
 
 } // namespace engine

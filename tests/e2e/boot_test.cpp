@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                        std::string(100000, '[') + std::string(100000, ']'),
                        "templates/pencil.json: at byte 65: expected values nested at most 64 deep"},
         BrokenAssetRow{
-            "a float that overflows", "scenes/main.json", R"("startSize": 0.22)", R"("startSize": 1e39)",
+            "a float that overflows", "scenes/main.json", R"("startSize": 0.09)", R"("startSize": 1e39)",
             "scenes/main.json: at /objects/10/components/0/startSize: expected a number within the "
             "range of a float"},
         BrokenAssetRow{"a picture cut short after its header", "sprites/pencilbox/ruler.png", "",

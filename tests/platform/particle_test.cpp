@@ -20,8 +20,8 @@
 
 #ifdef SNAPFIT_TEST_ASAN
 // The sanitizer runtime's allocation hooks: they see every heap allocation, operator new's too.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, size_t),
-                                                         void (*free)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
 #endif
 
 using namespace engine;

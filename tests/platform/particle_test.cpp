@@ -7,22 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <dlfcn.h>
 #include <functional>
 #include <glm/geometric.hpp>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SNAPFIT_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SNAPFIT_TEST_ASAN 1
-#endif
-#endif
-
-#ifdef SNAPFIT_TEST_ASAN
-// The sanitizer runtime's allocation hooks: they see every heap allocation, operator new's too.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
-                                                         void (*onFree)(const volatile void*));
-#endif
 
 using namespace engine;
 
@@ -594,21 +581,27 @@ TEST_F(ParticleTest, AMovingEmitterLeavesAnEvenTrail) {
     for (size_t i = 8; i < xs.size(); ++i) EXPECT_NEAR(xs[i], static_cast<float>(i - 7) / 8, 1e-4f) << i;
 }
 
-#ifdef SNAPFIT_TEST_ASAN
 int64_t heapAllocations = 0;
 bool countAllocations = false;
 void CountMalloc(const volatile void*, size_t) {
     if (countAllocations) ++heapAllocations;
 }
 void IgnoreFree(const volatile void*) {}
-#endif
+
+/// Counts every heap allocation (operator new's too) through the address sanitizer's hooks,
+/// looked up by name: false where the program runs without it.
+bool CountAllocations() {
+    using Install = int (*)(void (*)(const volatile void*, size_t), void (*)(const volatile void*));
+    static const bool installed = [] {
+        auto install =
+            reinterpret_cast<Install>(dlsym(RTLD_DEFAULT, "__sanitizer_install_malloc_and_free_hooks"));
+        return install != nullptr && install(&CountMalloc, &IgnoreFree) > 0;
+    }();
+    return installed;
+}
 
 TEST_F(ParticleTest, ASteadyStreamWithASplashAllocatesNothingPerFrame) {
-#ifndef SNAPFIT_TEST_ASAN
-    GTEST_SKIP() << "allocations are counted through the address sanitizer's hooks";
-#else
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(&CountMalloc, &IgnoreFree) > 0;
-    ASSERT_TRUE(installed);
+    if (!CountAllocations()) GTEST_SKIP() << "allocations are counted through the address sanitizer's hooks";
     ParticleSystem* splash = Make([](ParticleSystem& p) {
         p.startLifetime = 0.3f;
         p.startSpeed = 1;
@@ -636,7 +629,6 @@ TEST_F(ParticleTest, ASteadyStreamWithASplashAllocatesNothingPerFrame) {
     countAllocations = false;
     EXPECT_GT(splash->ParticleCount(), 0);
     EXPECT_EQ(heapAllocations, 0);
-#endif
 }
 
 } // namespace

@@ -84,7 +84,18 @@ def png(width, height, rows):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    raw = b"".join(b"\x00" + bytes(row) for row in rows)
+    # Each row filtered the way that leaves the smallest differences (of none, left and above):
+    # the icon's gradients then compress to about half of what unfiltered rows take.
+    raw = bytearray()
+    above = [0] * len(rows[0]) if rows else []
+    for row in rows:
+        left = [0, 0, 0, 0] + row[:-4]
+        candidates = [(0, row), (1, [(a - b) & 0xFF for a, b in zip(row, left)]),
+                      (2, [(a - b) & 0xFF for a, b in zip(row, above)])]
+        kind, data = min(candidates, key=lambda c: sum(v if v < 128 else 256 - v for v in c[1]))
+        raw.append(kind)
+        raw += bytes(data)
+        above = row
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 

@@ -3,6 +3,7 @@
 #include "platform/camera/camera.h"
 #include "platform/render/font.h"
 #include "platform/render/gizmos.h"
+#include "platform/render/gl_program.h"
 #include "platform/render/quad_shaders.h"
 #include "platform/render/render_stats.h"
 #include "platform/time/screen.h"
@@ -21,13 +22,6 @@ namespace {
 constexpr int FLOATS = quad_shaders::FLOATS;
 constexpr int MODE_TEXTURE = quad_shaders::MODE_SPRITE, MODE_TEXT = quad_shaders::MODE_TEXT;
 constexpr int MODE_LINES = 2; // gizmo lines: drawn as GL lines, with the white texture
-
-GLuint CompileShader(GLenum kind, const char* source) {
-    const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    return s;
-}
 
 void Append(std::vector<float>& out, glm::vec3 p, const Color& c, glm::vec2 uv) {
     out.insert(out.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
@@ -55,14 +49,7 @@ struct OverlayPass::Gl {
 
 OverlayPass::OverlayPass() : gl_(std::make_unique<Gl>()) {
     Gl& g = *gl_;
-    g.program = glCreateProgram();
-    const GLuint vs = CompileShader(GL_VERTEX_SHADER, quad_shaders::VS),
-                 fs = CompileShader(GL_FRAGMENT_SHADER, quad_shaders::FS);
-    glAttachShader(g.program, vs);
-    glAttachShader(g.program, fs);
-    glLinkProgram(g.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    g.program = LinkProgram(quad_shaders::VS, quad_shaders::FS, "the overlay shader");
     g.uTransform = glGetUniformLocation(g.program, "uTransform");
     g.uTexture = glGetUniformLocation(g.program, "uTexture");
     g.uMode = glGetUniformLocation(g.program, "uMode");

@@ -5,6 +5,7 @@
 #include "platform/fx/particle_system.h"
 #include "platform/log/log.h"
 #include "platform/render/background_gradient.h"
+#include "platform/render/gl_program.h"
 #include "platform/render/mesh_ghost.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/primitive_mesh.h"
@@ -69,39 +70,6 @@ using quad_shaders::MODE_PARTICLE;
 using quad_shaders::MODE_SPRITE;
 using quad_shaders::MODE_TEXT;
 constexpr int QUAD_FLOATS = quad_shaders::FLOATS;
-
-/// Logs why a shader did not compile or a program did not link; the sources are the
-/// renderer's own, so this means a GL without what ES 3.0 promises.
-template <class GetStatus, class GetLog>
-void CheckBuilt(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, const char* what) {
-    GLint ok = 0;
-    getStatus(object, status, &ok);
-    if (ok) return;
-    std::array<char, 1024> text{};
-    getLog(object, static_cast<GLsizei>(text.size()), nullptr, text.data());
-    Log::Error(std::string("renderer: ") + what + ": " + text.data());
-}
-
-GLuint Compile(GLenum kind, const char* source) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    CheckBuilt(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "a shader does not compile");
-    return shader;
-}
-
-GLuint Link(const char* vs, const char* fs) {
-    const GLuint program = glCreateProgram();
-    const GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
-    glAttachShader(program, v);
-    glAttachShader(program, f);
-    glLinkProgram(program);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    CheckBuilt(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog,
-               "a shader program does not link");
-    return program;
-}
 
 /// Uploads RGBA or single-channel rows given top row first, so that v = 0 is the bottom row.
 GLuint UploadTexture(const unsigned char* pixels, int width, int height, int channels) {
@@ -185,14 +153,14 @@ const Renderer::Gpu::Shape& Renderer::Gpu::ShapeFor(const MeshShape& view) {
 Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
     : world_(world), gpu_(std::make_unique<Gpu>()) {
     Gpu& g = *gpu_;
-    g.meshProgram = Link(MESH_VS, MESH_FS);
+    g.meshProgram = LinkProgram(MESH_VS, MESH_FS, "the shape shader");
     g.uMvp = glGetUniformLocation(g.meshProgram, "uMvp");
     g.uNormalMatrix = glGetUniformLocation(g.meshProgram, "uNormalMatrix");
     g.uColor = glGetUniformLocation(g.meshProgram, "uColor");
     g.uLit = glGetUniformLocation(g.meshProgram, "uLit");
     g.uLightDirection = glGetUniformLocation(g.meshProgram, "uLightDirection");
     g.uToViewer = glGetUniformLocation(g.meshProgram, "uToViewer");
-    g.quadProgram = Link(quad_shaders::VS, quad_shaders::FS);
+    g.quadProgram = LinkProgram(quad_shaders::VS, quad_shaders::FS, "the quad shader");
     g.uTransform = glGetUniformLocation(g.quadProgram, "uTransform");
     g.uTexture = glGetUniformLocation(g.quadProgram, "uTexture");
     g.uMode = glGetUniformLocation(g.quadProgram, "uMode");

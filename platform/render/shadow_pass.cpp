@@ -1,17 +1,15 @@
 #include "platform/render/shadow_pass.h"
 
-#include "platform/log/log.h"
 #include "platform/object/transform.h"
 #include "platform/render/contact_shadow.h"
+#include "platform/render/gl_program.h"
 #include "platform/render/quad_shaders.h"
 #include "platform/render/render_stats.h"
 #include "platform/world/world.h"
 
 #include <GLES3/gl3.h>
 
-#include <array>
 #include <glm/gtc/type_ptr.hpp>
-#include <string>
 
 namespace engine {
 namespace {
@@ -28,20 +26,6 @@ void main() {
     fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.45, 1.0, r)));
 })";
 
-GLuint Compile(GLenum kind, const char* source) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        std::array<char, 1024> text{};
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
-        Log::Error(std::string("renderer: the shadow shader does not compile: ") + text.data());
-    }
-    return shader;
-}
-
 } // namespace
 
 struct ShadowPass::Gl {
@@ -51,14 +35,7 @@ struct ShadowPass::Gl {
 
 ShadowPass::ShadowPass() : gl_(std::make_unique<Gl>()) {
     Gl& g = *gl_;
-    g.program = glCreateProgram();
-    const GLuint vs = Compile(GL_VERTEX_SHADER, quad_shaders::VS),
-                 fs = Compile(GL_FRAGMENT_SHADER, SHADOW_FS);
-    glAttachShader(g.program, vs);
-    glAttachShader(g.program, fs);
-    glLinkProgram(g.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    g.program = LinkProgram(quad_shaders::VS, SHADOW_FS, "the shadow shader");
     g.uTransform = glGetUniformLocation(g.program, "uTransform");
     glGenVertexArrays(1, &g.vao);
     glBindVertexArray(g.vao);

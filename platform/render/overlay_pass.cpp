@@ -53,12 +53,7 @@ OverlayPass::OverlayPass() : gl_(std::make_unique<Gl>()) {
     g.uTransform = glGetUniformLocation(g.program, "uTransform");
     g.uTexture = glGetUniformLocation(g.program, "uTexture");
     g.uMode = glGetUniformLocation(g.program, "uMode");
-    glGenVertexArrays(1, &g.vao);
-    glBindVertexArray(g.vao);
-    glGenBuffers(1, &g.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    quad_shaders::SetVertexLayout();
-    glBindVertexArray(0);
+    quad_shaders::MakeVertexArray(g.vao, g.vbo);
     g.white = Upload(std::vector<unsigned char>(4, 255), 1, 1, 0);
 }
 

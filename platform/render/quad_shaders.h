@@ -45,8 +45,17 @@ void main() {
     }
 })";
 
-/// Describes that layout to the bound vertex array, for the bound vertex buffer.
-inline void SetVertexLayout() {
+/// A vertex array with that layout over a new vertex buffer, and, when `ibo` is given, a new
+/// index buffer; left unbound, ready for the buffers to be filled when drawn.
+inline void MakeVertexArray(GLuint& vao, GLuint& vbo, GLuint* ibo = nullptr) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    if (ibo) {
+        glGenBuffers(1, ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, *ibo);
+    }
     const GLsizei stride = FLOATS * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
@@ -54,6 +63,7 @@ inline void SetVertexLayout() {
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(7 * sizeof(float)));
+    glBindVertexArray(0);
 }
 
 } // namespace engine::quad_shaders

@@ -165,14 +165,7 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
     g.uTexture = glGetUniformLocation(g.quadProgram, "uTexture");
     g.uMode = glGetUniformLocation(g.quadProgram, "uMode");
 
-    glGenVertexArrays(1, &g.quadVao);
-    glBindVertexArray(g.quadVao);
-    glGenBuffers(1, &g.quadVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
-    glGenBuffers(1, &g.quadIbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
-    quad_shaders::SetVertexLayout();
-    glBindVertexArray(0);
+    quad_shaders::MakeVertexArray(g.quadVao, g.quadVbo, &g.quadIbo);
 
     const unsigned char white[4] = {255, 255, 255, 255};
     g.white = UploadTexture(white, 1, 1, 4);

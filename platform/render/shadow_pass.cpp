@@ -37,14 +37,7 @@ ShadowPass::ShadowPass() : gl_(std::make_unique<Gl>()) {
     Gl& g = *gl_;
     g.program = LinkProgram(quad_shaders::VS, SHADOW_FS, "the shadow shader");
     g.uTransform = glGetUniformLocation(g.program, "uTransform");
-    glGenVertexArrays(1, &g.vao);
-    glBindVertexArray(g.vao);
-    glGenBuffers(1, &g.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glGenBuffers(1, &g.ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    quad_shaders::SetVertexLayout();
-    glBindVertexArray(0);
+    quad_shaders::MakeVertexArray(g.vao, g.vbo, &g.ibo);
 }
 
 ShadowPass::~ShadowPass() {

@@ -185,14 +185,15 @@ TEST_P(Content, APieceLiftedACardWidthOffItsSlotStillFindsIt) {
         for (glm::vec2 dir : {glm::vec2(1, 0), glm::vec2(-1, 0), glm::vec2(0, 1), glm::vec2(0, -1)}) {
             const glm::vec2 at = glm::vec2(slot) + dir * reach;
             // Between two slots the colliders split the gap, so only a point well clear of
-            // every other slot is owed its own.
+            // every other slot the piece's sensor can see is owed its own.
+            const GameObject& piece = *objects.sceneNodeDict.at(type);
+            const LayerMask mask = piece.GetComponent<ItemDrag>()->sensor->hitMask;
             bool nearest = true;
             for (ObjectType other : TYPES)
-                if (other != type &&
+                if (other != type && mask.Contains(Slot(other)->GetGameObject()->layer) &&
                     glm::length(glm::vec2(Slot(other)->GetTransform()->Position()) - at) < 1.5f * reach)
                     nearest = false;
             if (!nearest) continue;
-            const GameObject& piece = *objects.sceneNodeDict.at(type);
             GameObject* made = Instantiate(piece, glm::vec3(at, piece.GetTransform()->Position().z),
                                            piece.GetTransform()->Rotation());
             ItemObjectInfo* found = made->GetComponent<ItemDrag>()->CheckRaycast();

@@ -10,7 +10,7 @@ namespace engine::quad_shaders {
 
 inline constexpr int FLOATS = 9;
 /// What FS does with a batch (its uMode uniform).
-inline constexpr int MODE_SPRITE = 0, MODE_TEXT = 1, MODE_PARTICLE = 2;
+inline constexpr int MODE_SPRITE = 0, MODE_TEXT = 1, MODE_PARTICLE = 2, MODE_COLOUR = 3;
 
 inline constexpr const char* VS = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
@@ -26,7 +26,8 @@ void main() {
 })";
 
 // uMode 0: a sprite tinted by the vertex colour; 1: the font atlas's coverage as alpha;
-// 2: a soft round particle.
+// 2: a soft round particle; 3: the vertex colour alone, which spares a texture read on every
+// pixel of the sky and of plain panels.
 inline constexpr const char* FS = R"(#version 300 es
 precision mediump float;
 in vec4 vColor;
@@ -40,6 +41,8 @@ void main() {
     } else if (uMode == 2) {
         float r = length(vUv * 2.0 - 1.0);
         fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.55, 1.0, r)));
+    } else if (uMode == 3) {
+        fragColor = vColor;
     } else {
         fragColor = vColor * texture(uTexture, vUv);
     }

@@ -60,12 +60,14 @@ out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, uLightDirection), 0.0);
-    float rim = pow(1.0 - abs(dot(n, uToViewer)), 3.0);
+    float edge = 1.0 - abs(dot(n, uToViewer));
+    float rim = edge * edge * edge;
     vec3 light = vec3(0.56, 0.58, 0.63) + vec3(0.52, 0.48, 0.42) * diffuse;
     vec3 lit = uColor.rgb * light + vec3(0.22, 0.24, 0.3) * rim;
     fragColor = vec4(mix(uColor.rgb, lit, uLit), uColor.a);
 })";
 
+using quad_shaders::MODE_COLOUR;
 using quad_shaders::MODE_PARTICLE;
 using quad_shaders::MODE_SPRITE;
 using quad_shaders::MODE_TEXT;
@@ -242,22 +244,6 @@ void Renderer::DrawCamera(const Camera& camera) {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    if (const auto* gradient = camera.GetComponent<BackgroundGradient>(); gradient && gradient->IsEnabled()) {
-        // Two triangles over the whole view, straight in clip space.
-        batch_.clear();
-        batchIndices_.clear();
-        AppendQuadVertex(batch_, {-1, -1, 0}, gradient->bottom, {0, 0});
-        AppendQuadVertex(batch_, {-1, 1, 0}, gradient->top, {0, 1});
-        AppendQuadVertex(batch_, {1, 1, 0}, gradient->top, {1, 1});
-        AppendQuadVertex(batch_, {1, -1, 0}, gradient->bottom, {1, 0});
-        batchIndices_.insert(batchIndices_.end(), {0, 1, 2, 2, 3, 0});
-        glUseProgram(g.quadProgram);
-        glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        Flush(g.white, MODE_SPRITE);
-    }
-
     const glm::mat4 view = camera.WorldToCameraMatrix();
     const glm::mat4 viewProjection = camera.ProjectionMatrix() * view;
     const Transform& eye = *camera.GetTransform();
@@ -287,6 +273,10 @@ void Renderer::DrawCamera(const Camera& camera) {
         }
         (m->transparent ? transparent : opaque).push_back({m, centre.z, nullptr, nullptr});
     }
+    // The opaque shapes nearest first, so the depth test spares the pixels they hide; the
+    // see-through ones farthest first, so each blends over what is behind it.
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const Item& a, const Item& b) { return a.depth < b.depth; });
     std::stable_sort(transparent.begin(), transparent.end(),
                      [](const Item& a, const Item& b) { return a.depth > b.depth; });
 
@@ -295,9 +285,28 @@ void Renderer::DrawCamera(const Camera& camera) {
     glUniform3fv(g.uToViewer, 1, glm::value_ptr(-eye.Forward()));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    // Every shape is a closed solid: only its faces towards the viewer can show, so the others
+    // are culled (see-through ones keep their far side).
+    glEnable(GL_CULL_FACE);
     for (const Item& item : opaque) DrawMesh(item, viewProjection);
+    glDisable(GL_CULL_FACE);
+    if (const auto* gradient = camera.GetComponent<BackgroundGradient>(); gradient && gradient->IsEnabled()) {
+        // Two triangles over the whole view at the far plane, after the opaque shapes, so the
+        // depth test skips every pixel they cover.
+        batch_.clear();
+        batchIndices_.clear();
+        AppendQuadVertex(batch_, {-1, -1, 1}, gradient->bottom, {0, 0});
+        AppendQuadVertex(batch_, {-1, 1, 1}, gradient->top, {0, 1});
+        AppendQuadVertex(batch_, {1, 1, 1}, gradient->top, {1, 1});
+        AppendQuadVertex(batch_, {1, -1, 1}, gradient->bottom, {1, 0});
+        batchIndices_.insert(batchIndices_.end(), {0, 1, 2, 2, 3, 0});
+        glUseProgram(g.quadProgram);
+        glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
+        glDepthMask(GL_FALSE);
+        Flush(g.white, MODE_COLOUR);
+        glDepthMask(GL_TRUE);
+    }
     // Contact shadows lie on the ground among the opaque shapes; the see-through ones come after.
     shadows_->Draw(world_, viewProjection);
     glUseProgram(g.meshProgram);
@@ -305,6 +314,7 @@ void Renderer::DrawCamera(const Camera& camera) {
     glDisable(GL_BLEND);
     // Ghosts: their depth first, then their colour on the front surface only, so the shapes
     // of one stand-in do not show through each other.
+    glEnable(GL_CULL_FACE);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     for (const Item& item : ghosts) DrawMesh(item, viewProjection);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -313,6 +323,7 @@ void Renderer::DrawCamera(const Camera& camera) {
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_EQUAL);
     for (const Item& item : ghosts) DrawMesh(item, viewProjection);
+    glDisable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);
     for (const Item& item : transparent) DrawMesh(item, viewProjection);
 
@@ -348,6 +359,10 @@ void Renderer::DrawMesh(const Item& item, const glm::mat4& viewProjection) {
     const glm::mat4 model = glm::scale(m.GetTransform()->LocalToWorld(), m.size);
     const glm::mat4 mvp = viewProjection * model;
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+    // A mesh winds counter-clockwise about its outward normals by the coordinates' right-hand
+    // rule, which the screen of this left-handed world shows as clockwise: the faces towards
+    // the viewer are clockwise unless the transform mirrors the mesh (a negative scale).
+    glFrontFace(glm::determinant(glm::mat3(mvp)) > 0 ? GL_CW : GL_CCW);
     glUniformMatrix4fv(g.uMvp, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniformMatrix3fv(g.uNormalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
     glm::vec4 colour(m.color.r, m.color.g, m.color.b, m.DrawAlpha());
@@ -427,8 +442,10 @@ void Renderer::DrawOverUi() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
     for (const Item& item : over_)
         if (!item.renderer->transparent) DrawMesh(item, overViewProjection_);
+    glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     for (const Item& item : over_)
         if (item.renderer->transparent) DrawMesh(item, overViewProjection_);
@@ -507,7 +524,11 @@ void Renderer::DrawUi() {
         } else if (const auto* image = dynamic_cast<const Image*>(graphic)) {
             texture = SpriteTexture(image->GetSprite());
         }
-        if (mesh->indices.empty()) continue;
+        if (texture == g.white && mode == MODE_SPRITE) mode = MODE_COLOUR;
+        // A wholly clear graphic (a strip's touch area, a faded panel) leaves no pixel.
+        if (mesh->indices.empty() || std::none_of(mesh->vertices.begin(), mesh->vertices.end(),
+                                                  [](const UiVertex& v) { return v.color.a > 0; }))
+            continue;
         if (texture != batchTexture || mode != batchMode) {
             Flush(batchTexture, batchMode);
             batchTexture = texture;

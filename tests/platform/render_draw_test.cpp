@@ -1,0 +1,98 @@
+// The shapes as an offscreen window draws them.
+#include "platform/app/window.h"
+#include "platform/camera/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/renderer.h"
+#include "platform/time/screen.h"
+#include "testkit/engine/headless.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LEAK_CHECKED 1
+#endif
+#ifdef LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
+using namespace engine;
+
+namespace {
+
+class Drawing : public testkit::Headless {
+protected:
+    static constexpr int WIDTH = 96, HEIGHT = 64;
+
+    void SetUp() override {
+#ifdef LEAK_CHECKED
+        // The GL driver keeps what it builds (its compiled shaders among them) for the
+        // process's life: not this code's to free.
+        __lsan_disable();
+#endif
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        std::string error;
+        if (!window_.Open("test", WIDTH, HEIGHT, error)) GTEST_SKIP() << "no window: " << error;
+        Screen::Set(window_.DrawableWidth(), window_.DrawableHeight(), 96);
+        auto* go = GameObject::Create("Main Camera");
+        go->tag = Camera::MAIN_CAMERA_TAG;
+        go->GetTransform()->SetPosition({0, 0, -10});
+        go->AddComponent<Camera>()->orthographicSize = 2;
+    }
+
+    void TearDown() override {
+#ifdef LEAK_CHECKED
+        __lsan_enable();
+#endif
+    }
+
+    MeshRenderer* AddShape(PrimitiveMesh mesh, glm::vec3 at, glm::vec3 scale) {
+        auto* go = GameObject::Create("shape");
+        go->GetTransform()->SetPosition(at);
+        go->GetTransform()->SetLocalScale(scale);
+        auto* m = go->AddComponent<MeshRenderer>();
+        m->mesh = mesh;
+        m->color = Color{1, 1, 1, 1};
+        return m;
+    }
+
+    /// The red of the pixel at (x, y) of the picture, in pixels from the top left.
+    int RedAt(const std::vector<unsigned char>& rgba, int width, int x, int y) {
+        return rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    }
+
+    Window window_;
+};
+
+TEST_F(Drawing, EveryShapeShowsTheFaceTowardsTheViewerMirroredOrNot) {
+    // White shapes lit from the upper left and in front: the face towards the viewer takes the
+    // light (about 207 of 255), its far side inside would take only the ambient (about 143). A
+    // mirroring scale turns a mesh's winding round, which must not cull its front instead.
+    struct Row {
+        const char* what;
+        PrimitiveMesh mesh;
+        glm::vec3 scale;
+    };
+    const Row rows[] = {{"box", PrimitiveMesh::Box, {1, 1, 1}},
+                        {"box mirrored in x", PrimitiveMesh::Box, {-1, 1, 1}},
+                        {"box mirrored in x and y", PrimitiveMesh::Box, {-1, -1, 1}},
+                        {"rounded box mirrored in z", PrimitiveMesh::RoundedBox, {1, 1, -1}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MeshRenderer* shape = AddShape(row.mesh, {0, 0, 0}, row.scale);
+        Renderer renderer(*world, {});
+        renderer.OnDraw();
+        int width = 0, height = 0;
+        const std::vector<unsigned char> picture = renderer.ReadPixels(width, height);
+        ASSERT_EQ(picture.size(), static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        EXPECT_NEAR(RedAt(picture, width, width / 2, height / 2), 207, 12);
+        world->DestroyImmediate(shape->GetGameObject());
+    }
+}
+
+} // namespace

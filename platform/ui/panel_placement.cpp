@@ -34,8 +34,10 @@ void PanelPlacement::Place() {
     RectTransform* own = GetComponent<RectTransform>();
     if (!framing || !panel || !own || !framing->FramedRect(model)) return;
     // Hidden (its animator fades this object's group), it needs no place: most frames of a game.
-    if (const auto* group = GetComponent<CanvasGroup>(); group && group->IsEnabled() && group->alpha <= 0)
+    if (const auto* group = GetComponent<CanvasGroup>(); group && group->IsEnabled() && group->alpha <= 0) {
+        if (framing->Reserved()) framing->Release();
         return;
+    }
     const Transform* parent = GetTransform()->Parent();
     const float unit = parent ? parent->LossyScale().x : 1.0f; // pixels per canvas unit
     if (unit <= 0) return;
@@ -56,9 +58,12 @@ void PanelPlacement::Place() {
         return std::min({1.0f, space.width / size.x, space.height / size.y});
     };
     const Rect below{m, m, width - 2 * m, model.y - g - m};
-    const float besideX = model.Max().x + g;
+    // A claimed share of a wide screen does not depend on where the model is, which moves aside
+    // for it; the gap beside the model does.
+    const bool claim = room > 0 && width > height;
+    const float besideX = claim ? width * (1 - std::min(room, 0.8f)) : model.Max().x + g;
     const Rect beside{besideX, m, width - m - besideX, top - m};
-    const float belowScale = fit(below), besideScale = fit(beside);
+    const float belowScale = claim ? 0.0f : fit(below), besideScale = fit(beside);
     float scale;
     glm::vec2 centre;
     if (belowScale >= besideScale) {
@@ -71,6 +76,10 @@ void PanelPlacement::Place() {
         centre = {beside.Center().x, std::clamp(model.Center().y, beside.y + half, beside.Max().y - half)};
     }
     if (scale <= 0) return;
+    if (claim)
+        framing->Reserve(centre.x - size.x * scale * 0.5f - g);
+    else if (framing->Reserved())
+        framing->Release();
     // Only a change is written: the layout and every cache of world poses would redo their work.
     const glm::vec3 scaled(scale, scale, 1);
     if (box.LocalScale() != scaled) panel->GetTransform()->SetLocalScale(scaled);
@@ -81,11 +90,16 @@ void PanelPlacement::Place() {
     if (glm::any(glm::greaterThan(glm::abs(own->Pivot() - pivot), glm::vec2(1e-4f)))) own->SetPivot(pivot);
 }
 
+void PanelPlacement::OnDisable() {
+    if (framing && framing->Reserved()) framing->Release();
+}
+
 SNAPFIT_REGISTER(PanelPlacement, void) {
     t.Field("framing", &PanelPlacement::framing)
         .Field("panel", &PanelPlacement::panel)
         .Field("gap", &PanelPlacement::gap, FieldRange::Between(0, 10000))
-        .Field("margin", &PanelPlacement::margin, FieldRange::Between(0, 10000));
+        .Field("margin", &PanelPlacement::margin, FieldRange::Between(0, 10000))
+        .Field("room", &PanelPlacement::room, FieldRange::Between(0, 0.8));
 }
 
 } // namespace engine

@@ -14,6 +14,11 @@ namespace engine {
 /// larger, centred there and scaled down to fit (never up). Its own pivot goes to the box's
 /// middle, so an animated scale grows the box in place. Until `framing` has framed something
 /// the box keeps its authored place.
+///
+/// With `room` set, a screen wider than tall gives the box that share of its width on the
+/// right whatever the model's size, and the framing keeps the model left of it (Reserve) while
+/// the box shows, so a model centred on a wide screen glides aside instead of the box shrinking
+/// into the gap beside it.
 class PanelPlacement final : public Component {
     SNAPFIT_OBJECT(PanelPlacement)
 public:
@@ -25,8 +30,12 @@ public:
     /// a glow), and between the panel and the screen's edges.
     float gap = 72;
     float margin = 40;
+    /// The share of a wide screen's width the box may claim on the right, 0 to 0.8 (0: none).
+    float room = 0;
 
     void LateUpdate() override { Place(); }
+    /// The model may have the whole screen again.
+    void OnDisable() override;
     /// Places the box now.
     void Place();
 };

@@ -281,14 +281,20 @@ TEST_F(Window, TheWinPanelLeavesTheModelInViewAndItsBannerClearOfTheButton) {
         ASSERT_GT(banner.count, 1500) << "the star banner shows";
         ASSERT_GT(inside.count, 1500) << "the Continue button shows";
         EXPECT_LT(banner.y1, inside.y0) << "the banner stands above the button, not behind it";
-        // Every slot of the model (where the level put it) lies outside the panel.
-        for (const auto& slot : loaded[0]["slots"]) {
-            const int x = static_cast<int>(slot["screen"][0].get<float>());
-            const int y = height - 1 - static_cast<int>(slot["screen"][1].get<float>());
-            EXPECT_FALSE(x >= panel.x0 && x <= panel.x1 && y >= panel.y0 && y <= panel.y1)
-                << "slot at " << x << "," << y << " under the panel [" << panel.x0 << "," << panel.y0 << " - "
-                << panel.x1 << "," << panel.y1 << "]";
-        }
+        // The model stays clear of the panel, wherever the panel made it go: its tracks and
+        // muzzle are the only near-black under the dim.
+        Box dark;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Pixel p = At((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
+                                   (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
+                if (std::max({p.r, p.g, p.b}) < 75) dark.Add(x, y);
+            }
+        ASSERT_GT(dark.count, 300) << "the tank's tracks show";
+        EXPECT_TRUE(dark.x1 < panel.x0 || dark.x0 > panel.x1 || dark.y1 < panel.y0 || dark.y0 > panel.y1)
+            << "the tank [" << dark.x0 << "," << dark.y0 << " - " << dark.x1 << "," << dark.y1
+            << "] under the panel [" << panel.x0 << "," << panel.y0 << " - " << panel.x1 << "," << panel.y1
+            << "]";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/render/frame_to_shapes.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/time/screen.h"
+#include "platform/ui/canvas_group.h"
 #include "platform/ui/frame_area.h"
 #include "platform/ui/panel_placement.h"
 #include "ui_fixture.h"
@@ -210,6 +211,61 @@ TEST_F(ModelStage, APanelGoesBelowTheModelOnATallScreenAndBesideItOnAWideOne) {
         EXPECT_NEAR(pivot.y, panelRect.Center().y, 1.0f);
         EXPECT_LE(box->GetTransform()->LocalScale().x, 1.0f) << "never enlarged";
     }
+}
+
+TEST_F(ModelStage, OnAWideScreenAPanelWithRoomMovesTheModelAsideWhileItShows) {
+    Screen::Set(1280, 720, 160);
+    Camera* camera = MakeCamera();
+    auto* framing = camera->GetGameObject()->AddComponent<CameraFraming>();
+    GameObject* model = MakeFramedModel();
+    Canvas* canvas = MakeCanvas();
+    canvas->expand = true;
+    RectTransform* ui = MakeRect(canvas, "UI", {0, 0}, {0, 0}, {0, 0}, {1, 1});
+    RectTransform* panel = MakeRect(ui, "Panel", {0, 0}, {0, 0}, {0, 0}, {1, 1});
+    auto* group = panel->GetGameObject()->AddComponent<CanvasGroup>();
+    group->alpha = 0; // hidden, as the win panel starts
+    auto* box = MakeGraphic(panel, "Box", {0, -460}, {800, 620});
+    auto* placement = panel->GetGameObject()->AddComponent<PanelPlacement>();
+    placement->framing = framing;
+    placement->panel = box->GetRectTransform();
+    placement->room = 0.4f;
+    const auto framed = [&] {
+        Rect r;
+        EXPECT_TRUE(framing->FramedRect(r));
+        return r;
+    };
+    Frames(2);
+    const Rect centred = framed();
+
+    group->alpha = 1;
+    Frames(3);
+    const Rect gliding = framed();
+    EXPECT_LT(gliding.Center().x, centred.Center().x) << "on its way aside";
+    Frames(30); // past the 0.35 s glide
+    const Rect aside = framed();
+    EXPECT_LT(aside.Center().x, gliding.Center().x);
+    const auto c = box->GetRectTransform()->GetWorldCorners();
+    const Rect boxRect = Rect::MinMax(glm::vec2(c[0]), glm::vec2(c[2]));
+    EXPECT_GE(boxRect.x, 1280 * 0.6f - 1) << "the box takes the right of the screen";
+    EXPECT_LT(aside.Max().x, boxRect.x) << "and the model keeps left of it";
+    EXPECT_LE(aside.width, centred.width) << "shrunk, if at all, to fit what is left";
+
+    // Continue: the panel goes as the next model comes, which is framed in the middle at once
+    // rather than glided there from where the last one stood.
+    group->alpha = 0;
+    world->DestroyImmediate(model);
+    MakeFramedModel()->GetTransform()->SetPosition({-3, 0, 0});
+    Frames(1);
+    EXPECT_NEAR(framed().Center().x, centred.Center().x, 0.5f);
+
+    // Without a new model, the one there glides back once the panel goes.
+    group->alpha = 1;
+    Frames(30);
+    group->alpha = 0;
+    Frames(3);
+    EXPECT_LT(framed().Center().x, centred.Center().x - 1) << "on its way back";
+    Frames(30);
+    EXPECT_NEAR(framed().Center().x, centred.Center().x, 0.5f) << "back in the middle";
 }
 
 } // namespace

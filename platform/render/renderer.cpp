@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -213,10 +214,12 @@ void Renderer::OnDraw() {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    std::vector<Camera*> cameras = world_.FindObjectsOfType<Camera>();
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-    for (const Camera* camera : cameras) {
+    world_.FindObjectsOfType(cameras_);
+    // Few cameras, and a stable sort would take a buffer from the heap every frame.
+    for (size_t i = 1; i < cameras_.size(); ++i)
+        for (size_t j = i; j > 0 && cameras_[j]->depth < cameras_[j - 1]->depth; --j)
+            std::swap(cameras_[j], cameras_[j - 1]);
+    for (const Camera* camera : cameras_) {
         DrawCamera(*camera);
         overlay_->DrawGizmos(*camera);
     }
@@ -250,7 +253,10 @@ void Renderer::DrawCamera(const Camera& camera) {
     // Upper left of the view and towards the viewer.
     const glm::vec3 light = glm::normalize(-0.45f * eye.Right() + 0.8f * eye.Up() - 0.5f * eye.Forward());
 
-    std::vector<Item> opaque, transparent, ghosts;
+    std::vector<Item>&opaque = opaque_, &transparent = transparent_, &ghosts = ghosts_;
+    opaque.clear();
+    transparent.clear();
+    ghosts.clear();
     const bool main = &camera == Camera::Main();
     if (main) {
         over_.clear();
@@ -258,27 +264,33 @@ void Renderer::DrawCamera(const Camera& camera) {
         overLight_ = light;
         overToViewer_ = -eye.Forward();
     }
-    for (const MeshRenderer* m : world_.FindObjectsOfType<MeshRenderer>()) {
+    world_.FindObjectsOfType(meshes_);
+    for (const MeshRenderer* m : meshes_) {
         if (m->transparent && m->DrawAlpha() <= 0) continue;
         const glm::vec3 centre = view * m->GetTransform()->LocalToWorld()[3];
+        // The sorts below need an order on depths, which a NaN from a broken transform would spoil.
+        const float depth = std::isfinite(centre.z) ? centre.z : 0.0f;
         const GameObject& object = *m->GetGameObject();
         if (const DrawOver* over = DrawOver::Of(object)) {
             // Carried under a finger: drawn over the UI, by the main camera only.
-            if (main) over_.push_back({m, centre.z, nullptr, over});
+            if (main) over_.push_back({m, depth, nullptr, over, over_.size()});
             continue;
         }
         if (const MeshGhost* ghost = MeshGhost::Of(object)) {
-            if (ghost->opacity > 0) ghosts.push_back({m, centre.z, ghost, nullptr});
+            if (ghost->opacity > 0) ghosts.push_back({m, depth, ghost, nullptr, ghosts.size()});
             continue;
         }
-        (m->transparent ? transparent : opaque).push_back({m, centre.z, nullptr, nullptr});
+        std::vector<Item>& list = m->transparent ? transparent : opaque;
+        list.push_back({m, depth, nullptr, nullptr, list.size()});
     }
     // The opaque shapes nearest first, so the depth test spares the pixels they hide; the
     // see-through ones farthest first, so each blends over what is behind it.
-    std::stable_sort(opaque.begin(), opaque.end(),
-                     [](const Item& a, const Item& b) { return a.depth < b.depth; });
-    std::stable_sort(transparent.begin(), transparent.end(),
-                     [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
+    });
+    std::sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+    });
 
     glUseProgram(g.meshProgram);
     glUniform3fv(g.uLightDirection, 1, glm::value_ptr(light));
@@ -332,7 +344,8 @@ void Renderer::DrawCamera(const Camera& camera) {
     batch_.clear();
     batchIndices_.clear();
     const glm::vec3 right = eye.Right(), up = eye.Up();
-    for (const ParticleSystem* system : world_.FindObjectsOfType<ParticleSystem>()) {
+    world_.FindObjectsOfType(systems_);
+    for (const ParticleSystem* system : systems_) {
         // Drawn by the UI instead: its world is screen pixels.
         if (system->GetComponent<UiParticles>()) continue;
         for (const Particle& p : system->Particles()) {

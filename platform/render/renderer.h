@@ -20,6 +20,7 @@ class Camera;
 class DrawOver;
 class MeshGhost;
 class MeshRenderer;
+class ParticleSystem;
 class Sprite;
 
 /// Draws a world with OpenGL ES 3.0 (WebGL 2 in the browser) into the current context's
@@ -59,6 +60,8 @@ private:
         float depth;
         const MeshGhost* ghost;
         const DrawOver* over;
+        /// Its place among the frame's shapes, which settles ties in depth the same way every run.
+        size_t order = 0;
     };
     void DrawCamera(const Camera& camera);
     void DrawMesh(const Item& item, const glm::mat4& viewProjection);
@@ -83,6 +86,10 @@ private:
     std::vector<float> batch_;
     std::vector<uint32_t> batchIndices_;
     std::vector<Item> over_;
+    std::vector<Item> opaque_, transparent_, ghosts_;
+    std::vector<Camera*> cameras_;
+    std::vector<MeshRenderer*> meshes_;
+    std::vector<ParticleSystem*> systems_;
     glm::mat4 overViewProjection_{1.0f};
     glm::vec3 overLight_{0.0f}, overToViewer_{0.0f};
 };

@@ -8,9 +8,12 @@ namespace {
 
 template <class F>
 void ForEachGroupAbove(const GameObject& object, F&& fn) {
+    // Asked for every graphic drawn and every pointer hit, so it walks the components in place.
     for (const Transform* t = object.GetTransform(); t != nullptr; t = t->Parent())
-        for (CanvasGroup* g : t->GetGameObject()->GetComponents<CanvasGroup>())
-            if (g->IsEnabled()) fn(*g);
+        for (const auto& c : t->GetGameObject()->Components())
+            if (const auto* g = dynamic_cast<const CanvasGroup*>(c.get());
+                g && !g->IsDestroyed() && g->IsEnabled())
+                fn(*g);
 }
 
 } // namespace

@@ -76,6 +76,9 @@ public:
     /// Enabled components of T on objects active in the hierarchy, in object creation order.
     template <class T>
     std::vector<T*> FindObjectsOfType() const;
+    /// The same into `out` (emptied first), so a caller that keeps its vector allocates nothing.
+    template <class T>
+    void FindObjectsOfType(std::vector<T*>& out) const;
     template <class T>
     T* FindObjectOfType() const;
 
@@ -182,13 +185,19 @@ private:
 template <class T>
 std::vector<T*> World::FindObjectsOfType() const {
     std::vector<T*> out;
+    FindObjectsOfType(out);
+    return out;
+}
+
+template <class T>
+void World::FindObjectsOfType(std::vector<T*>& out) const {
+    out.clear();
     for (const auto& go : objects_) {
         if (go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
         for (const auto& c : go->Components())
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed() && c->IsEnabled())
                 out.push_back(t);
     }
-    return out;
 }
 
 template <class T>

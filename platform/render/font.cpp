@@ -54,6 +54,12 @@ bool TableDirectoryIsSound(const std::vector<unsigned char>& ttf) {
 
 std::u32string DecodeUtf8(const std::string& utf8) {
     std::u32string out;
+    DecodeUtf8(utf8, out);
+    return out;
+}
+
+void DecodeUtf8(const std::string& utf8, std::u32string& out) {
+    out.clear();
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
@@ -78,7 +84,6 @@ std::u32string DecodeUtf8(const std::string& utf8) {
         out.push_back(c);
         i += static_cast<size_t>(extra) + 1;
     }
-    return out;
 }
 
 struct Font::Glyphs {
@@ -147,7 +152,7 @@ int Font::GlyphIndex(char32_t c) const {
 
 float Font::Advance(int glyph) const { return glyphs_->packed[static_cast<size_t>(glyph)].xadvance; }
 
-float Font::LineWidthOf(const std::u32string& line, float scale) const {
+float Font::LineWidthOf(std::u32string_view line, float scale) const {
     float w = 0;
     for (char32_t c : line) w += Advance(GlyphIndex(c)) * scale;
     return w;
@@ -164,27 +169,30 @@ void Font::Layout(const std::string& utf8, float size, TextAnchor anchor, const 
                   UiMesh& out) const {
     if (!Loaded() || size <= 0) return;
     const float scale = size / pixelHeight_;
-    std::vector<std::u32string> lines(1);
-    for (char32_t c : DecodeUtf8(utf8)) {
-        if (c == U'\n')
-            lines.emplace_back();
-        else
-            lines.back().push_back(c);
-    }
+    // Every label is laid out every frame it is drawn: its text is decoded into a buffer kept
+    // between calls, and its lines are views of it.
+    thread_local std::u32string text;
+    DecodeUtf8(utf8, text);
+    const std::u32string_view all(text);
+    const size_t lineCount = 1 + static_cast<size_t>(std::count(all.begin(), all.end(), U'\n'));
     const int a = static_cast<int>(anchor);
     const int column = a % 3, row = a / 3; // left/centre/right, upper/middle/lower
-    const float blockHeight = size * static_cast<float>(lines.size());
+    const float blockHeight = size * static_cast<float>(lineCount);
     const float top = row == 0   ? rect.y + rect.height
                       : row == 1 ? rect.y + (rect.height + blockHeight) * 0.5f
                                  : rect.y + blockHeight;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const float width = LineWidthOf(lines[i], scale);
+    size_t start = 0;
+    for (size_t i = 0; i < lineCount; ++i) {
+        const size_t end = std::min(all.find(U'\n', start), all.size());
+        const std::u32string_view line = all.substr(start, end - start);
+        start = end + 1;
+        const float width = LineWidthOf(line, scale);
         float pen = column == 0   ? rect.x
                     : column == 1 ? rect.x + (rect.width - width) * 0.5f
                                   : rect.x + rect.width - width;
         // The line box is `size` tall; the glyphs' ascent sits at its top.
         const float baseline = top - static_cast<float>(i) * size - ascent_ * scale;
-        for (char32_t c : lines[i]) {
+        for (char32_t c : line) {
             const int index = GlyphIndex(c);
             float x = 0, y = 0;
             stbtt_aligned_quad q;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -44,7 +45,7 @@ private:
     /// Index of the packed glyph drawn for c.
     int GlyphIndex(char32_t c) const;
     float Advance(int glyph) const;
-    float LineWidthOf(const std::u32string& line, float scale) const;
+    float LineWidthOf(std::u32string_view line, float scale) const;
 
     std::vector<unsigned char> atlas_;
     std::unique_ptr<Glyphs> glyphs_;
@@ -54,5 +55,7 @@ private:
 
 /// Decodes UTF-8; a malformed byte becomes U+FFFD.
 std::u32string DecodeUtf8(const std::string& utf8);
+/// The same into `out`, replacing what it held.
+void DecodeUtf8(const std::string& utf8, std::u32string& out);
 
 } // namespace engine

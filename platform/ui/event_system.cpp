@@ -95,7 +95,7 @@ std::vector<Canvas*> EventSystem::Canvases() const {
 
 void EventSystem::CollectGraphicsInDrawingOrder(std::vector<Graphic*>& out) const {
     out.clear();
-    std::vector<Canvas*> canvases;
+    thread_local std::vector<Canvas*> canvases; // drawn every frame: kept, not reallocated
     CollectCanvases(canvases);
     for (Canvas* c : canvases) c->CollectGraphics(out);
 }

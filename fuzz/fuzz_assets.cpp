@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(!ctx.Failed());
-    if (auto* tpl = dynamic_cast<engine::Template*>(asset.get())) {
+    if (auto* tpl = engine::As<engine::Template>(asset.get())) {
         FUZZ_CHECK(!tpl->roots.empty());
         std::vector<const engine::GameObject*> roots(tpl->roots.begin(), tpl->roots.end());
         engine::Template copy;

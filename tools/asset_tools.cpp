@@ -1,6 +1,7 @@
 #include "tools/asset_tools.h"
 
 #include "platform/assets/asset_store.h"
+#include "platform/object/field_json.h"
 #include "platform/object/reflect.h"
 #include "platform/object/type_of.h"
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 namespace snapfit::tools {
@@ -137,7 +139,8 @@ Json WithDefault(Json schema, Json value) {
 
 template <class F>
 Json TraitSchema(const F& defaultValue) {
-    return WithDefault(engine::FieldTraits<F>::Schema(), engine::FieldTraits<F>::Write(defaultValue));
+    const engine::FieldType& type = engine::FieldTypeOf<F>();
+    return WithDefault(engine::ValueSchema(type), engine::WriteValue(type, &defaultValue));
 }
 
 /// Keys of a file entry that the loader takes before the fields, so a field of the same name
@@ -414,7 +417,7 @@ Json TypeSchema(const TypeInfo& type) {
         // A field named like a reserved key keeps the key's meaning, as in the loader.
         Json nested = Json::object();
         type.ForEachField([&](const engine::FieldInfo& f) {
-            Json fieldSchema = WithDefault(f.schema(), f.write(*fresh));
+            Json fieldSchema = WithDefault(engine::FieldSchema(f), engine::WriteField(f, *fresh));
             if (component) nested[f.name] = fieldSchema;
             if (!props.contains(f.name)) props[f.name] = fieldSchema;
         });
@@ -452,7 +455,7 @@ Json SceneSchema() {
     Json props = Json::object();
     props["id"] = {{"type", "string"},
                    {"description", "Local id, for \"parent\" and {\"ref\": id} in this file."}};
-    props["name"] = engine::FieldTraits<std::string>::Schema();
+    props["name"] = engine::ValueSchema(engine::FieldTypeOf<std::string>());
     props["parent"] = {{"type", "string"}, {"description", "Id of the parent object in this file."}};
     props["active"] = TraitSchema(fresh->ActiveSelf());
     props["layer"] = WithDefault({{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}, fresh->layer);

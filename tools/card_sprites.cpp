@@ -81,7 +81,7 @@ void Thicken(std::vector<int>& seen, int n) {
 int Piece(const std::string& templatePath, const std::string& outPath) {
     engine::LoadContext ctx;
     auto asset = engine::AssetStore::Get().Load(templatePath, ctx);
-    auto* root = dynamic_cast<engine::GameObject*>(engine::ResolveAssetRoot(asset));
+    auto* root = engine::As<engine::GameObject>(engine::ResolveAssetRoot(asset));
     if (root == nullptr) {
         std::cerr << templatePath << ": " << (ctx.Failed() ? ctx.error : "not a template") << "\n";
         return 1;

@@ -6,8 +6,6 @@
 #include "platform/world/world.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <typeinfo>
 
 namespace Orvel::Core::Runtime::Pool {
 
@@ -27,26 +25,6 @@ void BroadcastTo(engine::GameObject& root, const char* message) {
     }
     for (auto& go : tree)
         if (go) go->SendMessage(message);
-}
-
-/// The component's IFastPoolItem part, or nullptr. A cross-cast costs more than the rest of
-/// a notification, and where that part sits within a complete object depends only on the
-/// object's most-derived type: so each type is cast once and its offset remembered.
-IFastPoolItem* AsPoolItem(engine::Component& c) {
-    struct Known {
-        const std::type_info* type;
-        bool isItem;
-        std::ptrdiff_t offset;
-    };
-    static std::vector<Known> known; // A handful of component types.
-    const std::type_info& type = typeid(c);
-    auto* base = reinterpret_cast<std::byte*>(&c);
-    // By address: a type seen through two type_info objects just gets two entries.
-    for (const Known& k : known)
-        if (k.type == &type) return k.isItem ? reinterpret_cast<IFastPoolItem*>(base + k.offset) : nullptr;
-    auto* item = dynamic_cast<IFastPoolItem*>(&c);
-    known.push_back({&type, item != nullptr, item ? reinterpret_cast<std::byte*>(item) - base : 0});
-    return item;
 }
 
 } // namespace
@@ -191,7 +169,8 @@ void FastPool::Notify(engine::GameObject& obj, bool handedOut) {
         // components (a removal then makes the next one miss this notification).
         const auto& components = obj.Components();
         for (size_t i = 0; i < components.size(); ++i) {
-            IFastPoolItem* item = components[i]->IsDestroyed() ? nullptr : AsPoolItem(*components[i]);
+            IFastPoolItem* item =
+                components[i]->IsDestroyed() ? nullptr : engine::As<IFastPoolItem>(components[i].get());
             if (item == nullptr) continue;
             const std::shared_ptr<engine::Component> keep = components[i];
             if (handedOut)

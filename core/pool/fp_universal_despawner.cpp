@@ -81,7 +81,8 @@ struct FPUniversalDespawnerFields {
             .Field("despawnOnAudioSourceStop", &FPUniversalDespawner::despawnOnAudioSourceStop)
             // For pools that notify by message.
             .Method("OnFastDestroy", &FPUniversalDespawner::OnFastDestroy)
-            .Method("OnFastInstantiate", &FPUniversalDespawner::OnFastInstantiate);
+            .Method("OnFastInstantiate", &FPUniversalDespawner::OnFastInstantiate)
+            .Implements<IFastPoolItem>();
     }
 };
 

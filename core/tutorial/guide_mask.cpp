@@ -112,7 +112,8 @@ struct GuideMaskFields {
     static void Describe(engine::TypeBuilder<GuideMask>& t) {
         t.Field("_targetArea", &GuideMask::_targetArea)
             .Method("Init", &GuideMask::Init)
-            .Method("Close", &GuideMask::Close);
+            .Method("Close", &GuideMask::Close)
+            .Implements<engine::RaycastFilter>();
     }
 };
 

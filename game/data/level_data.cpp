@@ -17,7 +17,8 @@ float LevelData::GetZ() const {
 namespace {
 
 std::string TypeName(ObjectType type) {
-    return engine::FieldTraits<ObjectType>::Write(type).get<std::string>();
+    const char* name = engine::EnumName(type);
+    return name ? name : std::to_string(static_cast<int>(type));
 }
 
 // The trigger the level flow sets on the animated model when the level is won.

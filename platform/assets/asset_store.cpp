@@ -5,12 +5,14 @@
 #include "platform/assets/template.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/log/log.h"
+#include "platform/object/field_json.h"
 #include "platform/object/reflect.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace engine {
@@ -127,7 +129,7 @@ namespace {
 /// object; a scene, loaded as a whole, may have many. False with the error set, naming the
 /// template's second root, for one with more.
 bool CheckTemplateRoot(const std::shared_ptr<Object>& asset, LoadContext& ctx) {
-    const auto* tpl = dynamic_cast<const Template*>(asset.get());
+    const auto* tpl = As<Template>(asset.get());
     if (tpl == nullptr || tpl->roots.size() <= 1 || ctx.Failed()) return true;
     // The fault is the template file's, at its second root; the way there follows.
     LoadContext inner;
@@ -305,7 +307,7 @@ std::shared_ptr<Template> AssetStore::LoadSceneData(const std::string& path, std
         error = ctx.error;
         return nullptr;
     }
-    auto scene = std::dynamic_pointer_cast<Template>(asset);
+    auto scene = As<Template>(asset.get()) ? std::static_pointer_cast<Template>(asset) : nullptr;
     if (!scene) error = root_ + "/" + path + ": is not a scene";
     return scene;
 }
@@ -321,7 +323,7 @@ GameObject* Resources::Load(const std::string& name) {
     if (!probe) return nullptr;
     LoadContext ctx;
     auto asset = AssetStore::Get().Load(path, ctx);
-    auto tpl = std::dynamic_pointer_cast<Template>(asset);
+    auto* tpl = As<Template>(asset.get());
     if (!tpl || !CheckTemplateRoot(asset, ctx)) {
         if (ctx.Failed()) Log::Error(ctx.error);
         return nullptr;
@@ -337,7 +339,7 @@ bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
         LoadContext::Scope scope(ctx, it.key());
         const FieldInfo* f = type.FindField(it.key());
         if (f == nullptr) return ctx.Fail("unknown field \"" + it.key() + "\" of " + type.name);
-        if (!f->read(object, it.value(), ctx)) return false;
+        if (!ReadField(*f, object, it.value(), ctx)) return false;
     }
     for (const TypeInfo* t = &type; t; t = t->base)
         if (t->validate && !t->validate(object, ctx)) return false;
@@ -346,7 +348,7 @@ bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
 
 Json WriteFields(const Object& object) {
     Json out = Json::object();
-    object.GetType().ForEachField([&](const FieldInfo& f) { out[f.name] = f.write(object); });
+    object.GetType().ForEachField([&](const FieldInfo& f) { out[f.name] = WriteField(f, object); });
     return out;
 }
 

@@ -3,10 +3,12 @@
 #include "platform/assets/asset_store.h"
 #include "platform/assets/template.h"
 #include "platform/log/log.h"
+#include "platform/object/field_json.h"
 #include "platform/object/object_access.h"
 #include "platform/object/reflect.h"
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -38,7 +40,7 @@ template <class F>
 bool ReadOptional(const Json& entry, const char* key, F& out, LoadContext& ctx) {
     if (!entry.contains(key)) return true;
     LoadContext::Scope scope(ctx, key);
-    return FieldTraits<F>::Read(entry[key], out, ctx);
+    return ReadJson(entry[key], out, ctx);
 }
 
 } // namespace
@@ -86,7 +88,8 @@ std::vector<GameObject*> CloneTrees(const std::vector<const GameObject*>& roots,
         for (auto& c : src->Components()) {
             auto it = map.map.find(c.get());
             if (it == map.map.end() || c.get() == src->GetTransform()) continue;
-            c->GetType().ForEachField([&](const FieldInfo& f) { f.clone(*c, *it->second, map); });
+            c->GetType().ForEachField(
+                [&](const FieldInfo& f) { CloneValue(*f.type, f.Address(*c), f.Address(*it->second), map); });
         }
     return clones;
 }
@@ -123,7 +126,7 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
             if (e.contains("components"))
                 return ctx.Fail("an object made from a template takes no components");
             auto asset = ctx.loadAsset ? ctx.loadAsset(e["template"].get<std::string>(), ctx) : nullptr;
-            auto tpl = std::dynamic_pointer_cast<Template>(asset);
+            auto* tpl = As<Template>(asset.get());
             if (!asset) return false;
             if (!tpl || !tpl->Root())
                 return ctx.Fail("\"" + e["template"].get<std::string>() + "\" is not a template");

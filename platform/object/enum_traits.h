@@ -11,6 +11,15 @@ struct EnumTraits {
     static constexpr bool DEFINED = false;
 };
 
+/// The member name of an enum value (SNAPFIT_ENUM), or nullptr for a value without one.
+template <class E>
+const char* EnumName(E value) {
+    if constexpr (EnumTraits<E>::DEFINED)
+        for (auto& [name, v] : EnumTraits<E>::Names())
+            if (v == value) return name;
+    return nullptr;
+}
+
 } // namespace engine
 
 /// Gives an enum its member names for data files (at global scope, after the enum).

@@ -35,8 +35,21 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::AttachComponent(std::shared_ptr<Component> component) {
+#ifndef NDEBUG
+    // Type checks trust GetType to name the component's own class; debug builds hold that to
+    // the compiler's RTTI once per component, not on every lookup.
+    const Component& made = *component;
+    SNAPFIT_ASSERT(typeid(made) == *made.GetType().cppType,
+                   "a component's class needs SNAPFIT_OBJECT of its own");
+#endif
     component->gameObject_ = this;
     components_.push_back(std::move(component));
+}
+
+Component* GameObject::GetComponent(const TypeInfo& type) const {
+    for (auto& c : components_)
+        if (!c->IsDestroyed() && c->GetType().IsA(type)) return c.get();
+    return nullptr;
 }
 
 Component* GameObject::AddComponent(const TypeInfo& type) {

@@ -47,17 +47,21 @@ public:
     }
     Component* AddComponent(const TypeInfo& type);
 
+    /// The first live component that is a T (its type or a subtype; for an interface, one that
+    /// implements it): a check of registered types, see As.
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
+            if (auto* t = As<T>(c.get()); t && !c->IsDestroyed()) return t;
         return nullptr;
     }
+    /// The same for a type known at run time (a reference field's target).
+    Component* GetComponent(const TypeInfo& type) const;
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
+            if (auto* t = As<T>(c.get()); t && !c->IsDestroyed()) out.push_back(t);
         return out;
     }
     /// Searches this object, then its descendants depth first.

@@ -40,6 +40,11 @@ struct MethodBinding {
 };
 
 namespace detail {
+/// Checks one binding read from a file: a live target, a method name, and a component that
+/// registers the method taking the event's argument or nothing.
+bool CheckBinding(const MethodBinding& b, const std::type_info* argType, const std::string& argName,
+                  LoadContext& ctx);
+
 template <class... A>
 const std::type_info* ArgTypeOf() {
     if constexpr (sizeof...(A) == 0)

@@ -1,26 +1,26 @@
 #pragma once
 
-// Field traits and the registration builder: include this where a type registers its
-// fields. Every field is read, written, cloned and described as a schema through the one
-// trait of its C++ type.
+// The registration builders: include this where a type registers its fields. A registration
+// records each field as data (field_info.h): its name, the description of its C++ type and
+// where it sits. Reading, writing, cloning and the schema are written once, elsewhere, from
+// those descriptions (field_json.h, field_info.h), so nothing here knows JSON.
 
 #include "platform/base/color.h"
 #include "platform/base/layer_mask.h"
 #include "platform/object/enum_traits.h"
+#include "platform/object/field_info.h"
 #include "platform/object/game_object.h"
 #include "platform/object/method_binding.h"
 #include "platform/object/ref.h"
 #include "platform/object/type_info.h"
 
-#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -28,191 +28,193 @@
 
 namespace engine {
 
-std::string DescribeJson(const Json& value);
-
-/// The values a numeric field can sensibly take, both ends included, checked as it is read
-/// (after the checks of the field's C++ type). A count, a rate or a duration says so here,
-/// so that no file can ask play for an endless amount of work.
-struct FieldRange {
-    double min = -std::numeric_limits<double>::infinity();
-    double max = std::numeric_limits<double>::infinity();
-
-    static FieldRange AtLeast(double low) { return {low, std::numeric_limits<double>::infinity()}; }
-    static FieldRange Between(double low, double high) { return {low, high}; }
-    /// Durations, rates, sizes and counts: zero or more.
-    static FieldRange NonNegative() { return AtLeast(0); }
-    bool Contains(double v) const { return v >= min && v <= max; }
-    std::string Describe() const;
-    /// Adds "minimum" and "maximum" to a number's schema.
-    void AddTo(Json& schema) const;
-};
-
-namespace detail {
-/// Checks a numeric field's value, read already, against its range.
-bool CheckRange(double value, const FieldRange& range, const Json& j, LoadContext& ctx);
-} // namespace detail
 Object* ResolveAssetRoot(const std::shared_ptr<Object>& asset);
 std::string AssetPathOf(const Object* object);
 
+template <class T>
+class StructBuilder;
+
+namespace detail {
+
+/// Builds the description of one C++ value type; specialised per kind below.
 template <class F, class = void>
-struct FieldTraits;
+struct FieldTypeMaker;
 
 template <class F>
+FieldType Plain(FieldKind kind) {
+    static_assert(std::is_trivially_copyable_v<F>, "a plain field kind is copied as bytes");
+    FieldType t;
+    t.kind = kind;
+    t.size = sizeof(F);
+    return t;
+}
+
+/// A scratch value of a container type to read into.
+template <class F>
+void SetScratch(FieldType& t) {
+    t.make = []() -> void* { return new F(); };
+    t.destroy = [](void* v) { delete static_cast<F*>(v); };
+    t.moveAssign = [](void* target, void* source) {
+        *static_cast<F*>(target) = std::move(*static_cast<F*>(source));
+    };
+}
+
+} // namespace detail
+
+/// The one description of the value type F, made on first use.
+template <class F>
+const FieldType& FieldTypeOf() {
+    static const FieldType type = detail::FieldTypeMaker<F>::Make();
+    return type;
+}
+
+/// A C++ type a field can have.
+template <class F>
 concept Reflectable = requires {
-    FieldTraits<F>::Read;
+    detail::FieldTypeMaker<F>::Make();
 };
 
-template <>
-struct FieldTraits<bool> {
-    static bool Read(const Json& j, bool& out, LoadContext& ctx) {
-        if (!j.is_boolean()) return ctx.Expected("a boolean", j);
-        out = j.get<bool>();
-        return true;
+template <class F>
+F* FieldInfo::Get(Object& object) const {
+    return type == &FieldTypeOf<F>() ? static_cast<F*>(Address(object)) : nullptr;
+}
+template <class F>
+const F* FieldInfo::Get(const Object& object) const {
+    return type == &FieldTypeOf<F>() ? static_cast<const F*>(Address(object)) : nullptr;
+}
+
+namespace detail {
+
+/// Applies a member pointer, kept as bytes in the FieldInfo, to its holder: an Object (a
+/// type's field) or the struct itself.
+template <bool OBJECT_HOLDER, class Holder, class C, class F>
+void* MemberAt(void* holder, const FieldInfo& self) {
+    F C::*member;
+    std::memcpy(&member, self.member, sizeof member);
+    Holder* h;
+    if constexpr (OBJECT_HOLDER)
+        h = static_cast<Holder*>(static_cast<Object*>(holder));
+    else
+        h = static_cast<Holder*>(holder);
+    return &(static_cast<C&>(*h).*member);
+}
+
+template <bool OBJECT_HOLDER, class Holder, class C, class F>
+FieldInfo MakeField(const char* name, F C::*member) {
+    static_assert(Reflectable<F>, "this C++ type cannot be a reflected field");
+    static_assert(sizeof member <= sizeof(FieldInfo::member), "member pointer too large");
+    FieldInfo f;
+    f.name = name;
+    f.type = &FieldTypeOf<F>();
+    f.at = &MemberAt<OBJECT_HOLDER, Holder, C, F>;
+    std::memcpy(f.member, &member, sizeof member);
+    return f;
+}
+
+template <class F>
+void AddRange(FieldInfo& f, FieldRange range) {
+    static_assert(std::is_arithmetic_v<F> && !std::is_same_v<F, bool>, "a range is for a number");
+    f.hasRange = true;
+    f.range = range;
+}
+
+} // namespace detail
+
+/// The fields of a plain struct, in declared order (see FieldKind::Struct).
+template <class T>
+class StructBuilder {
+public:
+    template <class F>
+    StructBuilder& Field(const char* name, F T::*member) {
+        entries.push_back(detail::MakeField<false, T, T, F>(name, member));
+        return *this;
     }
-    static Json Write(const bool& v) { return v; }
-    static Json Schema() { return {{"type", "boolean"}}; }
+    /// A numeric field with the range it can take.
+    template <class F>
+    StructBuilder& Field(const char* name, F T::*member, FieldRange range) {
+        Field(name, member);
+        detail::AddRange<F>(entries.back(), range);
+        return *this;
+    }
+    std::vector<FieldInfo> entries;
+};
+
+namespace detail {
+
+template <>
+struct FieldTypeMaker<bool> {
+    static FieldType Make() { return Plain<bool>(FieldKind::Bool); }
 };
 
 template <class I>
-struct FieldTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
-    static bool Read(const Json& j, I& out, LoadContext& ctx) {
-        if (!j.is_number_integer()) return ctx.Expected("an integer", j);
-        if constexpr (std::is_unsigned_v<I>) {
-            if (j.is_number_unsigned() ? j.get<uint64_t>() > std::numeric_limits<I>::max()
-                                       : j.get<int64_t>() < 0)
-                return ctx.Expected("an integer from 0 to " + std::to_string(std::numeric_limits<I>::max()),
-                                    j);
-        } else {
-            const int64_t v = j.is_number_unsigned()
-                                  ? static_cast<int64_t>(std::min<uint64_t>(j.get<uint64_t>(), INT64_MAX))
-                                  : j.get<int64_t>();
-            if (v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max())
-                return ctx.Expected("an integer in range", j);
-        }
-        out = j.get<I>();
-        return true;
+struct FieldTypeMaker<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
+    static FieldType Make() {
+        FieldType t = Plain<I>(FieldKind::Integer);
+        t.isSigned = std::is_signed_v<I>;
+        return t;
     }
-    static Json Write(const I& v) { return v; }
-    static Json Schema() { return {{"type", "integer"}}; }
 };
 
 /// Floating-point fields take finite values only: a number too large for the field's type
 /// (1e39 for a float) is an error rather than an infinity.
 template <class R>
-struct FieldTraits<R, std::enable_if_t<std::is_floating_point_v<R>>> {
-    static bool Read(const Json& j, R& out, LoadContext& ctx) {
-        if (!j.is_number()) return ctx.Expected("a number", j);
-        const double v = j.get<double>();
-        if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<R>::max()))
-            return ctx.Expected(
-                "a number within the range of a " + std::string(sizeof(R) == 4 ? "float" : "double"), j);
-        out = static_cast<R>(v);
-        return true;
-    }
-    static Json Write(const R& v) { return v; }
-    static Json Schema() { return {{"type", "number"}}; }
+struct FieldTypeMaker<R, std::enable_if_t<std::is_floating_point_v<R>>> {
+    static_assert(sizeof(R) == 4 || sizeof(R) == 8, "a float field is a float or a double");
+    static FieldType Make() { return Plain<R>(FieldKind::Float); }
 };
 
 template <>
-struct FieldTraits<std::string> {
-    static bool Read(const Json& j, std::string& out, LoadContext& ctx) {
-        if (!j.is_string()) return ctx.Expected("a string", j);
-        out = j.get<std::string>();
-        return true;
+struct FieldTypeMaker<std::string> {
+    static FieldType Make() {
+        FieldType t;
+        t.kind = FieldKind::String;
+        t.size = sizeof(std::string);
+        return t;
     }
-    static Json Write(const std::string& v) { return v; }
-    static Json Schema() { return {{"type", "string"}}; }
 };
 
-namespace detail {
-bool ReadFloats(const Json& j, float* out, int n, LoadContext& ctx);
-Json NumberArraySchema(int n);
-} // namespace detail
-
 template <glm::length_t N>
-struct FieldTraits<glm::vec<N, float, glm::defaultp>> {
-    using V = glm::vec<N, float, glm::defaultp>;
-    static bool Read(const Json& j, V& out, LoadContext& ctx) {
-        return detail::ReadFloats(j, &out[0], N, ctx);
+struct FieldTypeMaker<glm::vec<N, float, glm::defaultp>> {
+    static FieldType Make() {
+        FieldType t = Plain<glm::vec<N, float, glm::defaultp>>(FieldKind::Vector);
+        t.count = static_cast<uint8_t>(N);
+        return t;
     }
-    static Json Write(const V& v) {
-        Json a = Json::array();
-        for (glm::length_t i = 0; i < N; ++i) a.push_back(v[i]);
-        return a;
-    }
-    static Json Schema() { return detail::NumberArraySchema(N); }
 };
 
 /// Rotations are written as Euler angles in degrees (z, then x, then y).
 template <>
-struct FieldTraits<glm::quat> {
-    static bool Read(const Json& j, glm::quat& out, LoadContext& ctx);
-    static Json Write(const glm::quat& q);
-    static Json Schema() { return detail::NumberArraySchema(3); }
+struct FieldTypeMaker<glm::quat> {
+    static FieldType Make() { return Plain<glm::quat>(FieldKind::Quat); }
 };
 
 /// "#rrggbb", "#rrggbbaa" or [r, g, b, a] in [0, 1].
 template <>
-struct FieldTraits<Color> {
-    static bool Read(const Json& j, Color& out, LoadContext& ctx);
-    static Json Write(const Color& c);
-    static Json Schema();
+struct FieldTypeMaker<Color> {
+    static FieldType Make() { return Plain<Color>(FieldKind::Color); }
 };
 
 /// An integer bit mask, or a list of layer numbers.
 template <>
-struct FieldTraits<LayerMask> {
-    static bool Read(const Json& j, LayerMask& out, LoadContext& ctx);
-    static Json Write(const LayerMask& m) { return m.value; }
-    static Json Schema();
+struct FieldTypeMaker<LayerMask> {
+    static FieldType Make() { return Plain<LayerMask>(FieldKind::LayerMask); }
 };
 
 template <class E>
-struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
-    static bool Read(const Json& j, E& out, LoadContext& ctx) {
+struct FieldTypeMaker<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static FieldType Make() {
+        FieldType t = Plain<E>(FieldKind::Enum);
+        t.isSigned = std::is_signed_v<std::underlying_type_t<E>>;
         if constexpr (EnumTraits<E>::DEFINED) {
-            if (j.is_string()) {
+            static const std::vector<EnumMember> names = [] {
+                std::vector<EnumMember> out;
                 for (auto& [name, value] : EnumTraits<E>::Names())
-                    if (j.get<std::string>() == name) {
-                        out = value;
-                        return true;
-                    }
-                return ctx.Expected(Expectation(), j);
-            }
-            if (j.is_number_integer()) {
-                for (auto& [name, value] : EnumTraits<E>::Names())
-                    if (static_cast<int64_t>(value) == j.get<int64_t>()) {
-                        out = value;
-                        return true;
-                    }
-            }
-            return ctx.Expected(Expectation(), j);
-        } else {
-            if (!j.is_number_integer()) return ctx.Expected("an integer", j);
-            out = static_cast<E>(j.get<int64_t>());
-            return true;
+                    out.push_back({name, static_cast<int64_t>(value)});
+                return out;
+            }();
+            t.enumNames = &names;
         }
-    }
-    static Json Write(const E& v) {
-        if constexpr (EnumTraits<E>::DEFINED)
-            for (auto& [name, value] : EnumTraits<E>::Names())
-                if (value == v) return name;
-        return static_cast<int64_t>(v);
-    }
-    static Json Schema() {
-        if constexpr (EnumTraits<E>::DEFINED) {
-            Json names = Json::array();
-            for (auto& [name, value] : EnumTraits<E>::Names()) names.push_back(name);
-            return {{"enum", names}};
-        } else {
-            return {{"type", "integer"}};
-        }
-    }
-    static std::string Expectation() {
-        std::string s = "one of";
-        if constexpr (EnumTraits<E>::DEFINED)
-            for (auto& [name, value] : EnumTraits<E>::Names()) s += std::string(" \"") + name + "\"";
-        return s;
+        return t;
     }
 };
 
@@ -220,230 +222,107 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
 /// object's component of the type); {"asset": "<path>"} names an asset (for a template,
 /// its root object or the root's component of the type); null is no reference.
 template <class T>
-struct FieldTraits<Ref<T>> {
-    static T* Convert(Object* o) {
-        if (o == nullptr) return nullptr;
-        if (auto* t = dynamic_cast<T*>(o)) return t;
-        if constexpr (std::is_base_of_v<Component, T>) {
-            if (auto* go = dynamic_cast<GameObject*>(o)) return go->GetComponent<T>();
-        }
-        return nullptr;
-    }
-    static bool Read(const Json& j, Ref<T>& out, LoadContext& ctx) {
-        if (j.is_null()) {
-            out.Reset();
-            return true;
-        }
-        if (j.is_object() && j.size() == 1 && j.contains("ref") && j["ref"].is_string()) {
-            Object* o = ctx.resolveLocal ? ctx.resolveLocal(j["ref"].get<std::string>()) : nullptr;
-            if (o == nullptr)
-                return ctx.Fail("no object with id \"" + j["ref"].get<std::string>() + "\" in this file");
-            T* t = Convert(o);
-            if (t == nullptr)
-                return ctx.Fail("object \"" + j["ref"].get<std::string>() + "\" has no " + TypeName());
-            out.Reset(t);
-            return true;
-        }
-        if (j.is_object() && j.size() == 1 && j.contains("asset") && j["asset"].is_string()) {
-            if (!ctx.loadAsset) return ctx.Fail("asset references are not allowed here");
-            auto asset = ctx.loadAsset(j["asset"].get<std::string>(), ctx);
-            if (!asset) return false;
-            T* t = Convert(ResolveAssetRoot(asset));
-            if (t == nullptr)
-                return ctx.Fail("asset \"" + j["asset"].get<std::string>() + "\" is not a " + TypeName());
-            out.Reset(t);
-            return true;
-        }
-        return ctx.Expected("null, {\"ref\": id} or {\"asset\": path} naming a " + TypeName(), j);
-    }
-    static Json Write(const Ref<T>& r) {
-        const std::string path = AssetPathOf(r.Get());
-        if (path.empty()) return nullptr;
-        return {{"asset", path}};
-    }
-    static void Clone(const Ref<T>& source, Ref<T>& target, const CloneContext& map) {
-        T* raw = source.Raw();
-        Object* mapped = raw ? map.Remap(const_cast<std::remove_const_t<T>*>(raw)) : nullptr;
-        target.Reset(mapped ? dynamic_cast<T*>(mapped) : nullptr);
-    }
-    static Json Schema() {
-        return {{"description", "a reference to a " + TypeName()},
-                {"oneOf", Json::array({{{"type", "null"}},
-                                       {{"type", "object"},
-                                        {"properties", {{"ref", {{"type", "string"}}}}},
-                                        {"required", {"ref"}},
-                                        {"additionalProperties", false}},
-                                       {{"type", "object"},
-                                        {"properties", {{"asset", {{"type", "string"}}}}},
-                                        {"required", {"asset"}},
-                                        {"additionalProperties", false}}})}};
-    }
-    static std::string TypeName() {
-        if constexpr (requires { T::TYPE_NAME; })
-            return T::TYPE_NAME;
-        else
-            return "object";
+struct FieldTypeMaker<Ref<T>> {
+    using Target = std::remove_const_t<T>;
+    static_assert(std::is_base_of_v<Object, Target>, "a reference field points at an Object type");
+    static FieldType Make() {
+        FieldType t;
+        t.kind = FieldKind::Ref;
+        t.size = sizeof(Ref<T>);
+        t.refTarget = &TypeOf<Target>();
+        t.refName = Target::TYPE_NAME;
+        t.refGet = [](const void* v) -> Object* {
+            return const_cast<Target*>(static_cast<const Ref<T>*>(v)->Get());
+        };
+        t.refRaw = [](const void* v) -> Object* {
+            return const_cast<Target*>(static_cast<const Ref<T>*>(v)->Raw());
+        };
+        t.refSet = [](void* v, Object* target) {
+            static_cast<Ref<T>*>(v)->Reset(target ? static_cast<Target*>(target) : nullptr);
+        };
+        return t;
     }
 };
 
 template <class F>
-struct FieldTraits<std::vector<F>> {
-    static bool Read(const Json& j, std::vector<F>& out, LoadContext& ctx) {
-        if (!j.is_array()) return ctx.Expected("an array", j);
-        std::vector<F> result(j.size());
-        for (size_t i = 0; i < j.size(); ++i) {
-            LoadContext::Scope scope(ctx, i);
-            if (!FieldTraits<F>::Read(j[i], result[i], ctx)) return false;
-        }
-        out = std::move(result);
-        return true;
+struct FieldTypeMaker<std::vector<F>> {
+    static_assert(!std::is_same_v<F, bool>, "std::vector<bool> has no element addresses; use another type");
+    using V = std::vector<F>;
+    static FieldType Make() {
+        FieldType t;
+        t.kind = FieldKind::List;
+        t.size = sizeof(V);
+        t.element = &FieldTypeOf<F>();
+        t.containerSize = [](const void* v) { return static_cast<const V*>(v)->size(); };
+        t.listResize = [](void* v, size_t n) { static_cast<V*>(v)->resize(n); };
+        t.listElement = [](void* v, size_t i) -> void* { return &(*static_cast<V*>(v))[i]; };
+        SetScratch<V>(t);
+        return t;
     }
-    static Json Write(const std::vector<F>& v) {
-        Json a = Json::array();
-        for (const F& x : v) a.push_back(FieldTraits<F>::Write(x));
-        return a;
-    }
-    static void Clone(const std::vector<F>& source, std::vector<F>& target, const CloneContext& map) {
-        target.resize(source.size());
-        for (size_t i = 0; i < source.size(); ++i) CloneValue(source[i], target[i], map);
-    }
-    static Json Schema() { return {{"type", "array"}, {"items", FieldTraits<F>::Schema()}}; }
 };
 
 /// A dictionary keyed by an enum: a JSON object whose keys are the enum's member names.
 template <class K, class V>
-struct FieldTraits<std::map<K, V>, std::enable_if_t<std::is_enum_v<K>>> {
-    static bool Read(const Json& j, std::map<K, V>& out, LoadContext& ctx) {
-        if (!j.is_object()) return ctx.Expected("an object keyed by " + FieldTraits<K>::Expectation(), j);
-        std::map<K, V> result;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            LoadContext::Scope scope(ctx, it.key());
-            K key{};
-            if (!FieldTraits<K>::Read(Json(it.key()), key, ctx)) return false;
-            if (!FieldTraits<V>::Read(it.value(), result[key], ctx)) return false;
-        }
-        out = std::move(result);
-        return true;
-    }
-    static Json Write(const std::map<K, V>& m) {
-        Json o = Json::object();
-        for (auto& [k, v] : m) {
-            // A key without a name (a value cast in code) is written as its number: JSON keys
-            // are strings, and writing must not fail.
-            const Json key = FieldTraits<K>::Write(k);
-            o[key.is_string() ? key.template get<std::string>() : key.dump()] = FieldTraits<V>::Write(v);
-        }
-        return o;
-    }
-    static void Clone(const std::map<K, V>& source, std::map<K, V>& target, const CloneContext& map) {
-        target.clear();
-        for (auto& [k, v] : source) CloneValue(v, target[k], map);
-    }
-    static Json Schema() {
-        Json props = Json::object();
-        for (auto& [name, value] : EnumTraits<K>::Names()) props[name] = FieldTraits<V>::Schema();
-        return {{"type", "object"}, {"properties", props}, {"additionalProperties", false}};
+struct FieldTypeMaker<std::map<K, V>, std::enable_if_t<std::is_enum_v<K>>> {
+    static_assert(EnumTraits<K>::DEFINED, "a dictionary's key is an enum with names (SNAPFIT_ENUM)");
+    using M = std::map<K, V>;
+    static FieldType Make() {
+        FieldType t;
+        t.kind = FieldKind::Map;
+        t.size = sizeof(M);
+        t.key = &FieldTypeOf<K>();
+        t.element = &FieldTypeOf<V>();
+        t.containerSize = [](const void* v) { return static_cast<const M*>(v)->size(); };
+        t.mapClear = [](void* v) { static_cast<M*>(v)->clear(); };
+        t.mapValue = [](void* v, int64_t key) -> void* {
+            return &(*static_cast<M*>(v))[static_cast<K>(key)];
+        };
+        t.mapErase = [](void* v, int64_t key) { return static_cast<M*>(v)->erase(static_cast<K>(key)) > 0; };
+        t.mapForEach = [](const void* v, void (*visit)(void*, int64_t, const void*), void* user) {
+            for (auto& [key, value] : *static_cast<const M*>(v))
+                visit(user, static_cast<int64_t>(key), &value);
+        };
+        SetScratch<M>(t);
+        return t;
     }
 };
-
-template <class F>
-void CloneValue(const F& source, F& target, const CloneContext& map) {
-    if constexpr (requires { FieldTraits<F>::Clone(source, target, map); })
-        FieldTraits<F>::Clone(source, target, map);
-    else
-        target = source;
-}
 
 /// Plain structs with fields of their own (a pool's settings in a list, say) reflect
 /// through a static Describe(StructBuilder<T>&).
 template <class T>
-class StructBuilder {
-public:
-    struct Entry {
-        std::string name;
-        std::function<bool(T&, const Json&, LoadContext&)> read;
-        std::function<Json(const T&)> write;
-        std::function<void(const T&, T&, const CloneContext&)> clone;
-        std::function<Json()> schema;
-    };
-    template <class F>
-    StructBuilder& Field(const char* name, F T::*member) {
-        entries.push_back(
-            {name,
-             [member](T& o, const Json& j, LoadContext& ctx) {
-                 return FieldTraits<F>::Read(j, o.*member, ctx);
-             },
-             [member](const T& o) { return FieldTraits<F>::Write(o.*member); },
-             [member](const T& s, T& d, const CloneContext& m) { CloneValue(s.*member, d.*member, m); },
-             [] { return FieldTraits<F>::Schema(); }});
-        return *this;
-    }
-    /// A numeric field with the range it can take.
-    template <class F>
-    StructBuilder& Field(const char* name, F T::*member, FieldRange range) {
-        static_assert(std::is_arithmetic_v<F> && !std::is_same_v<F, bool>, "a range is for a number");
-        entries.push_back({name,
-                           [member, range](T& o, const Json& j, LoadContext& ctx) {
-                               F value{};
-                               if (!FieldTraits<F>::Read(j, value, ctx) ||
-                                   !detail::CheckRange(static_cast<double>(value), range, j, ctx))
-                                   return false;
-                               o.*member = value;
-                               return true;
-                           },
-                           [member](const T& o) { return FieldTraits<F>::Write(o.*member); },
-                           [member](const T& s, T& d, const CloneContext&) { d.*member = s.*member; },
-                           [range] {
-                               Json schema = FieldTraits<F>::Schema();
-                               range.AddTo(schema);
-                               return schema;
-                           }});
-        return *this;
-    }
-    std::vector<Entry> entries;
-};
-
-template <class T>
-    struct FieldTraits < T,
+    struct FieldTypeMaker < T,
     std::enable_if_t < std::is_class_v<T>&& requires(StructBuilder<T>& b) {
     T::Describe(b);
-} >> {static const std::vector<typename StructBuilder<T>::Entry> & Entries(){static const auto entries = [] {
-          StructBuilder<T> b;
-          T::Describe(b);
-          return b.entries;
-      }();
-return entries;
-} // namespace engine
-static bool Read(const Json& j, T& out, LoadContext& ctx) {
-    if (!j.is_object()) return ctx.Expected("an object", j);
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const auto* e = Find(it.key());
-        LoadContext::Scope scope(ctx, it.key());
-        if (e == nullptr) return ctx.Fail("unknown field \"" + it.key() + "\"");
-        if (!e->read(out, it.value(), ctx)) return false;
+} >> {static FieldType Make(){static const std::vector<FieldInfo> fields = [] {
+    StructBuilder<T> b;
+    T::Describe(b);
+    return std::move(b.entries);
+}();
+FieldType t;
+t.kind = FieldKind::Struct;
+t.size = sizeof(T);
+t.fields = &fields;
+return t;
+} // namespace detail
+}; // namespace engine
+
+/// In a file an event is the list of its bindings: [ {"target": ..., "method": ...}, ... ].
+template <class... A>
+struct FieldTypeMaker<BoundEvent<A...>, void> {
+    static FieldType Make() {
+        FieldType t;
+        t.kind = FieldKind::Event;
+        t.size = sizeof(BoundEvent<A...>);
+        t.element = &FieldTypeOf<std::vector<MethodBinding>>();
+        t.eventArg = ArgTypeOf<A...>();
+        static const std::string argName = ArgNameOf<A...>();
+        t.eventArgName = argName.c_str();
+        t.eventBindings = [](void* v) -> void* { return &static_cast<BoundEvent<A...>*>(v)->bindings; };
+        return t;
     }
-    return true;
-}
-static Json Write(const T& v) {
-    Json o = Json::object();
-    for (auto& e : Entries()) o[e.name] = e.write(v);
-    return o;
-}
-static void Clone(const T& s, T& d, const CloneContext& m) {
-    for (auto& e : Entries()) e.clone(s, d, m);
-}
-static Json Schema() {
-    Json props = Json::object();
-    for (auto& e : Entries()) props[e.name] = e.schema();
-    return {{"type", "object"}, {"properties", props}, {"additionalProperties", false}};
-}
-static const typename StructBuilder<T>::Entry* Find(const std::string& name) {
-    for (auto& e : Entries())
-        if (e.name == name) return &e;
-    return nullptr;
-}
-}
-;
+};
+
+} // namespace detail
 
 /// Registration of a type's fields, methods and facts (see SNAPFIT_REGISTER).
 template <class T>
@@ -454,41 +333,14 @@ public:
     template <class F, class C>
     TypeBuilder& Field(const char* name, F C::*member) {
         static_assert(std::is_base_of_v<C, T>, "the field must belong to the type or a base");
-        FieldInfo f;
-        f.name = name;
-        f.read = [member](Object& o, const Json& j, LoadContext& ctx) {
-            return FieldTraits<F>::Read(j, static_cast<T&>(o).*member, ctx);
-        };
-        f.write = [member](const Object& o) {
-            return FieldTraits<F>::Write(static_cast<const T&>(o).*member);
-        };
-        f.clone = [member](const Object& s, Object& d, const CloneContext& map) {
-            CloneValue(static_cast<const T&>(s).*member, static_cast<T&>(d).*member, map);
-        };
-        f.schema = [] { return FieldTraits<F>::Schema(); };
-        info_.fields.push_back(std::move(f));
+        info_.fields.push_back(detail::MakeField<true, T, C, F>(name, member));
         return *this;
     }
     /// A numeric field with the range it can take.
     template <class F, class C>
     TypeBuilder& Field(const char* name, F C::*member, FieldRange range) {
-        static_assert(std::is_base_of_v<C, T>, "the field must belong to the type or a base");
-        static_assert(std::is_arithmetic_v<F> && !std::is_same_v<F, bool>, "a range is for a number");
         Field(name, member);
-        FieldInfo& f = info_.fields.back();
-        f.read = [member, range](Object& o, const Json& j, LoadContext& ctx) {
-            F value{};
-            if (!FieldTraits<F>::Read(j, value, ctx) ||
-                !detail::CheckRange(static_cast<double>(value), range, j, ctx))
-                return false;
-            static_cast<T&>(o).*member = value;
-            return true;
-        };
-        f.schema = [range] {
-            Json schema = FieldTraits<F>::Schema();
-            range.AddTo(schema);
-            return schema;
-        };
+        detail::AddRange<F>(info_.fields.back(), range);
         return *this;
     }
     /// A no-argument method callable by name.
@@ -516,6 +368,16 @@ public:
             (static_cast<T&>(o).*method)(*static_cast<const Arg*>(arg));
         };
         info_.methods.push_back(std::move(m));
+        return *this;
+    }
+    /// Interfaces the type implements beside its base class (pointer handlers, mesh modifiers),
+    /// so that As<I> finds them without RTTI; subtypes inherit the declaration.
+    template <class... I>
+    TypeBuilder& Implements() {
+        static_assert((std::is_base_of_v<I, T> && ...), "the type must derive from the interface");
+        (info_.interfaces.push_back(
+             {InterfaceId<I>(), [](Object& o) -> void* { return static_cast<I*>(static_cast<T*>(&o)); }}),
+         ...);
         return *this;
     }
     TypeBuilder& Menu(const char* path, const char* fileName, int order) {
@@ -548,48 +410,19 @@ std::string DottedName(const char* cppName);
 
 template <class T, class Base>
 struct Registrar {
+    // The base a type registers with is its nearest base class that declares SNAPFIT_OBJECT
+    // (which the type's description finds by itself), or void for none to inherit from.
+    static_assert(std::is_void_v<Base> || std::is_same_v<Base, TypedBaseOf<T>>,
+                  "the registered base must be the type's nearest base with SNAPFIT_OBJECT");
     Registrar(const char* cppName, void (*describe)(TypeBuilder<T>&)) {
         TypeInfo& info = TypeOf<T>();
         info.fullName = DottedName(cppName);
-        if constexpr (!std::is_same_v<Base, void>) info.base = &TypeOf<Base>();
         TypeBuilder<T> builder(info);
         describe(builder);
         TypeRegistry::Get().Add(info);
     }
 };
 } // namespace detail
-
-// --- Events named in data ---------------------------------------------------------------------
-
-namespace detail {
-/// Checks one binding read from a file: a live target, a method name, and a component that
-/// registers the method taking the event's argument or nothing.
-bool CheckBinding(const MethodBinding& b, const std::type_info* argType, const std::string& argName,
-                  LoadContext& ctx);
-} // namespace detail
-
-/// In a file an event is the list of its bindings: [ {"target": ..., "method": ...}, ... ].
-template <class... A>
-struct FieldTraits<BoundEvent<A...>, void> {
-    using List = std::vector<MethodBinding>;
-    static bool Read(const Json& j, BoundEvent<A...>& out, LoadContext& ctx) {
-        List list;
-        if (!FieldTraits<List>::Read(j, list, ctx)) return false;
-        for (size_t i = 0; i < list.size(); ++i) {
-            LoadContext::Scope scope(ctx, i);
-            if (!detail::CheckBinding(list[i], detail::ArgTypeOf<A...>(), detail::ArgNameOf<A...>(), ctx))
-                return false;
-        }
-        out.bindings = std::move(list);
-        return true;
-    }
-    static Json Write(const BoundEvent<A...>& e) { return FieldTraits<List>::Write(e.bindings); }
-    static void Clone(const BoundEvent<A...>& source, BoundEvent<A...>& target, const CloneContext& map) {
-        // Listeners added in code belong to the original; only the authored calls are copied.
-        FieldTraits<List>::Clone(source.bindings, target.bindings, map);
-    }
-    static Json Schema() { return FieldTraits<List>::Schema(); }
-};
 
 } // namespace engine
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/object/field_info.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -67,15 +70,6 @@ public:
     }
 };
 
-/// One serialised field of a reflected type.
-struct FieldInfo {
-    std::string name;
-    std::function<bool(Object&, const Json&, LoadContext&)> read;
-    std::function<Json(const Object&)> write;
-    std::function<void(const Object& source, Object& target, const CloneContext&)> clone;
-    std::function<Json()> schema;
-};
-
 /// A method callable by name: from messages, UI bindings, touch notifications and
 /// animation events. It takes nothing (`call`) or one argument (`argType`, `callWith`).
 struct MethodInfo {
@@ -89,16 +83,37 @@ struct MethodInfo {
 
 enum class TypeKind { Component, DataAsset, Asset, Other };
 
-/// The reflection description of one type: fields (read, written, cloned and described
-/// as a schema through the same entries), methods by name, and lifecycle facts.
+/// An interface a type implements beside its base class (a pointer handler, a mesh
+/// modifier), declared at its registration (TypeBuilder::Implements) so that As<I> finds it
+/// without RTTI: the interface's id and the cast from the object to it.
+struct InterfaceEntry {
+    const void* id;
+    void* (*cast)(Object& object);
+};
+
+/// The id of an interface type for InterfaceEntry: the address of a variable of its own.
+template <class I>
+const void* InterfaceId() {
+    static const char id = 0;
+    return &id;
+}
+
+/// The reflection description of one type: fields (as data: read, written, cloned and
+/// described as a schema by code that reads the descriptions), methods by name, the interfaces
+/// it implements, and lifecycle facts.
 class TypeInfo {
 public:
     std::string name;     ///< The name data files use.
     std::string fullName; ///< Namespace-qualified with dots, for messages.
+    /// The nearest C++ base class that declares SNAPFIT_OBJECT, or nullptr: type checks walk
+    /// it (IsA), and so do fields, methods and checks, base first.
     const TypeInfo* base = nullptr;
     TypeKind kind = TypeKind::Other;
+    /// The C++ type, for the debug builds' cross-checks against the compiler's RTTI.
+    const std::type_info* cppType = nullptr;
     std::function<std::shared_ptr<Object>()> create; ///< Empty for abstract types.
     std::vector<FieldInfo> fields;                   ///< This type's own fields, declared order.
+    std::vector<InterfaceEntry> interfaces;          ///< This type's own declarations.
     std::vector<MethodInfo> methods;
     int executionOrder = 0;
     bool hasUpdate = false;
@@ -116,7 +131,19 @@ public:
     std::string defaultFileName;
     int menuOrder = 0;
 
-    bool IsA(const TypeInfo& other) const;
+    /// This type or one of its bases: a walk up `base`, no RTTI.
+    bool IsA(const TypeInfo& other) const {
+        for (const TypeInfo* t = this; t != nullptr; t = t->base)
+            if (t == &other) return true;
+        return false;
+    }
+    /// The object (of this type) as the interface with that id, declared here or by a base; nullptr if none.
+    void* FindInterface(const void* id, Object& object) const {
+        for (const TypeInfo* t = this; t != nullptr; t = t->base)
+            for (const InterfaceEntry& e : t->interfaces)
+                if (e.id == id) return e.cast(object);
+        return nullptr;
+    }
     /// The first method of that name, whatever it takes.
     const MethodInfo* FindMethod(std::string_view methodName) const;
     /// The method of that name taking one argument of this type (nullptr: taking nothing).
@@ -145,10 +172,34 @@ TypeInfo& TypeOf();
 
 } // namespace engine
 
-/// Declares an object type's reflection hook; place it first in the class body.
+namespace engine::detail {
+/// What the probes below find for a class with no SNAPFIT_OBJECT at or above it.
+struct NoTypedClass {};
+NoTypedClass* SnapfitTypedAt(...);
+NoTypedClass* SnapfitTypedAbove(...);
+/// The nearest class at or above T that declares SNAPFIT_OBJECT (NoTypedClass if none): the
+/// hidden friends the macro declares are found through T's bases, and overload resolution
+/// prefers the most derived one.
+template <class T>
+using TypedClassOf = std::remove_pointer_t<decltype(SnapfitTypedAt(static_cast<T*>(nullptr)))>;
+/// The same strictly above T: each class's probe refuses the class itself.
+template <class T>
+using TypedBaseOf =
+    std::remove_pointer_t<decltype(SnapfitTypedAbove(static_cast<T*>(nullptr), static_cast<T*>(nullptr)))>;
+} // namespace engine::detail
+
+/// Declares an object type's reflection hook; place it first in the class body. Every class
+/// whose objects are made (or looked up by type) declares it: its TypeInfo is its own, and
+/// its base is found as the nearest base class that declares it too.
 #define SNAPFIT_OBJECT(Class)                                                                                \
 public:                                                                                                      \
     static constexpr const char* TYPE_NAME = #Class;                                                         \
     const ::engine::TypeInfo& GetType() const override { return ::engine::TypeOf<Class>(); }                 \
+    friend Class* SnapfitTypedAt(const Class*) { return nullptr; }                                           \
+    template <class SnapfitDerived>                                                                          \
+    requires(!std::is_same_v<SnapfitDerived, Class>) friend Class* SnapfitTypedAbove(SnapfitDerived*,        \
+                                                                                     const Class*) {         \
+        return nullptr;                                                                                      \
+    }                                                                                                        \
                                                                                                              \
 private:

@@ -12,6 +12,7 @@ class Rigidbody;
 /// A collision shape on a game object, in the object's local frame. Colliders take part in
 /// queries and trigger contacts while their object is active and they are enabled.
 class Collider : public Component {
+    SNAPFIT_OBJECT(Collider)
 public:
     /// A trigger takes no part in queries; it reports contacts instead.
     bool isTrigger = false;

@@ -20,7 +20,7 @@ void Grow(const Transform& t, const glm::mat4& toSpace, bool skipNested, bool is
     if (skipNested && !isRoot)
         if (const auto* nested = object.GetComponent<ContactShadow>(); nested && nested->IsEnabled()) return;
     for (const auto& c : object.Components()) {
-        const auto* m = dynamic_cast<const MeshRenderer*>(c.get());
+        const auto* m = As<MeshRenderer>(c.get());
         if (!m || !m->IsEnabled() || m->transparent) continue;
         const glm::mat4 shape = toSpace * glm::scale(t.LocalToWorld(), m->size);
         for (int corner = 0; corner < 8; ++corner) {

@@ -524,7 +524,7 @@ void Renderer::DrawUi() {
         const UiMesh* mesh = &graphic->Mesh();
         unsigned texture = g.white;
         int mode = MODE_SPRITE;
-        if (const auto* text = dynamic_cast<const Text*>(graphic)) {
+        if (const auto* text = As<Text>(graphic)) {
             const Font& font = text->Bold() ? bold_ : regular_;
             if (!font.Loaded()) continue;
             textMesh_.Clear();
@@ -534,7 +534,7 @@ void Renderer::DrawUi() {
             mesh = &textMesh_;
             texture = text->Bold() ? g.fontBold : g.fontRegular;
             mode = MODE_TEXT;
-        } else if (const auto* image = dynamic_cast<const Image*>(graphic)) {
+        } else if (const auto* image = As<Image>(graphic)) {
             texture = SpriteTexture(image->GetSprite());
         }
         if (texture == g.white && mode == MODE_SPRITE) mode = MODE_COLOUR;

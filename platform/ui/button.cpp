@@ -19,7 +19,8 @@ void Button::OnPointerClick(const PointerEventData& /*data*/) { Click(); }
 SNAPFIT_REGISTER(Button, void) {
     t.Field("interactable", &Button::interactable)
         .Field("onClick", &Button::onClick)
-        .Method("Click", &Button::Click);
+        .Method("Click", &Button::Click)
+        .Implements<PointerClickHandler>();
 }
 
 } // namespace engine

@@ -64,8 +64,7 @@ void Canvas::CollectGraphics(std::vector<Graphic*>& out) const {
         const GameObject* go = t->GetGameObject();
         if (!go->ActiveInHierarchy()) continue;
         for (const auto& c : go->Components())
-            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && !c->IsDestroyed() && g->IsEnabled())
-                out.push_back(g);
+            if (auto* g = As<Graphic>(c.get()); g && !c->IsDestroyed() && g->IsEnabled()) out.push_back(g);
         const auto& kids = t->Children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
     }

@@ -11,9 +11,7 @@ void ForEachGroupAbove(const GameObject& object, F&& fn) {
     // Asked for every graphic drawn and every pointer hit, so it walks the components in place.
     for (const Transform* t = object.GetTransform(); t != nullptr; t = t->Parent())
         for (const auto& c : t->GetGameObject()->Components())
-            if (const auto* g = dynamic_cast<const CanvasGroup*>(c.get());
-                g && !g->IsDestroyed() && g->IsEnabled())
-                fn(*g);
+            if (const auto* g = As<CanvasGroup>(c.get()); g && !g->IsDestroyed() && g->IsEnabled()) fn(*g);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ GameObject* FindHandler(GameObject* from) {
         GameObject* go = t->GetGameObject();
         if (!go->ActiveInHierarchy()) continue;
         for (auto& c : go->Components())
-            if (dynamic_cast<H*>(c.get()) && c->IsEnabled() && !c->IsDestroyed()) return go;
+            if (As<H>(c.get()) && c->IsEnabled() && !c->IsDestroyed()) return go;
     }
     return nullptr;
 }
@@ -37,7 +37,7 @@ void Execute(GameObject* go, F&& call) {
     const auto& components = go->Components();
     for (size_t i = 0; i < components.size(); ++i) {
         const std::shared_ptr<Component> c = components[i];
-        if (auto* h = dynamic_cast<H*>(c.get()); h && c->IsEnabled() && !c->IsDestroyed()) call(*h);
+        if (auto* h = As<H>(c.get()); h && c->IsEnabled() && !c->IsDestroyed()) call(*h);
     }
 }
 

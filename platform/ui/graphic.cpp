@@ -61,7 +61,7 @@ void Graphic::Rebuild() {
         // Copy: a modifier's hook may not add components, but the list is the object's own.
         auto components = GetGameObject()->Components();
         for (auto& c : components)
-            if (auto* m = dynamic_cast<MeshModifier*>(c.get()); m && c->IsEnabled() && !c->IsDestroyed())
+            if (auto* m = As<MeshModifier>(c.get()); m && c->IsEnabled() && !c->IsDestroyed())
                 m->ModifyMesh(mesh_);
     }
     verticesDirty_ = materialDirty_ = layoutDirty_ = false;
@@ -76,7 +76,7 @@ bool Graphic::Raycast(glm::vec2 screenPoint, const Camera* eventCamera) const {
     if (!CanvasGroup::RaycastsAllowedAt(*GetGameObject())) return false;
     for (const Transform* t = GetTransform(); t != nullptr; t = t->Parent())
         for (auto& c : t->GetGameObject()->Components()) {
-            const auto* filter = dynamic_cast<const RaycastFilter*>(c.get());
+            const auto* filter = As<RaycastFilter>(c.get());
             if (filter && c->IsEnabled() && !c->IsDestroyed() &&
                 !filter->IsRaycastLocationValid(screenPoint, eventCamera))
                 return false;

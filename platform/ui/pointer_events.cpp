@@ -9,7 +9,9 @@ SNAPFIT_REGISTER(PointerEvents, void) {
         .Field("onPointerClick", &PointerEvents::onPointerClick)
         .Field("onBeginDrag", &PointerEvents::onBeginDrag)
         .Field("onDrag", &PointerEvents::onDrag)
-        .Field("onEndDrag", &PointerEvents::onEndDrag);
+        .Field("onEndDrag", &PointerEvents::onEndDrag)
+        .Implements<PointerDownHandler, PointerUpHandler, PointerClickHandler, BeginDragHandler, DragHandler,
+                    EndDragHandler>();
 }
 
 } // namespace engine

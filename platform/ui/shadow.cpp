@@ -45,7 +45,8 @@ void Shadow::OnDisable() { MarkGraphic(); }
 void Shadow::Describe(TypeBuilder<Shadow>& t) {
     t.Field("effectColor", &Shadow::effectColor_)
         .Field("effectDistance", &Shadow::effectDistance_)
-        .Field("useGraphicAlpha", &Shadow::useGraphicAlpha);
+        .Field("useGraphicAlpha", &Shadow::useGraphicAlpha)
+        .Implements<MeshModifier>();
 }
 
 SNAPFIT_REGISTER(Shadow, void) { Shadow::Describe(t); }

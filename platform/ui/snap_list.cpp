@@ -295,7 +295,8 @@ SNAPFIT_REGISTER(SnapList, void) {
         .Field("snapDuration", &SnapList::snapDuration, FieldRange::Between(0, 60))
         .Field("infiniteScrolling", &SnapList::infiniteScrolling)
         .Method("GoToNextPanel", &SnapList::GoToNextPanel)
-        .Method("GoToPreviousPanel", &SnapList::GoToPreviousPanel);
+        .Method("GoToPreviousPanel", &SnapList::GoToPreviousPanel)
+        .Implements<BeginDragHandler, DragHandler, EndDragHandler>();
 }
 
 } // namespace engine

@@ -17,8 +17,8 @@ int generation = 0;
 /// Only objects of this world's scene can be destroyed through it: a template's objects (no
 /// world) or an asset would be broken for every later use.
 bool InWorld(const Object& object, const World* world) {
-    if (auto* go = dynamic_cast<const GameObject*>(&object)) return go->GetWorld() == world;
-    if (auto* c = dynamic_cast<const Component*>(&object))
+    if (auto* go = As<GameObject>(&object)) return go->GetWorld() == world;
+    if (auto* c = As<Component>(&object))
         return c->GetGameObject() != nullptr && c->GetGameObject()->GetWorld() == world;
     return false;
 }
@@ -264,10 +264,10 @@ void World::Destroy(Object* object, float delay) {
         delayedDestroys_.push_back({Time::Now() + delay, object->weak_from_this()});
         return;
     }
-    if (auto* go = dynamic_cast<GameObject*>(object)) {
+    if (auto* go = As<GameObject>(object)) {
         if (go->destroyPending_) return;
         go->destroyPending_ = true;
-    } else if (auto* c = dynamic_cast<Component*>(object)) {
+    } else if (auto* c = As<Component>(object)) {
         if (c->destroyPending_ || c == c->gameObject_->transform_) return;
         c->destroyPending_ = true;
     }
@@ -283,9 +283,9 @@ void World::DestroyImmediate(Object* object) {
 
 void World::DestroyNow(Object& object) {
     if (object.IsDestroyed()) return;
-    if (auto* go = dynamic_cast<GameObject*>(&object))
+    if (auto* go = As<GameObject>(&object))
         DestroyGameObjectNow(*go);
-    else if (auto* c = dynamic_cast<Component*>(&object))
+    else if (auto* c = As<Component>(&object))
         DestroyComponentNow(*c);
 }
 
@@ -528,7 +528,7 @@ bool World::LoadSceneNow(const std::string& assetPath, bool logErrors) {
     return true;
 }
 
-void World::AddSystem(WorldSystem* system) {
+void World::AddSystemEntry(WorldSystem* system) {
     if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
 }
 

@@ -26,6 +26,11 @@ public:
     virtual void OnRender() {}
     /// Draws, once every system has prepared; only a renderer does.
     virtual void OnDraw() {}
+
+private:
+    friend class World;
+    /// The class it was added as (World::AddSystem), by which GetSystem finds it.
+    const void* systemType_ = nullptr;
 };
 
 /// The running game: every scene object, the frame loop and the routine, tween and destroy
@@ -107,12 +112,20 @@ public:
     RoutineScheduler& GetRoutines() { return routines_; }
     TweenRunner& GetTweens() { return tweens_; }
 
-    void AddSystem(WorldSystem* system);
+    /// Adds a system, found afterwards by its class (a final one: GetSystem<S> compares the
+    /// class it was added as, with no RTTI).
+    template <class S>
+    void AddSystem(S* system) {
+        static_assert(std::is_final_v<S> && std::is_base_of_v<WorldSystem, S>,
+                      "a system is a final WorldSystem");
+        system->systemType_ = SystemType<S>();
+        AddSystemEntry(system);
+    }
     void RemoveSystem(WorldSystem* system);
     template <class S>
     S* GetSystem() const {
         for (auto* s : systems_)
-            if (auto* t = dynamic_cast<S*>(s)) return t;
+            if (s->systemType_ == SystemType<S>()) return static_cast<S*>(s);
         return nullptr;
     }
     /// The world's own system of type S, made (default-constructed) and added on first use;
@@ -133,6 +146,12 @@ public:
     }
 
 private:
+    template <class S>
+    static const void* SystemType() {
+        static const char id = 0;
+        return &id;
+    }
+    void AddSystemEntry(WorldSystem* system);
     /// A clone of `original`'s tree with its references inside it, named "<name>(Clone)"; its
     /// objects are not yet active (Activate runs their hooks). The root comes first.
     std::vector<GameObject*> CloneInert(const GameObject& original);
@@ -195,8 +214,7 @@ void World::FindObjectsOfType(std::vector<T*>& out) const {
     for (const auto& go : objects_) {
         if (go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
         for (const auto& c : go->Components())
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed() && c->IsEnabled())
-                out.push_back(t);
+            if (auto* t = As<T>(c.get()); t && !c->IsDestroyed() && c->IsEnabled()) out.push_back(t);
     }
 }
 
@@ -205,7 +223,7 @@ T* World::FindObjectOfType() const {
     for (const auto& go : objects_) {
         if (go->IsDestroyed() || !go->ActiveInHierarchy()) continue;
         for (const auto& c : go->Components())
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed() && c->IsEnabled()) return t;
+            if (auto* t = As<T>(c.get()); t && !c->IsDestroyed() && c->IsEnabled()) return t;
     }
     return nullptr;
 }

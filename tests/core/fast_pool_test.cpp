@@ -1,9 +1,11 @@
 #include "core/pool/fast_pool.h"
 #include "core/pool/ifast_pool_item.h"
 #include "platform/assets/asset_store.h"
+#include "platform/object/field_json.h"
 #include "platform/object/reflect.h"
 #include "testkit/engine/headless.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,8 @@ public:
 
 SNAPFIT_REGISTER(PoolProbe, void) {
     t.Method("OnFastDestroy", &PoolProbe::OnFastDestroy)
-        .Method("OnFastInstantiate", &PoolProbe::OnFastInstantiate);
+        .Method("OnFastInstantiate", &PoolProbe::OnFastInstantiate)
+        .Implements<IFastPoolItem>();
 }
 
 namespace {
@@ -76,7 +79,7 @@ protected:
         ctx.loadAsset = [](const std::string& path, LoadContext& c) {
             return AssetStore::Get().Load(path, c);
         };
-        EXPECT_TRUE(FieldTraits<FastPool>::Read(Json::parse(fields), pool, ctx)) << ctx.error;
+        EXPECT_TRUE(ReadJson(Json::parse(fields), pool, ctx)) << ctx.error;
         return pool;
     }
 

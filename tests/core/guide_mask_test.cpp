@@ -1,5 +1,6 @@
 #include "core/tutorial/guide_mask.h"
 #include "platform/input/touch.h"
+#include "platform/object/reflect.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
 #include "platform/ui/pointer_handlers.h"
@@ -28,6 +29,9 @@ public:
     int clicks = 0;
     void OnPointerClick(const PointerEventData&) override { ++clicks; }
 };
+
+SNAPFIT_REGISTER(RebuildCounter, void) { t.Implements<MeshModifier>(); }
+SNAPFIT_REGISTER(ClickCounter, void) { t.Implements<PointerClickHandler>(); }
 
 // A 1080 × 1920 canvas (the default screen) with a 200 × 100 button at its centre, a second
 // target up and left, the mask over the whole canvas and its touch area, a sibling before it.

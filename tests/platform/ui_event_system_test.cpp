@@ -56,6 +56,13 @@ public:
     }
 };
 
+// The handlers say what they implement, as every component does, so presses find them.
+SNAPFIT_REGISTER(PressProbe, void) {
+    t.Implements<PointerDownHandler, PointerUpHandler, PointerClickHandler>();
+}
+SNAPFIT_REGISTER(DragProbe, void) { t.Implements<BeginDragHandler, DragHandler, EndDragHandler>(); }
+SNAPFIT_REGISTER(HoleMask, Image) { t.Implements<RaycastFilter>(); }
+
 SNAPFIT_REGISTER(Clicker, void) {
     t.Method("OnContinue", &Clicker::OnContinue)
         .Method("PointerDown", &Clicker::PointerDown)

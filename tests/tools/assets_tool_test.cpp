@@ -4,6 +4,7 @@
 #include "game/data/game_data.h"
 #include "game/data/object_pooler.h"
 #include "platform/assets/asset_store.h"
+#include "platform/object/field_json.h"
 #include "platform/object/reflect.h"
 #include "testkit/engine/headless.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
@@ -157,7 +159,7 @@ TEST_F(AssetsToolNew, EveryMenuEntryWritesItsDefaultsAndTheLoaderReadsThemBack) 
             ASSERT_TRUE(doc.contains(f.name)) << "field " << f.name << " is not written";
             engine::LoadContext ctx;
             ctx.file = path;
-            EXPECT_TRUE(f.read(*readBack, doc[f.name], ctx)) << ctx.error;
+            EXPECT_TRUE(engine::ReadField(f, *readBack, doc[f.name], ctx)) << ctx.error;
         });
         EXPECT_EQ(engine::WriteFields(*readBack), engine::WriteFields(*type->create()));
 
@@ -398,7 +400,7 @@ TEST_F(AssetsToolSchema, EveryTypeGetsAParseableSchemaWithEveryField) {
                 // only way for one named like the entry's own keys ("type", "enabled").
                 ASSERT_TRUE(schema["properties"]["fields"]["properties"].contains(f.name)) << f.name;
                 Json nested = schema["properties"]["fields"]["properties"][f.name];
-                EXPECT_EQ(nested["default"], f.write(*fresh)) << f.name;
+                EXPECT_EQ(nested["default"], engine::WriteField(f, *fresh)) << f.name;
                 if (f.name == "type" || f.name == "enabled") return;
             } else if (f.name == "type") {
                 EXPECT_NE(run.err.find("warning: " + t->name + " field \"" + f.name + "\""),
@@ -407,9 +409,9 @@ TEST_F(AssetsToolSchema, EveryTypeGetsAParseableSchemaWithEveryField) {
                 return;
             }
             Json property = schema["properties"][f.name];
-            EXPECT_EQ(property["default"], f.write(*fresh)) << f.name;
+            EXPECT_EQ(property["default"], engine::WriteField(f, *fresh)) << f.name;
             property.erase("default");
-            EXPECT_EQ(property, f.schema()) << f.name;
+            EXPECT_EQ(property, engine::FieldSchema(f)) << f.name;
         });
     }
     EXPECT_EQ(FilesUnder(dir), expectedFiles);

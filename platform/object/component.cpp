@@ -41,13 +41,13 @@ void Component::StopAllCoroutines() {
 bool Component::Invoke(std::string_view method) {
     const MethodInfo* m = GetType().FindMethod(method, nullptr);
     if (m == nullptr) return false;
-    m->call(*this);
+    m->Call(*this);
     return true;
 }
 
 bool Component::InvokeWith(std::string_view method, const std::type_info& argType, const void* arg) {
     if (const MethodInfo* m = GetType().FindMethod(method, &argType)) {
-        m->callWith(*this, arg);
+        m->Call(*this, arg);
         return true;
     }
     return Invoke(method);

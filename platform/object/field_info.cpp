@@ -174,6 +174,30 @@ void* MapValue(const FieldType& type, void* value, int64_t key) {
     return type.kind == FieldKind::Map ? type.mapValue(value, key) : nullptr;
 }
 
+namespace detail {
+
+FieldInfo& AddField(std::vector<FieldInfo>& fields, const char* name, const FieldType& type,
+                    void* (*at)(void*, const FieldInfo&), const void* member, size_t memberSize) {
+    FieldInfo& f = fields.emplace_back();
+    f.name = name;
+    f.type = &type;
+    f.at = at;
+    std::memcpy(f.member, member, memberSize);
+    return f;
+}
+
+void AddMethod(std::vector<MethodInfo>& methods, const char* name, const std::type_info* argType,
+               void (*invoke)(Object&, const MethodInfo&, const void*), const void* method,
+               size_t methodSize) {
+    MethodInfo& m = methods.emplace_back();
+    m.name = name;
+    m.argType = argType;
+    m.invoke = invoke;
+    std::memcpy(m.method, method, methodSize);
+}
+
+} // namespace detail
+
 void CloneValue(const FieldType& type, const void* source, void* target, const CloneContext& map) {
     switch (type.kind) {
     case FieldKind::String:

@@ -99,16 +99,16 @@ void* MemberAt(void* holder, const FieldInfo& self) {
     return &(static_cast<C&>(*h).*member);
 }
 
+/// Appends a field; out of line, so that a registration costs a call per field.
+FieldInfo& AddField(std::vector<FieldInfo>& fields, const char* name, const FieldType& type,
+                    void* (*at)(void*, const FieldInfo&), const void* member, size_t memberSize);
+
 template <bool OBJECT_HOLDER, class Holder, class C, class F>
-FieldInfo MakeField(const char* name, F C::*member) {
+FieldInfo& AddField(std::vector<FieldInfo>& fields, const char* name, F C::*member) {
     static_assert(Reflectable<F>, "this C++ type cannot be a reflected field");
     static_assert(sizeof member <= sizeof(FieldInfo::member), "member pointer too large");
-    FieldInfo f;
-    f.name = name;
-    f.type = &FieldTypeOf<F>();
-    f.at = &MemberAt<OBJECT_HOLDER, Holder, C, F>;
-    std::memcpy(f.member, &member, sizeof member);
-    return f;
+    return AddField(fields, name, FieldTypeOf<F>(), &MemberAt<OBJECT_HOLDER, Holder, C, F>, &member,
+                    sizeof member);
 }
 
 template <class F>
@@ -116,6 +116,18 @@ void AddRange(FieldInfo& f, FieldRange range) {
     static_assert(std::is_arithmetic_v<F> && !std::is_same_v<F, bool>, "a range is for a number");
     f.hasRange = true;
     f.range = range;
+}
+
+/// Appends a method; out of line, like AddField.
+void AddMethod(std::vector<MethodInfo>& methods, const char* name, const std::type_info* argType,
+               void (*invoke)(Object&, const MethodInfo&, const void*), const void* method,
+               size_t methodSize);
+
+template <class M>
+M MethodOf(const MethodInfo& self) {
+    M method;
+    std::memcpy(&method, self.method, sizeof method);
+    return method;
 }
 
 } // namespace detail
@@ -126,14 +138,13 @@ class StructBuilder {
 public:
     template <class F>
     StructBuilder& Field(const char* name, F T::*member) {
-        entries.push_back(detail::MakeField<false, T, T, F>(name, member));
+        detail::AddField<false, T, T, F>(entries, name, member);
         return *this;
     }
     /// A numeric field with the range it can take.
     template <class F>
     StructBuilder& Field(const char* name, F T::*member, FieldRange range) {
-        Field(name, member);
-        detail::AddRange<F>(entries.back(), range);
+        detail::AddRange<F>(detail::AddField<false, T, T, F>(entries, name, member), range);
         return *this;
     }
     std::vector<FieldInfo> entries;
@@ -333,24 +344,28 @@ public:
     template <class F, class C>
     TypeBuilder& Field(const char* name, F C::*member) {
         static_assert(std::is_base_of_v<C, T>, "the field must belong to the type or a base");
-        info_.fields.push_back(detail::MakeField<true, T, C, F>(name, member));
+        detail::AddField<true, T, C, F>(info_.fields, name, member);
         return *this;
     }
     /// A numeric field with the range it can take.
     template <class F, class C>
     TypeBuilder& Field(const char* name, F C::*member, FieldRange range) {
-        Field(name, member);
-        detail::AddRange<F>(info_.fields.back(), range);
+        static_assert(std::is_base_of_v<C, T>, "the field must belong to the type or a base");
+        detail::AddRange<F>(detail::AddField<true, T, C, F>(info_.fields, name, member), range);
         return *this;
     }
     /// A no-argument method callable by name.
     template <class C>
     TypeBuilder& Method(const char* name, void (C::*method)()) {
         static_assert(std::is_base_of_v<C, T>, "the method must belong to the type or a base");
-        MethodInfo m;
-        m.name = name;
-        m.call = [method](Object& o) { (static_cast<T&>(o).*method)(); };
-        info_.methods.push_back(std::move(m));
+        using M = void (C::*)();
+        static_assert(sizeof(M) <= sizeof(MethodInfo::method), "method pointer too large");
+        detail::AddMethod(
+            info_.methods, name, nullptr,
+            [](Object& o, const MethodInfo& self, const void*) {
+                (static_cast<T&>(o).*detail::MethodOf<M>(self))();
+            },
+            &method, sizeof method);
         return *this;
     }
     /// A one-argument method callable by name (a touch handler taking the finger, say). The
@@ -361,13 +376,14 @@ public:
         using Arg = std::remove_cvref_t<A>;
         static_assert(!std::is_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>,
                       "a method called by name takes its argument by value or by const reference");
-        MethodInfo m;
-        m.name = name;
-        m.argType = &typeid(Arg);
-        m.callWith = [method](Object& o, const void* arg) {
-            (static_cast<T&>(o).*method)(*static_cast<const Arg*>(arg));
-        };
-        info_.methods.push_back(std::move(m));
+        using M = void (C::*)(A);
+        static_assert(sizeof(M) <= sizeof(MethodInfo::method), "method pointer too large");
+        detail::AddMethod(
+            info_.methods, name, &typeid(Arg),
+            [](Object& o, const MethodInfo& self, const void* arg) {
+                (static_cast<T&>(o).*detail::MethodOf<M>(self))(*static_cast<const Arg*>(arg));
+            },
+            &method, sizeof method);
         return *this;
     }
     /// Interfaces the type implements beside its base class (pointer handlers, mesh modifiers),
@@ -387,14 +403,14 @@ public:
         return *this;
     }
     /// A whole-object check run after the fields are read.
-    TypeBuilder& Check(std::function<bool(const T&, LoadContext&)> check) {
+    TypeBuilder& Check(bool (*check)(const T&, LoadContext&)) {
         info_.validate = [check](const Object& o, LoadContext& ctx) {
             return check(static_cast<const T&>(o), ctx);
         };
         return *this;
     }
     /// A check of a component run once the whole file is read (see TypeInfo::validateInFile).
-    TypeBuilder& CheckInFile(std::function<bool(const T&, LoadContext&)> check) {
+    TypeBuilder& CheckInFile(bool (*check)(const T&, LoadContext&)) {
         info_.validateInFile = [check](const Object& o, LoadContext& ctx) {
             return check(static_cast<const T&>(o), ctx);
         };

@@ -71,14 +71,20 @@ public:
 };
 
 /// A method callable by name: from messages, UI bindings, touch notifications and
-/// animation events. It takes nothing (`call`) or one argument (`argType`, `callWith`).
+/// animation events. It takes nothing or one argument (`argType`).
 struct MethodInfo {
     std::string name;
-    std::function<void(Object&)> call;
     /// The argument's type, without const or reference; nullptr for a method that takes nothing.
     const std::type_info* argType = nullptr;
-    /// Calls a one-argument method with a pointer to a value of argType.
-    std::function<void(Object&, const void*)> callWith;
+
+    /// Calls it on an object of the type that registered it; `arg` points at a value of argType
+    /// (nothing for a method that takes nothing).
+    void Call(Object& object, const void* arg = nullptr) const { invoke(object, *this, arg); }
+
+    // Set by TypeBuilder::Method: the member function pointer, kept as bytes, and the function
+    // that calls it.
+    void (*invoke)(Object& object, const MethodInfo& self, const void* arg) = nullptr;
+    alignas(std::max_align_t) unsigned char method[2 * sizeof(void*)] = {};
 };
 
 enum class TypeKind { Component, DataAsset, Asset, Other };

@@ -185,9 +185,10 @@ NoTypedClass* SnapfitTypedAt(...);
 NoTypedClass* SnapfitTypedAbove(...);
 /// The nearest class at or above T that declares SNAPFIT_OBJECT (NoTypedClass if none): the
 /// hidden friends the macro declares are found through T's bases, and overload resolution
-/// prefers the most derived one.
+/// prefers the one whose class is the most derived (the conversion of T* to it is the best).
 template <class T>
-using TypedClassOf = std::remove_pointer_t<decltype(SnapfitTypedAt(static_cast<T*>(nullptr)))>;
+using TypedClassOf =
+    std::remove_pointer_t<decltype(SnapfitTypedAt(static_cast<T*>(nullptr), static_cast<T*>(nullptr)))>;
 /// The same strictly above T: each class's probe refuses the class itself.
 template <class T>
 using TypedBaseOf =
@@ -201,11 +202,11 @@ using TypedBaseOf =
 public:                                                                                                      \
     static constexpr const char* TYPE_NAME = #Class;                                                         \
     const ::engine::TypeInfo& GetType() const override { return ::engine::TypeOf<Class>(); }                 \
-    friend Class* SnapfitTypedAt(const Class*) { return nullptr; }                                           \
+    /* Probes for the type checks' base lookup, only ever named inside decltype. */                          \
     template <class SnapfitDerived>                                                                          \
-    requires(!std::is_same_v<SnapfitDerived, Class>) friend Class* SnapfitTypedAbove(SnapfitDerived*,        \
-                                                                                     const Class*) {         \
-        return nullptr;                                                                                      \
-    }                                                                                                        \
+    friend Class* SnapfitTypedAt(SnapfitDerived*, const Class*);                                             \
+    template <class SnapfitDerived>                                                                          \
+    friend std::enable_if_t<!std::is_same_v<SnapfitDerived, Class>, Class*> SnapfitTypedAbove(               \
+        SnapfitDerived*, const Class*);                                                                      \
                                                                                                              \
 private:

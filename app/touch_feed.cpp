@@ -26,8 +26,11 @@ const char* PhaseName(engine::TouchPhase phase) {
 } // namespace
 
 std::string ParseTouchLine(const std::string& text, TouchLine& out) {
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return "not JSON";
+    // ordered_json and sax_parse, as every JSON reader of the program uses: one instantiation of
+    // the library, and no parser for filter callbacks (see ParseJsonText in the asset store).
+    nlohmann::ordered_json doc;
+    nlohmann::detail::json_sax_dom_parser<nlohmann::ordered_json> dom(doc, false);
+    if (!nlohmann::ordered_json::sax_parse(text, &dom)) return "not JSON";
     if (!doc.is_object()) return "expected a JSON object";
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "frame" && it.key() != "finger" && it.key() != "phase" && it.key() != "x" &&
@@ -74,13 +77,14 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
 }
 
 std::string ParseRecordHeader(const std::string& text, RecordHeader& out) {
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return "expected a JSON object";
+    nlohmann::ordered_json doc;
+    nlohmann::detail::json_sax_dom_parser<nlohmann::ordered_json> dom(doc, false);
+    if (!nlohmann::ordered_json::sax_parse(text, &dom) || !doc.is_object()) return "expected a JSON object";
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "snapfit" && it.key() != "screen" && it.key() != "dpi" && it.key() != "level" &&
             it.key() != "seed")
             return "unknown header key \"" + it.key() + "\"";
-    const auto whole = [&](const nlohmann::json& j, long long min, long long max, long long& v) {
+    const auto whole = [&](const nlohmann::ordered_json& j, long long min, long long max, long long& v) {
         if (!j.is_number_integer() || j.get<long long>() < min || j.get<long long>() > max) return false;
         v = j.get<long long>();
         return true;
@@ -90,19 +94,19 @@ std::string ParseRecordHeader(const std::string& text, RecordHeader& out) {
         return "\"snapfit\" must be the program's version";
     h.version = doc["snapfit"].get<std::string>();
     long long w = 0, ht = 0, level = 0, seed = 0;
-    const auto screen = doc.value("screen", nlohmann::json());
+    const auto screen = doc.value("screen", nlohmann::ordered_json());
     if (!screen.is_array() || screen.size() != 2 || !whole(screen[0], 1, 16384, w) ||
         !whole(screen[1], 1, 16384, ht))
         return "\"screen\" must be [width, height] in pixels, each from 1 to 16384, got " + screen.dump();
-    const auto dpi = doc.value("dpi", nlohmann::json());
+    const auto dpi = doc.value("dpi", nlohmann::ordered_json());
     if (!dpi.is_number() || !(dpi.get<double>() > 0) || dpi.get<double>() > 10000)
         return "\"dpi\" must be a number above 0 and at most 10000, got " + dpi.dump();
-    if (!whole(doc.value("level", nlohmann::json()), 0, 1'000'000'000, level))
+    if (!whole(doc.value("level", nlohmann::ordered_json()), 0, 1'000'000'000, level))
         return "\"level\" must be a whole number from 0 to 1000000000, got " +
-               doc.value("level", nlohmann::json()).dump();
-    if (!whole(doc.value("seed", nlohmann::json()), 0, 1LL << 62, seed))
+               doc.value("level", nlohmann::ordered_json()).dump();
+    if (!whole(doc.value("seed", nlohmann::ordered_json()), 0, 1LL << 62, seed))
         return "\"seed\" must be a whole number from 0 to 4611686018427387904, got " +
-               doc.value("seed", nlohmann::json()).dump();
+               doc.value("seed", nlohmann::ordered_json()).dump();
     h.width = static_cast<int>(w);
     h.height = static_cast<int>(ht);
     h.dpi = dpi.get<float>();

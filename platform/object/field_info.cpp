@@ -26,9 +26,8 @@ std::string FieldRange::Describe() const {
 }
 
 const char* FieldType::EnumNameOf(int64_t value) const {
-    if (enumNames != nullptr)
-        for (const EnumMember& e : *enumNames)
-            if (e.value == value) return e.name;
+    for (const EnumMember& e : EnumNames())
+        if (e.value == value) return e.name;
     return nullptr;
 }
 
@@ -142,7 +141,7 @@ Object* GetRef(const FieldType& type, const void* value) {
 
 Object* ConvertRef(const FieldType& type, Object* object) {
     if (type.kind != FieldKind::Ref || object == nullptr) return nullptr;
-    const TypeInfo& target = *type.refTarget;
+    const TypeInfo& target = *type.RefTarget();
     if (object->GetType().IsA(target)) return object;
     if (target.kind == TypeKind::Component)
         if (auto* go = As<GameObject>(object)) return go->GetComponent(target);
@@ -207,7 +206,7 @@ void CloneValue(const FieldType& type, const void* source, void* target, const C
         // The target's counterpart in the clone when it is inside the tree, else the same object.
         Object* raw = type.refRaw(source);
         Object* mapped = raw ? map.Remap(raw) : nullptr;
-        type.refSet(target, mapped && mapped->GetType().IsA(*type.refTarget) ? mapped : nullptr);
+        type.refSet(target, mapped && mapped->GetType().IsA(*type.RefTarget()) ? mapped : nullptr);
         break;
     }
     case FieldKind::List: {
@@ -226,7 +225,7 @@ void CloneValue(const FieldType& type, const void* source, void* target, const C
         break;
     }
     case FieldKind::Struct:
-        for (const FieldInfo& f : *type.fields)
+        for (const FieldInfo& f : *type.Fields())
             CloneValue(*f.type, f.AddressIn(source), f.AddressIn(target), map);
         break;
     case FieldKind::Event:

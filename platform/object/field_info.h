@@ -4,10 +4,14 @@
 // take. The loaders, the cloner, the schema writer and the editor's inspector all read these
 // descriptions. Nothing here knows JSON: field_json.h reads and writes values through them.
 
+#include "platform/object/enum_traits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -29,11 +33,11 @@ enum class FieldKind : uint8_t {
     Quat,      ///< glm::quat; Euler angles in degrees in files.
     Color,     ///< engine::Color.
     LayerMask, ///< engine::LayerMask.
-    Enum,      ///< An enum: `size` bytes, `isSigned`, its names in `enumNames` (SNAPFIT_ENUM) or none.
-    Ref,       ///< Ref<T>: a handle to an object of `refTarget`.
+    Enum,      ///< An enum: `size` bytes, `isSigned`, its names in EnumNames() (SNAPFIT_ENUM) or none.
+    Ref,       ///< Ref<T>: a handle to an object of RefTarget().
     List,      ///< std::vector<F>: `element`.
     Map,       ///< std::map<K, V> keyed by an enum: `key`, `element` (V).
-    Struct,    ///< A plain struct with a static Describe(StructBuilder<T>&): `fields`.
+    Struct,    ///< A plain struct with a static Describe(StructBuilder<T>&): Fields().
     Event,     ///< BoundEvent<A...>: its bindings, a list of `element` (MethodBinding).
 };
 
@@ -44,26 +48,22 @@ struct FieldRange {
     double min = -std::numeric_limits<double>::infinity();
     double max = std::numeric_limits<double>::infinity();
 
-    static FieldRange AtLeast(double low) { return {low, std::numeric_limits<double>::infinity()}; }
-    static FieldRange Between(double low, double high) { return {low, high}; }
+    static constexpr FieldRange AtLeast(double low) { return {low, std::numeric_limits<double>::infinity()}; }
+    static constexpr FieldRange Between(double low, double high) { return {low, high}; }
     /// Durations, rates, sizes and counts: zero or more.
-    static FieldRange NonNegative() { return AtLeast(0); }
+    static constexpr FieldRange NonNegative() { return AtLeast(0); }
     bool Contains(double v) const { return v >= min && v <= max; }
     /// "a number from 0 to 1", "a number of 0 or more".
     std::string Describe() const;
 };
 
-/// One member name of an enum, for files and the inspector.
-struct EnumMember {
-    const char* name;
-    int64_t value;
-};
-
-/// The description of one C++ value type, made once per type (FieldTypeOf<F>() in reflect.h)
-/// and shared by every field of that type. Kinds nest: a list of structs of lists is a List
-/// whose element is a Struct whose fields have List types. What needs the C++ type (a
+/// The description of one C++ value type: constant data, one per type (FieldTypeOf<F>() in
+/// reflect.h), shared by every field of that type. Kinds nest: a list of structs of lists is a
+/// List whose element is a Struct whose fields have List types. What needs the C++ type (a
 /// vector's size, a map's entries, a reference's target) goes through the small functions
-/// below, each set only for the kinds that use it; `value` always points at a value of this type.
+/// below, each set only for the kinds that use it; `value` always points at a value of this
+/// type. What is made at run time (enum names, a struct's fields, a reference's target type)
+/// is reached through functions too, so the description itself needs no start-up code.
 struct FieldType {
     FieldKind kind = FieldKind::Bool;
     uint32_t size = 0;     ///< Bytes of the value.
@@ -72,16 +72,25 @@ struct FieldType {
 
     const FieldType* element = nullptr; ///< List: the element; Map: the value; Event: the bindings' list.
     const FieldType* key = nullptr;     ///< Map: the key, an Enum.
-    /// Enum: the member names, in declared order; nullptr for an enum without SNAPFIT_ENUM.
-    const std::vector<EnumMember>* enumNames = nullptr;
-    /// Ref: what it may point at (that type or a subtype); its name for messages in refName.
-    const TypeInfo* refTarget = nullptr;
-    const char* refName = nullptr;
+    const char* refName = nullptr;      ///< Ref: the target type's name, for messages.
+
+    /// Enum: the member names, in declared order; none for an enum without SNAPFIT_ENUM.
+    std::span<const EnumMember> EnumNames() const { return {enumMembers, enumCount}; }
+    bool HasEnumNames() const { return enumMembers != nullptr; }
+    /// Ref: what it may point at (that type or a subtype).
+    const TypeInfo* RefTarget() const { return refTargetOf ? &refTargetOf() : nullptr; }
     /// Struct: its fields in declared order; their addresses are taken within the struct.
-    const std::vector<FieldInfo>* fields = nullptr;
+    const std::vector<FieldInfo>* Fields() const { return fieldsOf ? &fieldsOf() : nullptr; }
     /// Event: the argument the bound methods take (nullptr: nothing), and how a message says it.
-    const std::type_info* eventArg = nullptr;
-    const char* eventArgName = nullptr;
+    const std::type_info* EventArg() const { return eventArgOf ? eventArgOf() : nullptr; }
+    std::string EventArgName() const { return eventArgNameOf ? eventArgNameOf() : std::string(); }
+
+    const EnumMember* enumMembers = nullptr;
+    uint32_t enumCount = 0;
+    const TypeInfo& (*refTargetOf)() = nullptr;
+    const std::vector<FieldInfo>& (*fieldsOf)() = nullptr;
+    const std::type_info* (*eventArgOf)() = nullptr;
+    std::string (*eventArgNameOf)() = nullptr;
 
     // List and Map.
     size_t (*containerSize)(const void* value) = nullptr;

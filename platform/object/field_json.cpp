@@ -102,8 +102,7 @@ bool CheckRange(double value, const FieldRange& range, const Json& j, LoadContex
 /// "one of "A" "B"", the expectation an enum's error line gives.
 std::string Expectation(const FieldType& type) {
     std::string s = "one of";
-    if (type.enumNames != nullptr)
-        for (const EnumMember& e : *type.enumNames) s += std::string(" \"") + e.name + "\"";
+    for (const EnumMember& e : type.EnumNames()) s += std::string(" \"") + e.name + "\"";
     return s;
 }
 
@@ -127,13 +126,13 @@ bool ReadInteger(const FieldType& type, void* value, const Json& j, LoadContext&
 }
 
 bool ReadEnum(const FieldType& type, void* value, const Json& j, LoadContext& ctx) {
-    if (type.enumNames == nullptr) {
+    if (!type.HasEnumNames()) {
         if (!j.is_number_integer()) return ctx.Expected("an integer", j);
         StoreWhole(type, value, j.get<int64_t>());
         return true;
     }
     if (j.is_string()) {
-        for (const EnumMember& e : *type.enumNames)
+        for (const EnumMember& e : type.EnumNames())
             if (j.get<std::string>() == e.name) {
                 StoreWhole(type, value, e.value);
                 return true;
@@ -141,7 +140,7 @@ bool ReadEnum(const FieldType& type, void* value, const Json& j, LoadContext& ct
         return ctx.Expected(Expectation(type), j);
     }
     if (j.is_number_integer()) {
-        for (const EnumMember& e : *type.enumNames)
+        for (const EnumMember& e : type.EnumNames())
             if (e.value == j.get<int64_t>()) {
                 StoreWhole(type, value, e.value);
                 return true;
@@ -243,7 +242,7 @@ bool ReadStruct(const FieldType& type, void* value, const Json& j, LoadContext& 
     if (!j.is_object()) return ctx.Expected("an object", j);
     for (auto it = j.begin(); it != j.end(); ++it) {
         const FieldInfo* field = nullptr;
-        for (const FieldInfo& f : *type.fields)
+        for (const FieldInfo& f : *type.Fields())
             if (f.name == it.key()) {
                 field = &f;
                 break;
@@ -361,11 +360,11 @@ bool ReadValue(const FieldType& type, void* value, const Json& j, LoadContext& c
         const FieldType& list = *type.element;
         Scratch bindings(list);
         if (!ReadValue(list, bindings.Get(), j, ctx)) return false;
-        const std::string argName = type.eventArgName;
+        const std::string argName = type.EventArgName();
         for (size_t i = 0; i < list.containerSize(bindings.Get()); ++i) {
             LoadContext::Scope scope(ctx, i);
             const auto& binding = *static_cast<const MethodBinding*>(list.listElement(bindings.Get(), i));
-            if (!detail::CheckBinding(binding, type.eventArg, argName, ctx)) return false;
+            if (!detail::CheckBinding(binding, type.EventArg(), argName, ctx)) return false;
         }
         bindings.MoveTo(type.eventBindings(value));
         return true;
@@ -427,7 +426,7 @@ Json WriteValue(const FieldType& type, const void* value) {
     }
     case FieldKind::Struct: {
         Json o = Json::object();
-        for (const FieldInfo& f : *type.fields) o[f.name] = WriteIn(f, value);
+        for (const FieldInfo& f : *type.Fields()) o[f.name] = WriteIn(f, value);
         return o;
     }
     case FieldKind::Event:
@@ -461,9 +460,9 @@ Json ValueSchema(const FieldType& type) {
                                    {{"type", "array"},
                                     {"items", {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}}}})}};
     case FieldKind::Enum: {
-        if (type.enumNames == nullptr) return {{"type", "integer"}};
+        if (!type.HasEnumNames()) return {{"type", "integer"}};
         Json names = Json::array();
-        for (const EnumMember& e : *type.enumNames) names.push_back(e.name);
+        for (const EnumMember& e : type.EnumNames()) names.push_back(e.name);
         return {{"enum", names}};
     }
     case FieldKind::Ref:
@@ -472,12 +471,12 @@ Json ValueSchema(const FieldType& type) {
         return {{"type", "array"}, {"items", ValueSchema(*type.element)}};
     case FieldKind::Map: {
         Json props = Json::object();
-        for (const EnumMember& e : *type.key->enumNames) props[e.name] = ValueSchema(*type.element);
+        for (const EnumMember& e : type.key->EnumNames()) props[e.name] = ValueSchema(*type.element);
         return {{"type", "object"}, {"properties", props}, {"additionalProperties", false}};
     }
     case FieldKind::Struct: {
         Json props = Json::object();
-        for (const FieldInfo& f : *type.fields) props[f.name] = FieldSchema(f);
+        for (const FieldInfo& f : *type.Fields()) props[f.name] = FieldSchema(f);
         return {{"type", "object"}, {"properties", props}, {"additionalProperties", false}};
     }
     case FieldKind::Event:

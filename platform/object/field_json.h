@@ -13,7 +13,7 @@
 namespace engine {
 
 template <class F>
-const FieldType& FieldTypeOf();
+constexpr const FieldType& FieldTypeOf();
 
 /// How an error line names a JSON value: "the number 3", "an array of 2", "an object".
 std::string DescribeJson(const Json& value);

@@ -64,11 +64,6 @@ const FieldInfo* TypeInfo::FindField(std::string_view fieldName) const {
     return nullptr;
 }
 
-void TypeInfo::ForEachField(const std::function<void(const FieldInfo&)>& fn) const {
-    if (base) base->ForEachField(fn);
-    for (const auto& f : fields) fn(f);
-}
-
 TypeRegistry& TypeRegistry::Get() {
     static TypeRegistry registry;
     return registry;
@@ -102,6 +97,11 @@ std::string DottedName(const char* cppName) {
         }
     }
     return out;
+}
+
+void Register(TypeInfo& info, const char* cppName) {
+    info.fullName = DottedName(cppName);
+    TypeRegistry::Get().Add(info);
 }
 
 } // namespace detail

@@ -26,6 +26,10 @@
 #include <utility>
 #include <vector>
 
+// The builders' steps are a call each; inlined into the registration, they cost no function of
+// their own per field type.
+#define SNAPFIT_INLINE [[gnu::always_inline]] inline
+
 namespace engine {
 
 Object* ResolveAssetRoot(const std::shared_ptr<Object>& asset);
@@ -41,7 +45,7 @@ template <class F, class = void>
 struct FieldTypeMaker;
 
 template <class F>
-FieldType Plain(FieldKind kind) {
+constexpr FieldType Plain(FieldKind kind) {
     static_assert(std::is_trivially_copyable_v<F>, "a plain field kind is copied as bytes");
     FieldType t;
     t.kind = kind;
@@ -51,7 +55,7 @@ FieldType Plain(FieldKind kind) {
 
 /// A scratch value of a container type to read into.
 template <class F>
-void SetScratch(FieldType& t) {
+constexpr void SetScratch(FieldType& t) {
     t.make = []() -> void* { return new F(); };
     t.destroy = [](void* v) { delete static_cast<F*>(v); };
     t.moveAssign = [](void* target, void* source) {
@@ -59,13 +63,16 @@ void SetScratch(FieldType& t) {
     };
 }
 
+/// The description of each value type, constant data.
+template <class F>
+inline constexpr FieldType FIELD_TYPE = FieldTypeMaker<F>::Make();
+
 } // namespace detail
 
-/// The one description of the value type F, made on first use.
+/// The one description of the value type F.
 template <class F>
-const FieldType& FieldTypeOf() {
-    static const FieldType type = detail::FieldTypeMaker<F>::Make();
-    return type;
+constexpr const FieldType& FieldTypeOf() {
+    return detail::FIELD_TYPE<F>;
 }
 
 /// A C++ type a field can have.
@@ -104,7 +111,7 @@ FieldInfo& AddField(std::vector<FieldInfo>& fields, const char* name, const Fiel
                     void* (*at)(void*, const FieldInfo&), const void* member, size_t memberSize);
 
 template <bool OBJECT_HOLDER, class Holder, class C, class F>
-FieldInfo& AddField(std::vector<FieldInfo>& fields, const char* name, F C::*member) {
+SNAPFIT_INLINE FieldInfo& AddField(std::vector<FieldInfo>& fields, const char* name, F C::*member) {
     static_assert(Reflectable<F>, "this C++ type cannot be a reflected field");
     static_assert(sizeof member <= sizeof(FieldInfo::member), "member pointer too large");
     return AddField(fields, name, FieldTypeOf<F>(), &MemberAt<OBJECT_HOLDER, Holder, C, F>, &member,
@@ -112,7 +119,7 @@ FieldInfo& AddField(std::vector<FieldInfo>& fields, const char* name, F C::*memb
 }
 
 template <class F>
-void AddRange(FieldInfo& f, FieldRange range) {
+SNAPFIT_INLINE void AddRange(FieldInfo& f, FieldRange range) {
     static_assert(std::is_arithmetic_v<F> && !std::is_same_v<F, bool>, "a range is for a number");
     f.hasRange = true;
     f.range = range;
@@ -137,13 +144,13 @@ template <class T>
 class StructBuilder {
 public:
     template <class F>
-    StructBuilder& Field(const char* name, F T::*member) {
+    SNAPFIT_INLINE StructBuilder& Field(const char* name, F T::*member) {
         detail::AddField<false, T, T, F>(entries, name, member);
         return *this;
     }
     /// A numeric field with the range it can take.
     template <class F>
-    StructBuilder& Field(const char* name, F T::*member, FieldRange range) {
+    SNAPFIT_INLINE StructBuilder& Field(const char* name, F T::*member, FieldRange range) {
         detail::AddRange<F>(detail::AddField<false, T, T, F>(entries, name, member), range);
         return *this;
     }
@@ -154,12 +161,12 @@ namespace detail {
 
 template <>
 struct FieldTypeMaker<bool> {
-    static FieldType Make() { return Plain<bool>(FieldKind::Bool); }
+    static constexpr FieldType Make() { return Plain<bool>(FieldKind::Bool); }
 };
 
 template <class I>
 struct FieldTypeMaker<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
-    static FieldType Make() {
+    static constexpr FieldType Make() {
         FieldType t = Plain<I>(FieldKind::Integer);
         t.isSigned = std::is_signed_v<I>;
         return t;
@@ -171,12 +178,12 @@ struct FieldTypeMaker<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same
 template <class R>
 struct FieldTypeMaker<R, std::enable_if_t<std::is_floating_point_v<R>>> {
     static_assert(sizeof(R) == 4 || sizeof(R) == 8, "a float field is a float or a double");
-    static FieldType Make() { return Plain<R>(FieldKind::Float); }
+    static constexpr FieldType Make() { return Plain<R>(FieldKind::Float); }
 };
 
 template <>
 struct FieldTypeMaker<std::string> {
-    static FieldType Make() {
+    static constexpr FieldType Make() {
         FieldType t;
         t.kind = FieldKind::String;
         t.size = sizeof(std::string);
@@ -186,7 +193,7 @@ struct FieldTypeMaker<std::string> {
 
 template <glm::length_t N>
 struct FieldTypeMaker<glm::vec<N, float, glm::defaultp>> {
-    static FieldType Make() {
+    static constexpr FieldType Make() {
         FieldType t = Plain<glm::vec<N, float, glm::defaultp>>(FieldKind::Vector);
         t.count = static_cast<uint8_t>(N);
         return t;
@@ -196,34 +203,29 @@ struct FieldTypeMaker<glm::vec<N, float, glm::defaultp>> {
 /// Rotations are written as Euler angles in degrees (z, then x, then y).
 template <>
 struct FieldTypeMaker<glm::quat> {
-    static FieldType Make() { return Plain<glm::quat>(FieldKind::Quat); }
+    static constexpr FieldType Make() { return Plain<glm::quat>(FieldKind::Quat); }
 };
 
 /// "#rrggbb", "#rrggbbaa" or [r, g, b, a] in [0, 1].
 template <>
 struct FieldTypeMaker<Color> {
-    static FieldType Make() { return Plain<Color>(FieldKind::Color); }
+    static constexpr FieldType Make() { return Plain<Color>(FieldKind::Color); }
 };
 
 /// An integer bit mask, or a list of layer numbers.
 template <>
 struct FieldTypeMaker<LayerMask> {
-    static FieldType Make() { return Plain<LayerMask>(FieldKind::LayerMask); }
+    static constexpr FieldType Make() { return Plain<LayerMask>(FieldKind::LayerMask); }
 };
 
 template <class E>
 struct FieldTypeMaker<E, std::enable_if_t<std::is_enum_v<E>>> {
-    static FieldType Make() {
+    static constexpr FieldType Make() {
         FieldType t = Plain<E>(FieldKind::Enum);
         t.isSigned = std::is_signed_v<std::underlying_type_t<E>>;
         if constexpr (EnumTraits<E>::DEFINED) {
-            static const std::vector<EnumMember> names = [] {
-                std::vector<EnumMember> out;
-                for (auto& [name, value] : EnumTraits<E>::Names())
-                    out.push_back({name, static_cast<int64_t>(value)});
-                return out;
-            }();
-            t.enumNames = &names;
+            t.enumMembers = EnumTraits<E>::MEMBERS;
+            t.enumCount = static_cast<uint32_t>(std::size(EnumTraits<E>::MEMBERS));
         }
         return t;
     }
@@ -236,12 +238,12 @@ template <class T>
 struct FieldTypeMaker<Ref<T>> {
     using Target = std::remove_const_t<T>;
     static_assert(std::is_base_of_v<Object, Target>, "a reference field points at an Object type");
-    static FieldType Make() {
+    static constexpr FieldType Make() {
         FieldType t;
         t.kind = FieldKind::Ref;
         t.size = sizeof(Ref<T>);
-        t.refTarget = &TypeOf<Target>();
         t.refName = Target::TYPE_NAME;
+        t.refTargetOf = []() -> const TypeInfo& { return TypeOf<Target>(); };
         t.refGet = [](const void* v) -> Object* {
             return const_cast<Target*>(static_cast<const Ref<T>*>(v)->Get());
         };
@@ -259,7 +261,7 @@ template <class F>
 struct FieldTypeMaker<std::vector<F>> {
     static_assert(!std::is_same_v<F, bool>, "std::vector<bool> has no element addresses; use another type");
     using V = std::vector<F>;
-    static FieldType Make() {
+    static constexpr FieldType Make() {
         FieldType t;
         t.kind = FieldKind::List;
         t.size = sizeof(V);
@@ -277,7 +279,7 @@ template <class K, class V>
 struct FieldTypeMaker<std::map<K, V>, std::enable_if_t<std::is_enum_v<K>>> {
     static_assert(EnumTraits<K>::DEFINED, "a dictionary's key is an enum with names (SNAPFIT_ENUM)");
     using M = std::map<K, V>;
-    static FieldType Make() {
+    static constexpr FieldType Make() {
         FieldType t;
         t.kind = FieldKind::Map;
         t.size = sizeof(M);
@@ -301,33 +303,38 @@ struct FieldTypeMaker<std::map<K, V>, std::enable_if_t<std::is_enum_v<K>>> {
 /// Plain structs with fields of their own (a pool's settings in a list, say) reflect
 /// through a static Describe(StructBuilder<T>&).
 template <class T>
-    struct FieldTypeMaker < T,
-    std::enable_if_t < std::is_class_v<T>&& requires(StructBuilder<T>& b) {
+concept DescribedStruct = std::is_class_v<T> && requires(StructBuilder<T>& b) {
     T::Describe(b);
-} >> {static FieldType Make(){static const std::vector<FieldInfo> fields = [] {
-    StructBuilder<T> b;
-    T::Describe(b);
-    return std::move(b.entries);
-}();
-FieldType t;
-t.kind = FieldKind::Struct;
-t.size = sizeof(T);
-t.fields = &fields;
-return t;
-} // namespace detail
-}; // namespace engine
+};
+
+template <class T>
+struct FieldTypeMaker<T, std::enable_if_t<DescribedStruct<T>>> {
+    static constexpr FieldType Make() {
+        FieldType t;
+        t.kind = FieldKind::Struct;
+        t.size = sizeof(T);
+        t.fieldsOf = []() -> const std::vector<FieldInfo>& {
+            static const std::vector<FieldInfo> fields = [] {
+                StructBuilder<T> b;
+                T::Describe(b);
+                return std::move(b.entries);
+            }();
+            return fields;
+        };
+        return t;
+    }
+};
 
 /// In a file an event is the list of its bindings: [ {"target": ..., "method": ...}, ... ].
 template <class... A>
 struct FieldTypeMaker<BoundEvent<A...>, void> {
-    static FieldType Make() {
+    static constexpr FieldType Make() {
         FieldType t;
         t.kind = FieldKind::Event;
         t.size = sizeof(BoundEvent<A...>);
         t.element = &FieldTypeOf<std::vector<MethodBinding>>();
-        t.eventArg = ArgTypeOf<A...>();
-        static const std::string argName = ArgNameOf<A...>();
-        t.eventArgName = argName.c_str();
+        t.eventArgOf = &ArgTypeOf<A...>;
+        t.eventArgNameOf = &ArgNameOf<A...>;
         t.eventBindings = [](void* v) -> void* { return &static_cast<BoundEvent<A...>*>(v)->bindings; };
         return t;
     }
@@ -342,21 +349,21 @@ public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class F, class C>
-    TypeBuilder& Field(const char* name, F C::*member) {
+    SNAPFIT_INLINE TypeBuilder& Field(const char* name, F C::*member) {
         static_assert(std::is_base_of_v<C, T>, "the field must belong to the type or a base");
         detail::AddField<true, T, C, F>(info_.fields, name, member);
         return *this;
     }
     /// A numeric field with the range it can take.
     template <class F, class C>
-    TypeBuilder& Field(const char* name, F C::*member, FieldRange range) {
+    SNAPFIT_INLINE TypeBuilder& Field(const char* name, F C::*member, FieldRange range) {
         static_assert(std::is_base_of_v<C, T>, "the field must belong to the type or a base");
         detail::AddRange<F>(detail::AddField<true, T, C, F>(info_.fields, name, member), range);
         return *this;
     }
     /// A no-argument method callable by name.
     template <class C>
-    TypeBuilder& Method(const char* name, void (C::*method)()) {
+    SNAPFIT_INLINE TypeBuilder& Method(const char* name, void (C::*method)()) {
         static_assert(std::is_base_of_v<C, T>, "the method must belong to the type or a base");
         using M = void (C::*)();
         static_assert(sizeof(M) <= sizeof(MethodInfo::method), "method pointer too large");
@@ -371,7 +378,7 @@ public:
     /// A one-argument method callable by name (a touch handler taking the finger, say). The
     /// argument is taken by value or by const reference.
     template <class C, class A>
-    TypeBuilder& Method(const char* name, void (C::*method)(A)) {
+    SNAPFIT_INLINE TypeBuilder& Method(const char* name, void (C::*method)(A)) {
         static_assert(std::is_base_of_v<C, T>, "the method must belong to the type or a base");
         using Arg = std::remove_cvref_t<A>;
         static_assert(!std::is_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>,
@@ -404,16 +411,12 @@ public:
     }
     /// A whole-object check run after the fields are read.
     TypeBuilder& Check(bool (*check)(const T&, LoadContext&)) {
-        info_.validate = [check](const Object& o, LoadContext& ctx) {
-            return check(static_cast<const T&>(o), ctx);
-        };
+        info_.validate = ObjectCheck(check);
         return *this;
     }
     /// A check of a component run once the whole file is read (see TypeInfo::validateInFile).
     TypeBuilder& CheckInFile(bool (*check)(const T&, LoadContext&)) {
-        info_.validateInFile = [check](const Object& o, LoadContext& ctx) {
-            return check(static_cast<const T&>(o), ctx);
-        };
+        info_.validateInFile = ObjectCheck(check);
         return *this;
     }
 
@@ -423,6 +426,8 @@ private:
 
 namespace detail {
 std::string DottedName(const char* cppName);
+/// Names a described type after its C++ name and lists it in the registry.
+void Register(TypeInfo& info, const char* cppName);
 
 template <class T, class Base>
 struct Registrar {
@@ -432,10 +437,9 @@ struct Registrar {
                   "the registered base must be the type's nearest base with SNAPFIT_OBJECT");
     Registrar(const char* cppName, void (*describe)(TypeBuilder<T>&)) {
         TypeInfo& info = TypeOf<T>();
-        info.fullName = DottedName(cppName);
         TypeBuilder<T> builder(info);
         describe(builder);
-        TypeRegistry::Get().Add(info);
+        Register(info, cppName);
     }
 };
 } // namespace detail

@@ -89,6 +89,26 @@ struct MethodInfo {
 
 enum class TypeKind { Component, DataAsset, Asset, Other };
 
+/// A check of a whole object of one type, registered with it (TypeBuilder::Check): a plain
+/// function of that type's objects, called through the object's base class.
+class ObjectCheck {
+public:
+    ObjectCheck() = default;
+    template <class T>
+    explicit ObjectCheck(bool (*check)(const T&, LoadContext&))
+        : call_([](Erased f, const Object& o, LoadContext& ctx) {
+              return reinterpret_cast<bool (*)(const T&, LoadContext&)>(f)(static_cast<const T&>(o), ctx);
+          }),
+          check_(reinterpret_cast<Erased>(check)) {}
+    explicit operator bool() const { return call_ != nullptr; }
+    bool operator()(const Object& object, LoadContext& ctx) const { return call_(check_, object, ctx); }
+
+private:
+    using Erased = void (*)();
+    bool (*call_)(Erased, const Object&, LoadContext&) = nullptr;
+    Erased check_ = nullptr;
+};
+
 /// An interface a type implements beside its base class (a pointer handler, a mesh
 /// modifier), declared at its registration (TypeBuilder::Implements) so that As<I> finds it
 /// without RTTI: the interface's id and the cast from the object to it.
@@ -117,9 +137,9 @@ public:
     TypeKind kind = TypeKind::Other;
     /// The C++ type, for the debug builds' cross-checks against the compiler's RTTI.
     const std::type_info* cppType = nullptr;
-    std::function<std::shared_ptr<Object>()> create; ///< Empty for abstract types.
-    std::vector<FieldInfo> fields;                   ///< This type's own fields, declared order.
-    std::vector<InterfaceEntry> interfaces;          ///< This type's own declarations.
+    std::shared_ptr<Object> (*create)() = nullptr; ///< Makes one; nullptr for abstract types.
+    std::vector<FieldInfo> fields;                 ///< This type's own fields, declared order.
+    std::vector<InterfaceEntry> interfaces;        ///< This type's own declarations.
     std::vector<MethodInfo> methods;
     int executionOrder = 0;
     bool hasUpdate = false;
@@ -127,10 +147,10 @@ public:
     bool registered = false; ///< Listed in the registry under its name.
     /// Checks a freshly read object as a whole (required entries, matching keys); sets the
     /// context's error and returns false when the data cannot be played.
-    std::function<bool(const Object&, LoadContext&)> validate;
+    ObjectCheck validate;
     /// Checks a component once every object and field of its file is read, so that what it
     /// names (objects below it, methods of its neighbours) can be looked up.
-    std::function<bool(const Object&, LoadContext&)> validateInFile;
+    ObjectCheck validateInFile;
 
     // Data assets: the creation menu.
     std::string menuPath;
@@ -156,7 +176,11 @@ public:
     const MethodInfo* FindMethod(std::string_view methodName, const std::type_info* argType) const;
     const FieldInfo* FindField(std::string_view fieldName) const;
     /// Base fields first, then this type's, each in declared order.
-    void ForEachField(const std::function<void(const FieldInfo&)>& fn) const;
+    template <class Fn>
+    void ForEachField(Fn&& fn) const {
+        if (base) base->ForEachField(fn);
+        for (const FieldInfo& f : fields) fn(f);
+    }
 };
 
 /// Every registered type by its data-file name.

@@ -12,8 +12,11 @@ namespace {
 /// Reads the store's text into `out`; false with a reason when it is not a JSON object of
 /// integers.
 bool Parse(const std::string& text, std::map<std::string, int>& out, std::string& reason) {
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    // ordered_json and sax_parse, as every JSON reader of the program uses: one instantiation of
+    // the library, and no parser for filter callbacks (see ParseJsonText in the asset store).
+    nlohmann::ordered_json doc;
+    nlohmann::detail::json_sax_dom_parser<nlohmann::ordered_json> dom(doc, false);
+    if (!nlohmann::ordered_json::sax_parse(text, &dom) || !doc.is_object()) {
         reason = "not a JSON object";
         return false;
     }
@@ -100,8 +103,8 @@ void PlayerPrefs::SetInt(const std::string& key, int value) {
     // JSON keys are text: a key that is not UTF-8 could never be written, and would make
     // every later write of the store fail with it.
     try {
-        (void)nlohmann::json(key).dump();
-    } catch (const nlohmann::json::type_error&) {
+        (void)nlohmann::ordered_json(key).dump();
+    } catch (const nlohmann::ordered_json::type_error&) {
         Log::Warning("preference key is not UTF-8 text; the value is not kept");
         return;
     }

@@ -123,16 +123,16 @@ TEST_F(FieldDescriptions, AWalkGoesBaseFirstInDeclaredOrderWithWhatEachFieldHold
     EXPECT_EQ(FieldNamed(type, "weight").type->size, 8u);
 
     const FieldType& shade = *FieldNamed(type, "shade").type;
-    ASSERT_NE(shade.enumNames, nullptr);
-    ASSERT_EQ(shade.enumNames->size(), 2u);
-    EXPECT_STREQ((*shade.enumNames)[1].name, "Dark");
-    EXPECT_EQ((*shade.enumNames)[1].value, 2);
-    EXPECT_EQ(FieldNamed(type, "anchor").type->refTarget, &TypeOf<Transform>());
+    ASSERT_TRUE(shade.HasEnumNames());
+    ASSERT_EQ(shade.EnumNames().size(), 2u);
+    EXPECT_STREQ(shade.EnumNames()[1].name, "Dark");
+    EXPECT_EQ(shade.EnumNames()[1].value, 2);
+    EXPECT_EQ(FieldNamed(type, "anchor").type->RefTarget(), &TypeOf<Transform>());
 
     // Kinds nest: a list of structs with a ranged field, a map of lists, an event's bindings.
     const FieldType& keys = *FieldNamed(type, "keys").type;
     ASSERT_EQ(keys.element->kind, FieldKind::Struct);
-    const std::vector<FieldInfo>& keyFields = *keys.element->fields;
+    const std::vector<FieldInfo>& keyFields = *keys.element->Fields();
     ASSERT_EQ(keyFields.size(), 2u);
     EXPECT_EQ(keyFields[0].name, "time");
     EXPECT_TRUE(keyFields[0].hasRange);
@@ -164,7 +164,7 @@ TEST_F(FieldDescriptions, ValuesAreReadAndWrittenInTheLiveObject) {
     const FieldInfo& keys = FieldNamed(type, "keys");
     void* list = keys.Address(*probe);
     ListResize(*keys.type, list, 2);
-    const FieldInfo& time = (*keys.type->element->fields)[0];
+    const FieldInfo& time = (*keys.type->element->Fields())[0];
     EXPECT_TRUE(SetNumber(*time.type, time.AddressIn(ListElement(*keys.type, list, 1)), 0.75));
     ASSERT_EQ(probe->keys.size(), 2u);
     EXPECT_EQ(probe->keys[1].time, 0.75f);
@@ -190,12 +190,13 @@ struct NumberRow {
 
 TEST_F(FieldDescriptions, ANumberThatDoesNotFitTheFieldIsRefusedAndLeavesIt) {
     const NumberRow rows[] = {
-        {"small", -128, true, -128},                                     // the least an int8 holds
-        {"small", 128, false, 0},                                        // one past its most
-        {"small", 1.5, false, 0},                                        // not a whole number
-        {"count", 65535, true, 65535},                                   // the most a uint16 holds
-        {"count", -1, false, 0},                                         // unsigned
-        {"weight", 1e300, true, 1e300}, {"weight", std::numeric_limits<double>::infinity(), false, 1}, // not finite
+        {"small", -128, true, -128},   // the least an int8 holds
+        {"small", 128, false, 0},      // one past its most
+        {"small", 1.5, false, 0},      // not a whole number
+        {"count", 65535, true, 65535}, // the most a uint16 holds
+        {"count", -1, false, 0},       // unsigned
+        {"weight", 1e300, true, 1e300},
+        {"weight", std::numeric_limits<double>::infinity(), false, 1}, // not finite
         {"shade", 2, false, 1}, // an enum takes SetInteger; it reads as its value
     };
     for (const NumberRow& row : rows) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -31,17 +32,18 @@ std::set<std::string> Tokens(const std::string& path) {
     return tokens;
 }
 
-void KeyOf(const std::string& name, std::set<std::string>& out) { out.insert("\"" + name + "\":"); }
+void KeyOf(std::string_view name, std::set<std::string>& out) {
+    out.insert("\"" + std::string(name) + "\":");
+}
 
 /// The keys and names a value of this type can be written with, through every nested kind.
 void Collect(const FieldType& type, std::set<std::string>& keys, std::set<std::string>& names) {
     switch (type.kind) {
     case FieldKind::Enum:
-        if (type.enumNames != nullptr)
-            for (const engine::EnumMember& e : *type.enumNames) names.insert("\"" + std::string(e.name) + "\"");
+        for (const engine::EnumMember& e : type.EnumNames()) names.insert("\"" + std::string(e.name) + "\"");
         break;
     case FieldKind::Map:
-        for (const engine::EnumMember& e : *type.key->enumNames) KeyOf(e.name, keys);
+        for (const engine::EnumMember& e : type.key->EnumNames()) KeyOf(e.name, keys);
         Collect(*type.element, keys, names);
         break;
     case FieldKind::List:
@@ -49,7 +51,7 @@ void Collect(const FieldType& type, std::set<std::string>& keys, std::set<std::s
         Collect(*type.element, keys, names);
         break;
     case FieldKind::Struct:
-        for (const FieldInfo& f : *type.fields) {
+        for (const FieldInfo& f : *type.Fields()) {
             KeyOf(f.name, keys);
             Collect(*f.type, keys, names);
         }
@@ -67,8 +69,9 @@ TEST_F(FuzzDictionary, HoldsEveryFieldKeyAndEnumNameOfTheRegisteredTypes) {
     std::set<std::string> wanted;
     std::set<std::string> names;
     // A file's own keys, read by the loader rather than through a type's fields.
-    for (const char* key : {"objects", "id", "name", "parent", "active", "layer", "tag", "position", "rotation",
-                            "scale", "components", "template", "type", "enabled", "fields", "ref", "asset"})
+    for (const char* key :
+         {"objects", "id", "name", "parent", "active", "layer", "tag", "position", "rotation", "scale",
+          "components", "template", "type", "enabled", "fields", "ref", "asset"})
         KeyOf(key, wanted);
     for (const engine::TypeInfo* type : engine::TypeRegistry::Get().All()) {
         names.insert("\"" + type->name + "\"");

@@ -1,5 +1,6 @@
 #include "app/touch_feed.h"
 
+#include "platform/base/json_text.h"
 #include "platform/log/log.h"
 
 #include <cmath>
@@ -26,11 +27,9 @@ const char* PhaseName(engine::TouchPhase phase) {
 } // namespace
 
 std::string ParseTouchLine(const std::string& text, TouchLine& out) {
-    // ordered_json and sax_parse, as every JSON reader of the program uses: one instantiation of
-    // the library, and no parser for filter callbacks (see ParseJsonText in the asset store).
-    nlohmann::ordered_json doc;
-    nlohmann::detail::json_sax_dom_parser<nlohmann::ordered_json> dom(doc, false);
-    if (!nlohmann::ordered_json::sax_parse(text, &dom)) return "not JSON";
+    engine::Json doc;
+    std::string unused;
+    if (!engine::ParseJson(text, doc, unused)) return "not JSON";
     if (!doc.is_object()) return "expected a JSON object";
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "frame" && it.key() != "finger" && it.key() != "phase" && it.key() != "x" &&
@@ -77,9 +76,9 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
 }
 
 std::string ParseRecordHeader(const std::string& text, RecordHeader& out) {
-    nlohmann::ordered_json doc;
-    nlohmann::detail::json_sax_dom_parser<nlohmann::ordered_json> dom(doc, false);
-    if (!nlohmann::ordered_json::sax_parse(text, &dom) || !doc.is_object()) return "expected a JSON object";
+    engine::Json doc;
+    std::string unused;
+    if (!engine::ParseJson(text, doc, unused) || !doc.is_object()) return "expected a JSON object";
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "snapfit" && it.key() != "screen" && it.key() != "dpi" && it.key() != "level" &&
             it.key() != "seed")

@@ -98,19 +98,9 @@ bool ParseJsonText(std::string_view text, const std::string& name, Json& out, st
                 ": expected values nested at most " + std::to_string(MAX_JSON_DEPTH) + " deep";
         return false;
     }
-    try {
-        // The library's own DOM builder, through sax_parse: Json::parse would also bring in a
-        // second parser (for filter callbacks, which nothing here uses), some 2 KB of the
-        // browser's download. The errors are the same.
-        nlohmann::detail::json_sax_dom_parser<Json> dom(out, true);
-        Json::sax_parse(text, &dom);
-    } catch (const nlohmann::json::exception& e) {
-        // The parser's own text carries the byte offset; a number too large for a double
-        // (out_of_range) is bad data like any other.
-        std::string what = e.what();
-        const auto pos = what.find(e.id == 406 ? "number overflow" : "parse error");
-        error =
-            PrintableText(name + ": not valid JSON: " + (pos == std::string::npos ? what : what.substr(pos)));
+    std::string why;
+    if (!ParseJson(text, out, why)) {
+        error = PrintableText(name + ": not valid JSON: " + why);
         return false;
     }
     return true;

@@ -2,7 +2,7 @@
 
 #include "platform/object/field_info.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include "platform/base/json_text.h"
 
 #include <functional>
 #include <memory>
@@ -21,7 +21,6 @@ class TypeBuilder;
 template <class T>
 class StructBuilder;
 
-using Json = nlohmann::ordered_json;
 class Object;
 
 /// Where a data load stands, for its one error: the file, the JSON path of the value

@@ -1,5 +1,6 @@
 #include "platform/prefs/player_prefs.h"
 
+#include "platform/base/json_text.h"
 #include "platform/log/log.h"
 #include "platform/prefs/prefs_storage.h"
 
@@ -12,11 +13,9 @@ namespace {
 /// Reads the store's text into `out`; false with a reason when it is not a JSON object of
 /// integers.
 bool Parse(const std::string& text, std::map<std::string, int>& out, std::string& reason) {
-    // ordered_json and sax_parse, as every JSON reader of the program uses: one instantiation of
-    // the library, and no parser for filter callbacks (see ParseJsonText in the asset store).
-    nlohmann::ordered_json doc;
-    nlohmann::detail::json_sax_dom_parser<nlohmann::ordered_json> dom(doc, false);
-    if (!nlohmann::ordered_json::sax_parse(text, &dom) || !doc.is_object()) {
+    Json doc;
+    std::string unused;
+    if (!ParseJson(text, doc, unused) || !doc.is_object()) {
         reason = "not a JSON object";
         return false;
     }

@@ -25,11 +25,14 @@ protected:
     }
     ~SteppedRun() override { std::filesystem::remove_all(dir); }
 
-    nlohmann::json Prefs() const {
+    engine::Json Prefs() const {
         std::ifstream in(options.prefsPath);
         std::stringstream s;
         s << in.rdbuf();
-        return nlohmann::json::parse(s.str(), nullptr, false);
+        engine::Json doc; // null when the file is not JSON
+        std::string error;
+        static_cast<void>(engine::ParseJson(s.str(), doc, error));
+        return doc;
     }
 
     std::filesystem::path dir;
@@ -46,7 +49,7 @@ TEST_F(SteppedRun, AQuitAskedForBetweenFramesEndsTheRunInOrderAndSaves) {
     EXPECT_FALSE(run.Step());
     EXPECT_FALSE(run.Step()) << "an ended run stays ended";
     EXPECT_EQ(run.Finish(), 0);
-    EXPECT_EQ(Prefs(), nlohmann::json({{"g_l", 2}}));
+    EXPECT_EQ(Prefs(), engine::Json({{"g_l", 2}}));
 }
 
 TEST_F(SteppedRun, AnAutoplayQuitBeforeItsWinIsAFailureNamingTheQuit) {
@@ -70,7 +73,7 @@ TEST_F(SteppedRun, ARunDroppedWithoutFinishStillQuitsAndSaves) {
         ASSERT_TRUE(run.Start());
         ASSERT_TRUE(run.Step());
     }
-    EXPECT_EQ(Prefs(), nlohmann::json({{"g_l", 1}}));
+    EXPECT_EQ(Prefs(), engine::Json({{"g_l", 1}}));
 }
 
 } // namespace

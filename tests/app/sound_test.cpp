@@ -47,10 +47,10 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    std::vector<nlohmann::json> Trace() const {
-        std::vector<nlohmann::json> out;
+    std::vector<engine::Json> Trace() const {
+        std::vector<engine::Json> out;
         std::ifstream in(options.tracePath);
-        for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+        for (std::string line; std::getline(in, line);) out.push_back(testkit::ParsedJson(line));
         return out;
     }
 
@@ -83,10 +83,10 @@ TEST_F(GameSound, EveryDropAndReactionIsHeardAndNothingBeforeTheFirstPress) {
     for (int level = 0; level < 4; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         const std::vector<int16_t> s = Samples(Play(level, "level" + std::to_string(level)));
-        const std::vector<nlohmann::json> trace = Trace();
+        const std::vector<engine::Json> trace = Trace();
         double firstPress = -1, last = 0;
         int checked = 0;
-        for (const nlohmann::json& e : trace) {
+        for (const engine::Json& e : trace) {
             const double t = e["time"];
             const std::string name = e["event"];
             last = t;

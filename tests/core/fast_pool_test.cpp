@@ -79,7 +79,7 @@ protected:
         ctx.loadAsset = [](const std::string& path, LoadContext& c) {
             return AssetStore::Get().Load(path, c);
         };
-        EXPECT_TRUE(ReadJson(Json::parse(fields), pool, ctx)) << ctx.error;
+        EXPECT_TRUE(ReadJson(testkit::ParsedJson(fields), pool, ctx)) << ctx.error;
         return pool;
     }
 

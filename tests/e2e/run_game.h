@@ -2,6 +2,8 @@
 
 // Runs the real program and reads what it wrote, for the whole-program tests.
 
+#include "testkit/engine/headless.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -74,7 +76,8 @@ inline std::vector<nlohmann::json> ReadTrace(const std::string& path) {
     std::vector<nlohmann::json> out;
     std::ifstream in(path);
     std::string line;
-    while (std::getline(in, line)) out.push_back(nlohmann::json::parse(line));
+    // Through the engine's one parser, then as the plain documents these tests compare.
+    while (std::getline(in, line)) out.emplace_back(testkit::ParsedJson(line));
     return out;
 }
 

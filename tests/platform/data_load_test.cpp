@@ -182,7 +182,7 @@ TEST_F(DataLoad, FieldsWrittenOutReadBackTheSame) {
     src.points = {{1, 2, 3}};
     src.names = {"n"};
     const Json written = WriteFields(src);
-    EXPECT_EQ(written["costs"], Json::parse(R"({ "Small": 2, "Large": 9 })"));
+    EXPECT_EQ(written["costs"], testkit::ParsedJson(R"({ "Small": 2, "Large": 9 })"));
     EXPECT_EQ(written["kind"], "Large");
 
     LoadTestProbe back;
@@ -201,7 +201,7 @@ TEST_F(DataLoad, ADictionaryKeyWithoutANameIsWrittenAsItsNumber) {
     src.costs = {{static_cast<LoadTestKind>(7), 1}};
     Json written;
     EXPECT_NO_THROW(written = WriteFields(src));
-    EXPECT_EQ(written["costs"], Json::parse(R"({ "7": 1 })"));
+    EXPECT_EQ(written["costs"], testkit::ParsedJson(R"({ "7": 1 })"));
 }
 
 // Each row is a scene with one fault; the load fails with one line naming the file, the JSON

@@ -31,8 +31,10 @@ std::string ReadText(const std::string& path) {
 
 /// The level stored in the file, or -1 when the file is not a whole store.
 int StoredLevel(const std::string& path) {
-    const auto doc = nlohmann::json::parse(ReadText(path), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("g_l") || !doc["g_l"].is_number_integer())
+    engine::Json doc;
+    std::string error;
+    if (!engine::ParseJson(ReadText(path), doc, error) || !doc.is_object() || !doc.contains("g_l") ||
+        !doc["g_l"].is_number_integer())
         return -1;
     return doc["g_l"].get<int>();
 }

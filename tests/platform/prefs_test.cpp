@@ -43,8 +43,8 @@ TEST_F(Prefs, ValuesRoundTripThroughTheFile) {
     EXPECT_EQ(PlayerPrefs::GetInt("low"), INT_MIN);
     EXPECT_EQ(PlayerPrefs::GetInt("high"), INT_MAX);
     EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
-    EXPECT_EQ(nlohmann::json::parse(ReadText(File())),
-              nlohmann::json({{"g_l", 12}, {"high", INT_MAX}, {"low", INT_MIN}}));
+    EXPECT_EQ(testkit::ParsedJson(ReadText(File())),
+              engine::Json({{"g_l", 12}, {"high", INT_MAX}, {"low", INT_MIN}}));
     EXPECT_EQ(log.Lines().size(), 0u) << log.All();
 }
 
@@ -53,11 +53,11 @@ TEST_F(Prefs, ALeftoverTemporaryFileNeverReplacesTheFile) {
     WriteFile("save/prefs.json.tmp", R"({"g_l": 99})"); // A write cut short before its rename.
     PlayerPrefs::Open(File());
     EXPECT_EQ(PlayerPrefs::GetInt("g_l"), 3);
-    EXPECT_EQ(nlohmann::json::parse(ReadText(File()))["g_l"], 3);
+    EXPECT_EQ(testkit::ParsedJson(ReadText(File()))["g_l"], 3);
     EXPECT_FALSE(std::filesystem::exists(File() + ".tmp")) << "removed at the start";
 
     PlayerPrefs::SetInt("g_l", 4);
-    EXPECT_EQ(nlohmann::json::parse(ReadText(File()))["g_l"], 4) << "every write leaves a whole file";
+    EXPECT_EQ(testkit::ParsedJson(ReadText(File()))["g_l"], 4) << "every write leaves a whole file";
     EXPECT_FALSE(std::filesystem::exists(File() + ".tmp"));
 }
 
@@ -135,7 +135,7 @@ TEST_F(Prefs, ALinkToAFileIsFollowedAndStaysALink) {
     EXPECT_EQ(PlayerPrefs::GetInt("g_l"), 3);
     PlayerPrefs::SetInt("g_l", 4);
     EXPECT_TRUE(std::filesystem::is_symlink(File()));
-    EXPECT_EQ(nlohmann::json::parse(ReadText(TempDir() + "/save/real.json"))["g_l"], 4);
+    EXPECT_EQ(testkit::ParsedJson(ReadText(TempDir() + "/save/real.json"))["g_l"], 4);
 }
 
 TEST_F(Prefs, AFileHeldByAnotherProcessIsRefusedUntilItIsLetGo) {
@@ -162,7 +162,7 @@ TEST_F(Prefs, AFileHeldByAnotherProcessIsRefusedUntilItIsLetGo) {
     EXPECT_NE(error.find(File()), std::string::npos) << error;
     EXPECT_NE(error.find("in use by another instance"), std::string::npos) << error;
     PlayerPrefs::SetInt("g_l", 9);
-    EXPECT_EQ(nlohmann::json::parse(ReadText(File()))["g_l"], 3) << "the holder's file is not written";
+    EXPECT_EQ(testkit::ParsedJson(ReadText(File()))["g_l"], 3) << "the holder's file is not written";
     ASSERT_EQ(::write(release[1], "x", 1), 1);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -150,7 +150,7 @@ TEST_F(AssetsToolNew, EveryMenuEntryWritesItsDefaultsAndTheLoaderReadsThemBack) 
 
         const TypeInfo* type = engine::TypeRegistry::Get().Find(entry.type);
         ASSERT_NE(type, nullptr);
-        const Json doc = Json::parse(ReadText(path));
+        const Json doc = testkit::ParsedJson(ReadText(path));
         EXPECT_EQ(doc.value("type", ""), type->name);
 
         // Every field is written, and each reads back through its own reader.
@@ -188,7 +188,7 @@ TEST_F(AssetsToolNew, NameOptionNamesTheFile) {
     // A name given with the extension does not get a second one.
     EXPECT_EQ(Tool({"new", "Game Data/Level Data", "--name", "level8.json", "--dir", dir + "/"}).status, 0);
     EXPECT_EQ(FilesUnder(dir), (std::set<std::string>{"Level 07.json", "level8.json"}));
-    EXPECT_EQ(Json::parse(ReadText(dir + "/level8.json")).value("type", ""), "LevelData");
+    EXPECT_EQ(testkit::ParsedJson(ReadText(dir + "/level8.json")).value("type", ""), "LevelData");
 }
 
 TEST_F(AssetsToolNew, RefusesToOverwriteOrToWriteOutsideTheFolder) {
@@ -386,8 +386,9 @@ TEST_F(AssetsToolSchema, EveryTypeGetsAParseableSchemaWithEveryField) {
         if (t->kind == TypeKind::Component) components.push_back(t->name);
 
         const std::string text = ReadText(dir + "/" + file);
-        ASSERT_TRUE(Json::accept(text)) << file << " is not valid JSON";
-        const Json schema = Json::parse(text);
+        Json schema;
+        std::string error;
+        ASSERT_TRUE(engine::ParseJson(text, schema, error)) << file << " is not valid JSON: " << error;
         EXPECT_EQ(schema["$schema"], "https://json-schema.org/draft/2020-12/schema");
         EXPECT_EQ(schema["additionalProperties"], false);
         EXPECT_EQ(schema["properties"]["type"]["const"], t->name);
@@ -416,7 +417,7 @@ TEST_F(AssetsToolSchema, EveryTypeGetsAParseableSchemaWithEveryField) {
     }
     EXPECT_EQ(FilesUnder(dir), expectedFiles);
 
-    const Json scene = Json::parse(ReadText(dir + "/scene.schema.json"));
+    const Json scene = testkit::ParsedJson(ReadText(dir + "/scene.schema.json"));
     EXPECT_EQ(scene["required"], Json::array({"objects"}));
     const Json& object = scene["$defs"]["object"];
     EXPECT_EQ(object["additionalProperties"], false);

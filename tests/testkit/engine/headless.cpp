@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -92,6 +93,13 @@ std::vector<std::string> LogCapture::Unmet() const {
         if (!met) out.push_back(e.text);
     }
     return out;
+}
+
+engine::Json ParsedJson(std::string_view text) {
+    engine::Json doc;
+    std::string error;
+    if (!engine::ParseJson(text, doc, error)) ADD_FAILURE() << "not JSON: " << error;
+    return doc;
 }
 
 std::string SourceDir() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/json_text.h"
 #include "platform/log/log.h"
 #include "platform/world/world.h"
 
@@ -94,5 +95,9 @@ private:
 
 /// The project's source tree, for tests that read the real assets.
 std::string SourceDir();
+
+/// JSON text a test reads (a file the game wrote, an expected value), through the engine's one
+/// parser; null, and a failure of the test, when it is not JSON.
+engine::Json ParsedJson(std::string_view text);
 
 } // namespace testkit

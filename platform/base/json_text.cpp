@@ -1,0 +1,26 @@
+#include "platform/base/json_text.h"
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+bool ParseJson(std::string_view text, Json& out, std::string& error) {
+    Json doc;
+    try {
+        // The library's own DOM builder, through sax_parse: Json::parse would also bring in a
+        // second parser, for filter callbacks, which nothing here uses.
+        nlohmann::detail::json_sax_dom_parser<Json> dom(doc, true);
+        Json::sax_parse(text, &dom);
+    } catch (const nlohmann::json::exception& e) {
+        // The text after the exception's "[json.exception.parse_error.101] " tag carries the
+        // byte offset; a number too large for a double (out_of_range) is bad data like any other.
+        const std::string what = e.what();
+        const auto pos = what.find(e.id == 406 ? "number overflow" : "parse error");
+        error = pos == std::string::npos ? what : what.substr(pos);
+        return false;
+    }
+    out = std::move(doc);
+    return true;
+}
+
+} // namespace engine

@@ -40,7 +40,7 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
         const auto& j = doc[key];
         if (!j.is_number_integer() || j.get<long long>() < 0 || j.get<long long>() > max)
             return std::string("\"") + key + "\" must be a whole number from 0 to " + std::to_string(max) +
-                   ", got " + j.dump();
+                   ", got " + engine::DumpJson(j);
         v = j.get<long long>();
         return "";
     };
@@ -48,7 +48,7 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
         if (!doc.contains(key)) return std::string("missing \"") + key + "\"";
         const auto& j = doc[key];
         if (!j.is_number() || !std::isfinite(j.get<double>()) || std::fabs(j.get<double>()) > 1e7)
-            return std::string("\"") + key + "\" must be a number of pixels, got " + j.dump();
+            return std::string("\"") + key + "\" must be a number of pixels, got " + engine::DumpJson(j);
         v = j.get<float>();
         return "";
     };
@@ -68,7 +68,7 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
     else if (phase == "hover") // the mouse moving with no button held, in a window
         t.phase = engine::TouchPhase::Hover;
     else
-        return "\"phase\" must be \"down\", \"move\", \"up\" or \"hover\", got " + phase.dump();
+        return "\"phase\" must be \"down\", \"move\", \"up\" or \"hover\", got " + engine::DumpJson(phase);
     if (auto e = number("x", t.x); !e.empty()) return e;
     if (auto e = number("y", t.y); !e.empty()) return e;
     out = t;
@@ -96,16 +96,17 @@ std::string ParseRecordHeader(const std::string& text, RecordHeader& out) {
     const auto screen = doc.value("screen", nlohmann::ordered_json());
     if (!screen.is_array() || screen.size() != 2 || !whole(screen[0], 1, 16384, w) ||
         !whole(screen[1], 1, 16384, ht))
-        return "\"screen\" must be [width, height] in pixels, each from 1 to 16384, got " + screen.dump();
+        return "\"screen\" must be [width, height] in pixels, each from 1 to 16384, got " +
+               engine::DumpJson(screen);
     const auto dpi = doc.value("dpi", nlohmann::ordered_json());
     if (!dpi.is_number() || !(dpi.get<double>() > 0) || dpi.get<double>() > 10000)
-        return "\"dpi\" must be a number above 0 and at most 10000, got " + dpi.dump();
+        return "\"dpi\" must be a number above 0 and at most 10000, got " + engine::DumpJson(dpi);
     if (!whole(doc.value("level", nlohmann::ordered_json()), 0, 1'000'000'000, level))
         return "\"level\" must be a whole number from 0 to 1000000000, got " +
-               doc.value("level", nlohmann::ordered_json()).dump();
+               engine::DumpJson(doc.value("level", nlohmann::ordered_json()));
     if (!whole(doc.value("seed", nlohmann::ordered_json()), 0, 1LL << 62, seed))
         return "\"seed\" must be a whole number from 0 to 4611686018427387904, got " +
-               doc.value("seed", nlohmann::ordered_json()).dump();
+               engine::DumpJson(doc.value("seed", nlohmann::ordered_json()));
     h.width = static_cast<int>(w);
     h.height = static_cast<int>(ht);
     h.dpi = dpi.get<float>();
@@ -122,7 +123,7 @@ std::string FormatRecordHeader(const RecordHeader& header) {
     j["dpi"] = static_cast<double>(header.dpi);
     j["level"] = header.level;
     j["seed"] = header.seed;
-    return j.dump();
+    return engine::DumpJson(j);
 }
 
 std::string FormatTouchLine(const TouchLine& touch) {
@@ -133,7 +134,7 @@ std::string FormatTouchLine(const TouchLine& touch) {
     // A float widened to double prints in full and reads back as the same float.
     j["x"] = static_cast<double>(touch.x);
     j["y"] = static_cast<double>(touch.y);
-    return j.dump();
+    return engine::DumpJson(j);
 }
 
 TouchFileResult ReadTouchFile(const std::string& path) {

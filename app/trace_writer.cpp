@@ -1,5 +1,6 @@
 #include "app/trace_writer.h"
 
+#include "platform/base/json_text.h"
 #include "platform/time/time.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@ Json CardsJson(const std::vector<CardView>& cards) {
 
 // The fields after "event", as JSON text without its braces.
 std::string Fields(const Json& j) {
-    const std::string text = j.dump();
+    const std::string text = engine::DumpJson(j);
     return text.size() > 2 ? text.substr(1, text.size() - 2) : std::string();
 }
 
@@ -40,7 +41,7 @@ void TraceWriter::Write(const char* event, const std::string& fields) {
     if (!file_.IsOpen()) return;
     const double time = std::round(engine::Time::Now() * 10000.0) / 10000.0;
     Json head{{"frame", engine::Time::FrameCount()}, {"time", time}, {"event", event}};
-    std::string line = head.dump();
+    std::string line = engine::DumpJson(head);
     if (!fields.empty()) {
         line.pop_back();
         line += "," + fields + "}";

@@ -336,7 +336,7 @@ NewAssetResult NewAsset(const std::string& menuPath, const std::string& dir, con
     doc["type"] = type->name;
     const Json fields = engine::WriteFields(*object);
     for (auto it = fields.begin(); it != fields.end(); ++it) doc[it.key()] = it.value();
-    const std::string text = doc.dump(2) + "\n";
+    const std::string text = engine::DumpJson(doc, 2) + "\n";
 
     r.path = folder + "/" + base + ".json";
     // "x" makes the open itself fail on an existing file, so no check-then-write race.
@@ -522,7 +522,7 @@ SchemaResult WriteSchemas(const std::string& outDir) {
     files.emplace_back(SCENE_SCHEMA_FILE, SceneSchema());
     for (auto& [fileName, schema] : files) {
         const std::string path = folder + "/" + fileName;
-        if (!WriteText(path, schema.dump(2) + "\n", r.error)) return r;
+        if (!WriteText(path, engine::DumpJson(schema, 2) + "\n", r.error)) return r;
         r.written.push_back(path);
     }
     r.ok = true;

@@ -23,4 +23,6 @@ bool ParseJson(std::string_view text, Json& out, std::string& error) {
     return true;
 }
 
+std::string DumpJson(const Json& doc, int indent) { return doc.dump(indent); }
+
 } // namespace engine

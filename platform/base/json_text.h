@@ -16,4 +16,9 @@ using Json = nlohmann::ordered_json;
 /// goes through this one function, so the program compiles the parser once.
 [[nodiscard]] bool ParseJson(std::string_view text, Json& out, std::string& error);
 
+/// The document as text: compact, or with `indent` spaces a level. Throws the library's
+/// type_error for a string that is not UTF-8, as Json::dump does; the one place the program
+/// compiles the writer.
+std::string DumpJson(const Json& doc, int indent = -1);
+
 } // namespace engine

@@ -29,7 +29,7 @@ std::string DescribeJson(const Json& v) {
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
     case Json::value_t::number_float:
-        return "the number " + v.dump();
+        return "the number " + DumpJson(v);
     case Json::value_t::array:
         return "an array of " + std::to_string(v.size());
     case Json::value_t::object:
@@ -420,7 +420,7 @@ Json WriteValue(const FieldType& type, const void* value) {
             // A key without a name (a value cast in code) is written as its number: JSON keys
             // are strings, and writing must not fail.
             const char* name = type.key->EnumNameOf(key);
-            o[name ? std::string(name) : Json(key).dump()] = WriteValue(*type.element, entry);
+            o[name ? std::string(name) : DumpJson(Json(key))] = WriteValue(*type.element, entry);
         });
         return o;
     }

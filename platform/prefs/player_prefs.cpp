@@ -102,7 +102,7 @@ void PlayerPrefs::SetInt(const std::string& key, int value) {
     // JSON keys are text: a key that is not UTF-8 could never be written, and would make
     // every later write of the store fail with it.
     try {
-        (void)nlohmann::ordered_json(key).dump();
+        (void)DumpJson(Json(key));
     } catch (const nlohmann::ordered_json::type_error&) {
         Log::Warning("preference key is not UTF-8 text; the value is not kept");
         return;
@@ -122,7 +122,7 @@ bool PlayerPrefs::Save() {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     for (auto& [k, v] : values_) doc[k] = v;
     std::string reason;
-    if (!prefs_storage::Write(path_, doc.dump(2) + "\n", reason)) {
+    if (!prefs_storage::Write(path_, DumpJson(doc, 2) + "\n", reason)) {
         Log::Warning(std::string(prefs_storage::KIND) + " " + path_ + " could not be written: " + reason);
         return false;
     }

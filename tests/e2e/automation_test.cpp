@@ -15,7 +15,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = engine::Json;
 
 using e2e::Events;
 using e2e::ReadTrace;
@@ -218,7 +218,9 @@ Layout ReadLayout(const std::vector<json>& trace) {
 }
 
 std::string TouchAt(long long frame, const char* phase, std::array<double, 2> at) {
-    return json{{"frame", frame}, {"finger", 0}, {"phase", phase}, {"x", at[0]}, {"y", at[1]}}.dump() + "\n";
+    return engine::DumpJson(
+               json{{"frame", frame}, {"finger", 0}, {"phase", phase}, {"x", at[0]}, {"y", at[1]}}) +
+           "\n";
 }
 
 std::string Drag(long long frame, std::array<double, 2> from, std::array<double, 2> to) {

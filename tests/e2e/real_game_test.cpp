@@ -9,7 +9,7 @@
 namespace {
 
 using e2e::Events;
-using nlohmann::json;
+using json = engine::Json;
 
 class RealGame : public ::testing::Test {
 protected:

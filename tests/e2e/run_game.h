@@ -72,17 +72,16 @@ inline std::string Slurp(const std::string& path) {
 }
 
 /// A --trace file, one JSON object a line.
-inline std::vector<nlohmann::json> ReadTrace(const std::string& path) {
-    std::vector<nlohmann::json> out;
+inline std::vector<engine::Json> ReadTrace(const std::string& path) {
+    std::vector<engine::Json> out;
     std::ifstream in(path);
     std::string line;
-    // Through the engine's one parser, then as the plain documents these tests compare.
-    while (std::getline(in, line)) out.emplace_back(testkit::ParsedJson(line));
+    while (std::getline(in, line)) out.push_back(testkit::ParsedJson(line));
     return out;
 }
 
-inline std::vector<nlohmann::json> Events(const std::vector<nlohmann::json>& trace, const std::string& name) {
-    std::vector<nlohmann::json> out;
+inline std::vector<engine::Json> Events(const std::vector<engine::Json>& trace, const std::string& name) {
+    std::vector<engine::Json> out;
     for (const auto& e : trace)
         if (e["event"] == name) out.push_back(e);
     return out;

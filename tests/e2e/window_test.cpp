@@ -138,7 +138,7 @@ TEST_F(Window, AWonLevelIsDrawnAsTheNextOne) {
 }
 
 /// A card's centre in screen pixels (origin bottom-left), from a trace's `screen` rectangle.
-glm::vec2 CardCentre(const nlohmann::json& card) {
+glm::vec2 CardCentre(const engine::Json& card) {
     const auto& r = card["screen"];
     return {r[0].get<float>() + r[2].get<float>() / 2, r[1].get<float>() + r[3].get<float>() / 2};
 }
@@ -216,7 +216,7 @@ TEST_F(Window, ACardRowThatFitsIsCentred) {
     const std::string trace = Path("row.jsonl");
     ASSERT_EQ(RunWindowed("--level 1 --autoplay 1 --size 540x960 --trace " + trace).status, 0);
     const auto events = e2e::ReadTrace(trace);
-    std::vector<nlohmann::json> rows = e2e::Events(events, "strip");
+    std::vector<engine::Json> rows = e2e::Events(events, "strip");
     rows.insert(rows.begin(), e2e::Events(events, "level_loaded").front());
     ASSERT_GE(rows.size(), 2u);
     for (const auto& row : rows) {

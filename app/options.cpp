@@ -85,6 +85,8 @@ std::string HelpText() {
            "  --movie-crop      the movie holds only the capture frame (with --frame16x9)\n"
            "  --wav FILE        write the game's sound, mixed in game time, to FILE (16-bit WAV)\n"
            "  --mute            start with the sound off (M or the speaker button toggles it)\n"
+           "  --edit            open the level editor on the level (--level N) instead of the\n"
+           "                    game; --replay and --record drive and record its input\n"
            "  --version         print the version and exit\n"
            "  --help            print this help and exit\n";
 }
@@ -117,6 +119,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--edit") {
+            o.edit = true;
         } else if (a == "--version") {
             o.version = true;
         } else if (a == "--help" || a == "-h") {
@@ -258,6 +262,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     // Both would feed touches, and the replay's would answer a game the autoplay never saw.
     if (o.autoplay && !o.replayPath.empty())
         r.error = "options --autoplay and --replay cannot be used together";
+    else if (o.edit && o.autoplay)
+        r.error = "options --edit and --autoplay cannot be used together";
     // Nothing is drawn without the window.
     else if (o.headless && !o.screenshotPath.empty())
         r.error = "option --screenshot needs the window (drop --headless)";

@@ -29,6 +29,7 @@ struct Options {
     std::optional<int> autoplay; ///< Levels to play by injected touches, then quit.
     bool version = false;
     bool help = false;
+    bool edit = false; ///< Open the level editor instead of the game (native only).
 
     // The debug view and capture.
     bool debug = false;           ///< Start with the debug view on (F1 toggles it in the window).

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/autoplay.h"
+#include "app/editor_run.h"
 #include "app/game_watch.h"
 #include "app/movie.h"
 #include "app/touch_feed.h"
@@ -241,21 +242,8 @@ bool Run::Start() {
                             o.dpi > 0 ? o.dpi : s.window->Dpi());
     }
     engine::Random::Seed(o.seed);
-    std::string assetRoot = o.assetsDir;
-    if (assetRoot.empty()) {
-        std::string tried;
-        for (const auto& folder : AssetFolders()) {
-            std::error_code ec;
-            if (std::filesystem::is_directory(folder / "scenes", ec)) {
-                assetRoot = folder.string();
-                break;
-            }
-            tried += (tried.empty() ? "" : ", ") + folder.string();
-        }
-        if (assetRoot.empty())
-            return s.Fail("no asset folder found (looked in " + (tried.empty() ? "no folder" : tried) +
-                          "): name one with --assets DIR");
-    }
+    const std::string assetRoot = FindAssetRoot(o.assetsDir, error);
+    if (assetRoot.empty()) return s.Fail(error);
     engine::AssetStore::Get().SetRoot(assetRoot);
     // A missing icon costs the desktop its picture, nothing more.
     if (s.window && !s.window->SetIcon((std::filesystem::path(assetRoot) / "icon.png").string(), error))
@@ -480,6 +468,19 @@ int Run::Finish() {
     return s.status;
 }
 
+std::string FindAssetRoot(const std::string& given, std::string& error) {
+    if (!given.empty()) return given;
+    std::string tried;
+    for (const auto& folder : AssetFolders()) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(folder / "scenes", ec)) return folder.string();
+        tried += (tried.empty() ? "" : ", ") + folder.string();
+    }
+    error = "no asset folder found (looked in " + (tried.empty() ? "no folder" : tried) +
+            "): name one with --assets DIR";
+    return {};
+}
+
 int RunProgram(const Options& options) {
     Run run(options);
     if (run.Start())
@@ -501,6 +502,9 @@ bool ParseCommandLine(int argc, char** argv, Options& out) {
 int Main(int argc, char** argv) {
     Options options;
     if (!ParseCommandLine(argc, argv, options)) return 2;
+#ifndef __EMSCRIPTEN__
+    if (options.edit) return RunEditor(options);
+#endif
     return RunProgram(options);
 }
 

@@ -48,6 +48,10 @@ private:
     std::unique_ptr<State> s_;
 };
 
+/// The asset folder: `given` (--assets), else the first of the folders beside the program
+/// that holds scenes; empty with a one-line error when there is none.
+std::string FindAssetRoot(const std::string& given, std::string& error);
+
 /// Runs the game with these options; returns the process exit status.
 int RunProgram(const Options& options);
 

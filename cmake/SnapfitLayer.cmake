@@ -4,7 +4,7 @@
 function(snapfit_whole out)
   set(libs)
   foreach(lib ${ARGN})
-    if(lib MATCHES "^snapfit_(platform|core|game|app|testkit_[a-z]+)$")
+    if(lib MATCHES "^snapfit_(platform|core|game|editor|app|testkit_[a-z]+)$")
       list(APPEND libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
     else()
       list(APPEND libs ${lib})

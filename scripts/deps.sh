@@ -16,6 +16,8 @@ packages=(
   # Mesa draws for the windowless screenshot tests (SDL's offscreen driver).
   libegl-mesa0 libgl1-mesa-dri
   nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core
+  # The editor's widgets (native only).
+  libimgui-dev
   # snapfit_hands deflates the hand pictures with zlib.
   zlib1g-dev
   # The Debian package: its library dependencies (dpkg-shlibdeps).

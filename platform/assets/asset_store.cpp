@@ -29,6 +29,13 @@ void AssetStore::SetRoot(std::string root) {
 
 void AssetStore::Clear() { cache_.clear(); }
 
+std::string AssetStore::PathOf(const Object* object) const {
+    if (object == nullptr) return {};
+    for (const auto& [path, asset] : cache_)
+        if (asset.get() == object || ResolveAssetRoot(asset) == object) return path;
+    return {};
+}
+
 std::string AssetStore::CheckPath(const std::string& path, std::string& error) {
     if (path.empty()) {
         error = "empty asset path";

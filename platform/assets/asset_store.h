@@ -37,6 +37,9 @@ public:
     std::shared_ptr<Template> LoadSceneData(const std::string& path, std::string& error);
     /// Reads a JSON file under the asset folder.
     bool ReadJson(const std::string& path, Json& out, std::string& error) const;
+    /// The path of the loaded asset whose root (a template's root object, a data asset) is
+    /// `object`; empty when no loaded asset is.
+    std::string PathOf(const Object* object) const;
     /// Forgets every loaded asset (tests switch asset folders).
     void Clear();
 

@@ -231,6 +231,16 @@ void Renderer::OnDraw() {
     RenderStats::EndFrame();
 }
 
+void Renderer::DrawView(const Camera& camera) {
+    glViewport(0, 0, Screen::Width(), Screen::Height());
+    glDisable(GL_SCISSOR_TEST);
+    DrawCamera(camera);
+    overlay_->DrawGizmos(camera);
+    glViewport(0, 0, Screen::Width(), Screen::Height());
+    glDisable(GL_SCISSOR_TEST);
+    RenderStats::EndFrame();
+}
+
 void Renderer::Finish() { glFinish(); }
 
 void Renderer::DrawCamera(const Camera& camera) {

@@ -43,6 +43,10 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void OnDraw() override;
+    /// Draws one camera's view of the scene and the frame's gizmos, without the UI, into the
+    /// bound framebuffer of the current screen's size: an editor's scene view, whose camera
+    /// need not be enabled or in the scene's list of cameras.
+    void DrawView(const Camera& camera);
     /// Waits until the frame drawn is done. Where no display shows frames (SDL's offscreen
     /// driver), nothing else retires them, and the driver would keep every frame queued.
     void Finish();

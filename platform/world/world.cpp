@@ -240,6 +240,7 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent) {
     const std::vector<GameObject*> clones = CloneInert(original);
     GameObject* root = clones.front();
     root->GetTransform()->SetParent(parent, false);
+    if (instantiateObserver_) instantiateObserver_(original, *root);
     Activate(clones, false);
     return root;
 }
@@ -253,6 +254,7 @@ GameObject* World::Instantiate(const GameObject& original, const glm::vec3& posi
     if (parent) rt->SetParent(parent, false);
     rt->SetPosition(position);
     rt->SetRotation(rotation);
+    if (instantiateObserver_) instantiateObserver_(original, *root);
     // Creation hooks run in tree order, once the whole clone exists.
     Activate(clones, false);
     return root;

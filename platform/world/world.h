@@ -69,6 +69,11 @@ public:
     /// keeping that world pose.
     GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
                             Transform* parent = nullptr);
+    /// Called by every Instantiate with the original and its clone, before the clone's creation
+    /// hooks run (the editor learns which file a clone came from). An empty function removes it.
+    void SetInstantiateObserver(std::function<void(const GameObject& original, GameObject& clone)> observer) {
+        instantiateObserver_ = std::move(observer);
+    }
     /// Deferred to the end of the frame, or after a delay in seconds of game time. Only a
     /// game object or component of this world's scene: anything else (a template's object,
     /// an asset) is refused with an error, as it would be broken for every later use.
@@ -192,6 +197,7 @@ private:
     std::vector<Delayed> delayedDestroys_;
     std::vector<WorldSystem*> systems_;
     std::vector<std::unique_ptr<WorldSystem>> ownedSystems_;
+    std::function<void(const GameObject&, GameObject&)> instantiateObserver_;
     RoutineScheduler routines_;
     TweenRunner tweens_;
     std::string pendingScene_;

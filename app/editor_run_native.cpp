@@ -1,0 +1,159 @@
+#include "app/editor_run.h"
+
+#include "app/run.h"
+#include "app/touch_feed.h"
+#include "editor/editor.h"
+#include "game/flow/game_manager.h"
+#include "game/ui/hand_controller.h"
+
+#include "platform/app/frame_pacer.h"
+#include "platform/app/window.h"
+#include "platform/assets/asset_store.h"
+#include "platform/log/log.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/render/png.h"
+#include "platform/time/random.h"
+#include "platform/time/screen.h"
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+
+namespace snapfit {
+namespace {
+
+constexpr int EDITOR_WIDTH = 1280;
+constexpr int EDITOR_HEIGHT = 720;
+/// A replayed session runs this many frames past its last input, so what it asked settles.
+constexpr long long SETTLE_FRAMES = 30;
+
+int Fail(const std::string& message) {
+    std::cerr << "snapfit: " << message << "\n";
+    return 2;
+}
+
+/// The touch layer's events of the window, as the editor's pointer: finger 0 is the left
+/// button (screen pixels from the bottom-left, turned to the window's top-left).
+void AddTouch(engine::TouchPhase phase, int finger, glm::vec2 position, int height,
+              std::vector<editor::InputEvent>& out) {
+    if (finger != 0) return;
+    const glm::vec2 at{position.x, static_cast<float>(height) - position.y};
+    switch (phase) {
+    case engine::TouchPhase::Down:
+        out.push_back(editor::InputEvent::Move(at));
+        out.push_back(editor::InputEvent::Button(editor::MouseButton::Left, true, at));
+        break;
+    case engine::TouchPhase::Up:
+        out.push_back(editor::InputEvent::Move(at));
+        out.push_back(editor::InputEvent::Button(editor::MouseButton::Left, false, at));
+        break;
+    case engine::TouchPhase::Move:
+    case engine::TouchPhase::Hover:
+        out.push_back(editor::InputEvent::Move(at));
+        break;
+    }
+}
+
+} // namespace
+
+int RunEditor(const Options& o) {
+    std::string error;
+    std::map<long long, std::vector<TouchLine>> replay;
+    long long lastInput = -1;
+    if (!o.replayPath.empty()) {
+        TouchFileResult file = ReadTouchFile(o.replayPath);
+        if (!file.error.empty()) return Fail(file.error);
+        for (const TouchLine& t : file.touches) {
+            replay[t.frame].push_back(t);
+            lastInput = std::max(lastInput, t.frame);
+        }
+    }
+    if (!o.screenshotPath.empty()) {
+        std::FILE* probe = std::fopen(o.screenshotPath.c_str(), "a");
+        if (!probe) return Fail("cannot write the screenshot file '" + o.screenshotPath + "'");
+        std::fclose(probe);
+    }
+    const std::string assetRoot = FindAssetRoot(o.assetsDir, error);
+    if (assetRoot.empty()) return Fail(error);
+    engine::AssetStore::Get().SetRoot(assetRoot);
+    // The editor plays levels for their author: never the player's saved progress.
+    if (!engine::PlayerPrefs::Open(o.prefsPath, error)) return Fail(error);
+    engine::Random::Seed(o.seed);
+
+    const int width = o.width ? o.width : EDITOR_WIDTH, height = o.height ? o.height : EDITOR_HEIGHT;
+    std::unique_ptr<engine::Window> window;
+    if (!o.headless) {
+        window = std::make_unique<engine::Window>();
+        if (!window->Open("Snapfit editor", width, height, error)) {
+            engine::PlayerPrefs::Close();
+            return Fail(error + " (--headless runs without one)");
+        }
+    }
+    engine::Screen::Set(width, height,
+                        o.dpi > 0 ? o.dpi
+                        : window  ? window->Dpi()
+                                  : engine::Screen::DEFAULT_DPI);
+    // The capture frame is drawn in the scene view, as an author aid.
+    HandController::isFrame16x9 = true;
+    HandController::frameSize = {o.frameWidth, o.frameHeight};
+
+    editor::Editor::Settings settings;
+    settings.width = window ? window->DrawableWidth() : width;
+    settings.height = window ? window->DrawableHeight() : height;
+    settings.drawn = window != nullptr;
+    settings.fontFolders = {(std::filesystem::path(assetRoot) / "fonts").string()};
+#ifdef SNAPFIT_SYSTEM_FONTS
+    settings.fontFolders.emplace_back(SNAPFIT_SYSTEM_FONTS);
+#endif
+    const std::optional<int> level = o.level;
+    settings.afterLoad = [level](engine::World&) {
+        if (level && GameManager::Instance() && GameManager::Instance()->PlayerProfile)
+            GameManager::Instance()->PlayerProfile->GameLevel = *level;
+    };
+    int status = 0;
+    {
+        editor::Editor ed;
+        if (!ed.Open(settings, error)) {
+            engine::PlayerPrefs::Close();
+            return Fail(error);
+        }
+        std::optional<engine::FramePacer> pacer;
+        if (window && window->ShowsFrames()) pacer.emplace(1.0 / 60.0);
+        std::vector<engine::TouchEvent> live;
+        std::vector<editor::InputEvent> input;
+        for (long long frame = 0;; ++frame) {
+            if (o.frames && frame >= *o.frames) break;
+            if (!o.frames && !o.replayPath.empty() && frame > lastInput + SETTLE_FRAMES) break;
+            input.clear();
+            if (window) {
+                live.clear();
+                if (!window->PollEvents(live)) break;
+                if (window->Resized()) ed.Resize(window->DrawableWidth(), window->DrawableHeight());
+                if (o.replayPath.empty())
+                    for (const engine::TouchEvent& e : live)
+                        AddTouch(e.phase, e.finger, e.position, window->DrawableHeight(), input);
+            }
+            if (auto it = replay.find(frame); it != replay.end())
+                for (const TouchLine& t : it->second)
+                    AddTouch(t.phase, t.finger, {t.x, t.y}, settings.height, input);
+            ed.Frame(input);
+            if (ed.QuitAsked()) break;
+            if (window) {
+                ed.Draw();
+                window->Present();
+                if (pacer) pacer->Wait();
+            }
+        }
+        if (window && !o.screenshotPath.empty()) {
+            ed.Draw();
+            int w = 0, h = 0;
+            const std::vector<unsigned char> pixels = ed.ReadPixels(w, h);
+            if (!engine::WritePng(o.screenshotPath, w, h, pixels, error)) status = Fail(error);
+        }
+        if (ed.StatusIsError()) std::cerr << "snapfit: editor: " << ed.Status() << "\n";
+    }
+    engine::PlayerPrefs::Close();
+    return status;
+}
+
+} // namespace snapfit

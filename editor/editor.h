@@ -1,0 +1,176 @@
+#pragma once
+
+#include "editor/edit_history.h"
+#include "editor/editor_input.h"
+#include "editor/inspector.h"
+#include "editor/scene_view.h"
+#include "editor/sources.h"
+
+#include "platform/object/ref.h"
+#include "platform/world/world.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ImGuiContext;
+
+namespace engine {
+class Renderer;
+}
+
+namespace editor {
+
+class ImguiPass;
+
+/// The level author's editor: a world built from the game's scene and level, shown in a scene
+/// view with its own camera and gizmos, a hierarchy, an inspector, handles, undo and redo, and
+/// the game played in place. It knows the game only through the reflection and the scene.
+///
+/// A frame: the input goes to the widgets (and, while playing, the game view's touches to the
+/// touch layer), the widgets are laid out and acted on, the world steps if it plays, and the
+/// scene view's gizmos are gathered. Draw then renders it all with the window's GL context;
+/// without one (headless, for tests) the same frames run and nothing is drawn.
+class Editor : public InspectorHost, public ChangeSink {
+public:
+    struct Settings {
+        int width = 1280; ///< The window's size in pixels, which the widgets lay out in.
+        int height = 720;
+        bool drawn = false; ///< A GL context is current: Draw renders.
+        std::string scene = "scenes/main.json";
+        std::vector<std::string> fontFolders; ///< For the game's labels, as the game's renderer.
+        /// Called once the scene is loaded and before its first frame, on every (re)build: the
+        /// program sets up what the command line asks (the level to open).
+        std::function<void(engine::World&)> afterLoad;
+        /// Frames run after a (re)build before editing, so the level's models are made.
+        int settleFrames = 30;
+    };
+
+    enum class Mode { Edit, Play, Pause };
+
+    Editor();
+    ~Editor() override;
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    /// Builds the world; false with the scene loader's line.
+    [[nodiscard]] bool Open(const Settings& settings, std::string& error);
+    /// One frame of the editor, with the input that came since the last.
+    void Frame(const std::vector<InputEvent>& input);
+    /// Renders the frame (a GL context must be current).
+    void Draw();
+    /// The window's pixels as RGBA rows, top row first (after Draw).
+    std::vector<unsigned char> ReadPixels(int& width, int& height) const;
+    /// The window's size changed.
+    void Resize(int width, int height);
+    bool QuitAsked() const { return quit_; }
+
+    // What tests and the program ask.
+    engine::World& GetWorld() { return *world_; }
+    engine::GameObject* Selected() const { return selected_.Get(); }
+    void Select(engine::GameObject* object);
+    Mode GetMode() const { return mode_; }
+    const std::string& Status() const { return status_; }
+    bool StatusIsError() const { return statusError_; }
+    /// Files with edits not yet saved, sorted.
+    std::vector<std::string> EditedFiles() const;
+    SceneView& View() { return *view_; }
+    Tool CurrentTool() const { return tool_; }
+    const Sources& GetSources() const { return sources_; }
+    /// The rectangle of the scene (or game) view in the window: x, y from the top-left, w, h.
+    glm::vec4 ViewRect() const { return viewRect_; }
+    /// The hierarchy row of an object as last laid out (x, y, w, h), if it was shown.
+    std::optional<glm::vec4> HierarchyRow(const engine::GameObject& object) const;
+
+    bool Save(std::string& error);
+    bool Undo();
+    bool Redo();
+    void Play();
+    void Pause();
+    void Step();
+    void Stop();
+
+    // InspectorHost
+    void Commit(Edit edit) override;
+    const ObjectSource* SourceOf(const engine::GameObject& object) const override {
+        return sources_.Find(object);
+    }
+    std::optional<std::string> FileValue(const std::string& file, const std::string& pointer) const override;
+    std::vector<engine::GameObject*> SceneObjects() const override;
+    const std::vector<std::string>& AssetFiles() const override;
+    // ChangeSink
+    bool Apply(const std::string& file, const std::string& pointer, const std::optional<std::string>& value,
+               std::string& error) override;
+
+private:
+    struct HandleDrag;
+    bool Build(std::string& error);
+    void Teardown();
+    void OnInstantiate(const engine::GameObject& original, engine::GameObject& clone);
+    void FeedInput(const std::vector<InputEvent>& input);
+    void Shortcuts();
+    void MenuBar();
+    void HierarchyPanel(float top, float height);
+    void HierarchyNode(engine::GameObject& object);
+    void InspectorPanel(float top, float height);
+    void CentralView(float left, float top, float width, float height);
+    void StatusBar();
+    void SceneViewInput(glm::vec2 origin, bool hovered);
+    void GameViewInput(glm::vec2 origin, bool hovered);
+    void DrawHandles(glm::vec2 origin);
+    void GatherGizmos();
+    void FrameSelection();
+    void SetStatus(std::string text, bool error = false);
+
+    Settings settings_;
+    std::unique_ptr<engine::World> world_;
+    std::unique_ptr<SceneView> view_;
+    Sources sources_;
+    EditHistory history_{*this};
+    Inspector inspector_;
+    engine::Ref<engine::GameObject> selected_;
+    Mode mode_ = Mode::Edit;
+    bool stepOnce_ = false;
+    Tool tool_ = Tool::Move;
+    bool localHandles_ = true;
+    bool showGame_ = false; ///< The central view shows the game (while playing) instead of the scene.
+    bool quit_ = false;
+    std::string status_;
+    bool statusError_ = false;
+
+    /// The edits of each file since it was read or saved, in order: what Save writes.
+    struct Pending {
+        std::string pointer;
+        std::optional<std::string> value; ///< JSON text; nothing: the key is taken out.
+    };
+    std::map<std::string, std::vector<Pending>> pending_;
+    /// The file's value with its pending edits, as JSON text ("null" when it cannot be read).
+    std::string Edited(const std::string& file) const;
+    /// The files' values as first read (JSON text), for FileValue and the unedited check.
+    mutable std::map<std::string, std::string> original_;
+    mutable std::vector<std::string> assetFiles_;
+    mutable bool assetFilesRead_ = false;
+
+    // Input as the scene view and the game view read it.
+    glm::vec2 mouse_{0.0f}, lastMouse_{0.0f};
+    bool buttons_[3] = {false, false, false};
+    uint8_t mods_ = 0;
+    float wheel_ = 0;
+    std::vector<std::string> keysPressed_;
+    bool gameFingerDown_ = false;
+
+    std::unique_ptr<HandleDrag> drag_;
+    glm::vec4 viewRect_{0.0f};
+    std::map<const engine::GameObject*, glm::vec4> rows_;
+
+    ImGuiContext* imgui_ = nullptr;
+    std::unique_ptr<ImguiPass> pass_;
+    std::unique_ptr<engine::Renderer> renderer_;
+    struct Target;
+    std::unique_ptr<Target> target_;
+};
+
+} // namespace editor

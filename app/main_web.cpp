@@ -1,6 +1,7 @@
-// The browser's entry. The page (web/index.html) passes its URL query as the command line
-// (`?level=0&autoplay=1` is `--level 0 --autoplay 1`). A page must not block, so the run is
-// stepped from the browser's frame callback instead of a loop, and main returns at once.
+// The browser's entry. The page (web/index.html) passes its URL query as the one argument, and
+// the option table reads it (`?level=0&autoplay=1` is `--level 0 --autoplay 1`). A page must not
+// block, so the run is stepped from the browser's frame callback instead of a loop, and main
+// returns at once.
 #include "app/run.h"
 #include "platform/audio/audio.h"
 #include "platform/time/time.h"
@@ -74,7 +75,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double snapfit_audio_sounding() {
 
 int main(int argc, char** argv) {
     snapfit::Options options;
-    if (!snapfit::ParseCommandLine(argc, argv, options)) {
+    if (!snapfit::TakeOptions(snapfit::ParseQuery(argc > 1 ? argv[1] : ""), options)) {
         Report(2);
         return 2;
     }

@@ -42,8 +42,6 @@ extern "C" void OnQuitSignal(int) { quitRequested = true; }
 /// Each ends the run in order, saving: an interrupt, a kill asked for, a closed terminal.
 constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
-constexpr int DEFAULT_WINDOW_WIDTH = 450;
-constexpr int DEFAULT_WINDOW_HEIGHT = 800;
 constexpr const char* MAIN_SCENE = "scenes/main.json";
 /// A replay, and the autoplay once it is done, run this many frames past their last touch, so
 /// a recorded session and its replay end on the same frame.
@@ -89,10 +87,10 @@ void ApplyRecordHeader(const RecordHeader& h, const std::string& path, Options& 
         o.level = h.level;
     else if (*o.level != h.level)
         note("level " + std::to_string(h.level) + ", --level " + std::to_string(*o.level));
-    if (!o.seedGiven)
+    if (!o.seed)
         o.seed = h.seed;
-    else if (o.seed != h.seed)
-        note("seed " + std::to_string(h.seed) + ", --seed " + std::to_string(o.seed));
+    else if (*o.seed != h.seed)
+        note("seed " + std::to_string(h.seed) + ", --seed " + std::to_string(*o.seed));
     if (!differs.empty())
         engine::Log::Warning("replay file '" + path + "' was recorded otherwise (" + differs +
                              "): it may not play the same");
@@ -130,6 +128,7 @@ struct Run::State {
     bool paced = false;
     std::vector<engine::TouchEvent> live;
     long long frame = 0;
+    std::optional<HandController::Settings> handBefore; ///< put back by Finish
 
     /// (Re)makes the renderer in the window's current GL context, in place of any old one.
     void MakeRenderer() {
@@ -170,6 +169,208 @@ struct Run::State {
         return false;
     }
 
+    /// --help and --version print their text and end the run before it starts: true then.
+    bool PrintText() const {
+        if (o.help) {
+            std::cout << HelpText();
+            return true;
+        }
+        if (o.version) {
+            std::cout << "snapfit " << SNAPFIT_VERSION << "\n";
+            return true;
+        }
+        return false;
+    }
+
+    /// Queues a replay's touches and sets the run up as its recording was made.
+    bool ReadReplay() {
+        if (o.replayPath.empty()) return true;
+        TouchFileResult replay = ReadTouchFile(o.replayPath);
+        if (!replay.error.empty()) return Fail(replay.error);
+        for (const TouchLine& t : replay.touches) feed.Queue(t);
+        if (replay.header) ApplyRecordHeader(*replay.header, o.replayPath, o);
+        return true;
+    }
+
+    /// Opens every output file the command line names (and the log file).
+    bool OpenOutputs() {
+        // Each must be creatable before any is truncated.
+        for (const auto& [path, what] :
+             {std::pair{o.tracePath, "trace"}, std::pair{o.recordPath, "record"},
+              std::pair{o.screenshotPath, "screenshot"}, std::pair{o.wavPath, "WAV"}}) {
+            if (path.empty()) continue;
+            std::FILE* probe = std::fopen(path.c_str(), "a");
+            if (!probe) return Fail(std::string("cannot write the ") + what + " file '" + path + "'");
+            std::fclose(probe);
+        }
+        std::string error;
+        if ((!o.tracePath.empty() && !trace.Open(o.tracePath, error)) ||
+            (!o.recordPath.empty() && !feed.OpenRecord(o.recordPath, error)) ||
+            (!o.wavPath.empty() && !wav.Open(o.wavPath, error)))
+            return Fail(error);
+        if (!o.moviePath.empty()) {
+            movie = std::make_unique<MovieWriter>();
+            if (!movie->Open(o.moviePath, error)) return Fail(error);
+        }
+        if (!o.logFile.empty() && !engine::Log::OpenFile(o.logFile))
+            return Fail("cannot open the log file '" + o.logFile + "'");
+        return true;
+    }
+
+    /// The screen the game lays itself out on: headless a size in numbers, else the window's.
+    bool OpenScreen() {
+        if (o.headless) {
+            engine::Screen::Set(o.width ? o.width : engine::Screen::DEFAULT_WIDTH,
+                                o.height ? o.height : engine::Screen::DEFAULT_HEIGHT,
+                                o.dpi > 0 ? o.dpi : engine::Screen::DEFAULT_DPI);
+            return true;
+        }
+        window = std::make_unique<engine::Window>();
+        std::string error;
+        if (!window->Open("Snapfit", o.width ? o.width : Options::DEFAULT_WINDOW_WIDTH,
+                          o.height ? o.height : Options::DEFAULT_WINDOW_HEIGHT, error))
+            return Fail(error.find("--headless") == std::string::npos
+                            ? error + " (--headless runs without one)"
+                            : error);
+        if (o.fullscreen) window->SetFullscreen(true);
+        engine::Screen::Set(window->DrawableWidth(), window->DrawableHeight(),
+                            o.dpi > 0 ? o.dpi : window->Dpi());
+        return true;
+    }
+
+    /// The asset folder: the one named, else the first of AssetFolders that holds scenes.
+    bool FindAssets() {
+        std::string assetRoot = o.assetsDir;
+        if (assetRoot.empty()) {
+            std::string tried;
+            for (const auto& folder : AssetFolders()) {
+                std::error_code ec;
+                if (std::filesystem::is_directory(folder / "scenes", ec)) {
+                    assetRoot = folder.string();
+                    break;
+                }
+                tried += (tried.empty() ? "" : ", ") + folder.string();
+            }
+            if (assetRoot.empty())
+                return Fail("no asset folder found (looked in " + (tried.empty() ? "no folder" : tried) +
+                            "): name one with --assets DIR");
+        }
+        engine::AssetStore::Get().SetRoot(assetRoot);
+        // A missing icon costs the desktop its picture, nothing more.
+        std::string error;
+        if (window && !window->SetIcon((std::filesystem::path(assetRoot) / "icon.png").string(), error))
+            engine::Log::Warning(error);
+        return true;
+    }
+
+    /// Opens the preference store, held for the whole run: a second instance on the same file
+    /// would write over this one's progress.
+    bool OpenPrefs() {
+        // An automated run plays levels no player played: unless a store is named, it keeps its
+        // values in memory and never moves a player's saved level.
+        const bool automated = o.autoplay || !o.replayPath.empty();
+        std::string error;
+        if (!engine::PlayerPrefs::Open(!o.prefsPath.empty() ? o.prefsPath
+                                       : automated          ? std::string()
+                                                            : engine::PlayerPrefs::DefaultPath(),
+                                       error))
+            return Fail(error);
+        return true;
+    }
+
+    /// From here on Finish has something to undo.
+    void CatchQuitSignals() {
+        quitRequested = false;
+        for (int signal : QUIT_SIGNALS) std::signal(signal, OnQuitSignal);
+        signalsSet = true;
+    }
+
+    /// The hand overlay's process-wide settings, read as it starts; Finish puts back the ones
+    /// this run found, so runs in one process do not leak into each other.
+    void SetHandOverlay() {
+        handBefore = HandController::CurrentSettings();
+        HandController::ApplySettings({.isShowHand = o.hand,
+                                       .isHandShadow = o.handShadow,
+                                       .isHandFollowMouse = o.handFollowMouse,
+                                       .handOffset = {o.handOffsetX, o.handOffsetY},
+                                       .handRotation = o.handRotation,
+                                       .isFrame16x9 = o.frame16x9,
+                                       .frameSize = {o.frameWidth, o.frameHeight},
+                                       .handType = o.handType});
+    }
+
+    /// The sound of this run starts at its game time 0, on its own voices. A machine with no
+    /// sound device plays silently; a headless run opens none.
+    void StartAudio() {
+        engine::Audio& audio = engine::Audio::Get();
+        audio.SetMuted(o.mute);
+        if (wav.IsOpen()) audio.AddSink(&wav);
+        if (!window) return;
+        device = std::make_unique<engine::AudioDevice>();
+        std::string why;
+        if (device->Open(why)) {
+            audio.AddSink(device.get());
+        } else {
+            engine::Log::Warning(why + ": the game plays silently");
+            device.reset();
+        }
+        window->SetKeyListener([](char key) {
+            if (key == 'm') engine::Audio::Get().ToggleMute();
+        });
+    }
+
+    /// The world with the main scene, from the run's seed, at the level asked for.
+    bool SetUpWorld() {
+        engine::Random::Seed(o.seed.value_or(Options::DEFAULT_SEED));
+        world = std::make_unique<engine::World>();
+        engine::Audio::Get().Reset(engine::Time::Now()); // the new world's clock
+        if (!world->LoadScene(MAIN_SCENE)) return Fail(world->LastLoadError());
+        if (o.level && (!GameManager::Instance() || !GameManager::Instance()->PlayerProfile))
+            return Fail(std::string("option --level needs a scene with a game manager, and ") + MAIN_SCENE +
+                        " has none");
+        // The profile is loaded as the scene wakes; the first level is built frames later.
+        // It is this run's start, not a change the player made: saved at the first change, pause
+        // or quit like any other (the option's range is the profile's).
+        if (o.level) GameManager::Instance()->PlayerProfile->GameLevel = *o.level;
+        if (o.debug) engine::DebugView::Of(*world).SetOn(true);
+        return true;
+    }
+
+    /// What follows the game: the record's header, the trace, the autoplay.
+    void StartWatching() {
+        if (!o.recordPath.empty()) {
+            const GameManager* gm = GameManager::Instance();
+            feed.WriteHeader({SNAPFIT_VERSION, engine::Screen::Width(), engine::Screen::Height(),
+                              engine::Screen::Dpi(),
+                              gm && gm->PlayerProfile ? gm->PlayerProfile->GameLevel : o.level.value_or(0),
+                              o.seed.value_or(Options::DEFAULT_SEED)});
+        }
+        // Only a trace or the autoplay needs the watch: a plain run's frame does no more.
+        if (!o.tracePath.empty() || o.autoplay) watch = std::make_unique<GameWatch>(*world);
+        if (!o.tracePath.empty()) watch->AddListener(&trace);
+        if (o.autoplay) autoplay = std::make_unique<Autoplay>(*o.autoplay, *watch, feed);
+        scripted = autoplay || !o.replayPath.empty();
+    }
+
+    /// The renderer in the window, and how the frames are paced.
+    void StartDrawing() {
+        if (window) {
+            const std::filesystem::path assets = engine::AssetStore::Get().Root();
+            fontFolders = {(assets / "fonts").string()};
+#ifdef SNAPFIT_SYSTEM_FONTS
+            fontFolders.emplace_back(SNAPFIT_SYSTEM_FONTS);
+#endif
+            MakeRenderer();
+            // Going to the background saves the game as a pause does; it comes between frames.
+            window->SetPauseListener([w = world.get()](bool paused) { w->Pause(paused); });
+        }
+        // A movie takes every frame as it comes: its time is the frames', not the clock's.
+        paced = window && window->ShowsFrames() && !movie;
+#ifndef __EMSCRIPTEN__
+        pacer.emplace(FRAME_TIME);
+#endif
+    }
+
     /// Fails the start with a one-line message.
     bool Fail(const std::string& message) {
         std::cerr << "snapfit: " << message << "\n";
@@ -189,166 +390,16 @@ void Run::RequestQuit() { quitRequested = true; }
 
 bool Run::Start() {
     State& s = *s_;
-    const Options& o = s.o;
-    if (o.help) {
-        std::cout << HelpText();
-        return false;
-    }
-    if (o.version) {
-        std::cout << "snapfit " << SNAPFIT_VERSION << "\n";
-        return false;
-    }
+    if (s.PrintText()) return false;
     // Inputs are read and outputs created before anything runs, so a bad file changes nothing.
-    std::string error;
-    if (!o.replayPath.empty()) {
-        TouchFileResult replay = ReadTouchFile(o.replayPath);
-        if (!replay.error.empty()) return s.Fail(replay.error);
-        for (const TouchLine& t : replay.touches) s.feed.Queue(t);
-        if (replay.header) ApplyRecordHeader(*replay.header, o.replayPath, s.o);
-    }
-    // Both outputs must be creatable before either is truncated.
-    for (const auto& [path, what] :
-         {std::pair{o.tracePath, "trace"}, std::pair{o.recordPath, "record"},
-          std::pair{o.screenshotPath, "screenshot"}, std::pair{o.wavPath, "WAV"}}) {
-        if (path.empty()) continue;
-        std::FILE* probe = std::fopen(path.c_str(), "a");
-        if (!probe) return s.Fail(std::string("cannot write the ") + what + " file '" + path + "'");
-        std::fclose(probe);
-    }
-    if ((!o.tracePath.empty() && !s.trace.Open(o.tracePath, error)) ||
-        (!o.recordPath.empty() && !s.feed.OpenRecord(o.recordPath, error)) ||
-        (!o.wavPath.empty() && !s.wav.Open(o.wavPath, error)))
-        return s.Fail(error);
-    if (!o.moviePath.empty()) {
-        s.movie = std::make_unique<MovieWriter>();
-        if (!s.movie->Open(o.moviePath, error)) return s.Fail(error);
-    }
-    if (!o.logFile.empty() && !engine::Log::OpenFile(o.logFile))
-        return s.Fail("cannot open the log file '" + o.logFile + "'");
-    if (o.headless) {
-        engine::Screen::Set(o.width ? o.width : engine::Screen::DEFAULT_WIDTH,
-                            o.height ? o.height : engine::Screen::DEFAULT_HEIGHT,
-                            o.dpi > 0 ? o.dpi : engine::Screen::DEFAULT_DPI);
-    } else {
-        s.window = std::make_unique<engine::Window>();
-        if (!s.window->Open("Snapfit", o.width ? o.width : DEFAULT_WINDOW_WIDTH,
-                            o.height ? o.height : DEFAULT_WINDOW_HEIGHT, error))
-            return s.Fail(error.find("--headless") == std::string::npos
-                              ? error + " (--headless runs without one)"
-                              : error);
-        if (o.fullscreen) s.window->SetFullscreen(true);
-        engine::Screen::Set(s.window->DrawableWidth(), s.window->DrawableHeight(),
-                            o.dpi > 0 ? o.dpi : s.window->Dpi());
-    }
-    engine::Random::Seed(o.seed);
-    std::string assetRoot = o.assetsDir;
-    if (assetRoot.empty()) {
-        std::string tried;
-        for (const auto& folder : AssetFolders()) {
-            std::error_code ec;
-            if (std::filesystem::is_directory(folder / "scenes", ec)) {
-                assetRoot = folder.string();
-                break;
-            }
-            tried += (tried.empty() ? "" : ", ") + folder.string();
-        }
-        if (assetRoot.empty())
-            return s.Fail("no asset folder found (looked in " + (tried.empty() ? "no folder" : tried) +
-                          "): name one with --assets DIR");
-    }
-    engine::AssetStore::Get().SetRoot(assetRoot);
-    // A missing icon costs the desktop its picture, nothing more.
-    if (s.window && !s.window->SetIcon((std::filesystem::path(assetRoot) / "icon.png").string(), error))
-        engine::Log::Warning(error);
-    // An automated run plays levels no player played: unless a store is named, it keeps its
-    // values in memory and never moves a player's saved level.
-    const bool automated = o.autoplay || !o.replayPath.empty();
-    // Held for the whole run: a second instance on the same file would write over this
-    // one's progress.
-    if (!engine::PlayerPrefs::Open(!o.prefsPath.empty() ? o.prefsPath
-                                   : automated          ? std::string()
-                                                        : engine::PlayerPrefs::DefaultPath(),
-                                   error))
-        return s.Fail(error);
-
-    quitRequested = false;
-    for (int signal : QUIT_SIGNALS) std::signal(signal, OnQuitSignal);
-    s.signalsSet = true;
-
-    // The hand overlay's process-wide settings, read as it starts: each run sets them all.
-    HandController::isShowHand = o.hand;
-    HandController::isHandFollowMouse = o.handFollowMouse;
-    HandController::isHandShadow = o.handShadow;
-    HandController::handOffset = {o.handOffsetX, o.handOffsetY};
-    HandController::handRotation = o.handRotation;
-    HandController::isFrame16x9 = o.frame16x9;
-    HandController::frameSize = {o.frameWidth, o.frameHeight};
-    HandController::SetHandTypeIndex(o.handType);
-
-    // The sound of this run starts at its game time 0, on its own voices. A machine with no
-    // sound device plays silently; a headless run opens none.
-    engine::Audio& audio = engine::Audio::Get();
-    audio.SetMuted(o.mute);
-    if (s.wav.IsOpen()) audio.AddSink(&s.wav);
-    if (s.window) {
-        s.device = std::make_unique<engine::AudioDevice>();
-        std::string why;
-        if (s.device->Open(why)) {
-            audio.AddSink(s.device.get());
-        } else {
-            engine::Log::Warning(why + ": the game plays silently");
-            s.device.reset();
-        }
-        s.window->SetKeyListener([](char key) {
-            if (key == 'm') engine::Audio::Get().ToggleMute();
-        });
-    }
-
-    s.world = std::make_unique<engine::World>();
-    engine::World& world = *s.world;
-    audio.Reset(engine::Time::Now()); // the new world's clock
-    if (!world.LoadScene(MAIN_SCENE)) {
-        std::cerr << "snapfit: " << world.LastLoadError() << "\n";
-        s.status = 2;
+    if (!s.ReadReplay() || !s.OpenOutputs() || !s.OpenScreen() || !s.FindAssets() || !s.OpenPrefs())
         return false;
-    }
-    if (o.level && (!GameManager::Instance() || !GameManager::Instance()->PlayerProfile)) {
-        std::cerr << "snapfit: option --level needs a scene with a game manager, and " << MAIN_SCENE
-                  << " has none\n";
-        s.status = 2;
-        return false;
-    }
-    // The profile is loaded as the scene wakes; the first level is built frames later.
-    // It is this run's start, not a change the player made: saved at the first change, pause
-    // or quit like any other (the option's range is the profile's).
-    if (o.level) GameManager::Instance()->PlayerProfile->GameLevel = *o.level;
-    if (!o.recordPath.empty()) {
-        const GameManager* gm = GameManager::Instance();
-        s.feed.WriteHeader(
-            {SNAPFIT_VERSION, engine::Screen::Width(), engine::Screen::Height(), engine::Screen::Dpi(),
-             gm && gm->PlayerProfile ? gm->PlayerProfile->GameLevel : o.level.value_or(0), o.seed});
-    }
-    if (o.debug) engine::DebugView::Of(world).SetOn(true);
-    // Only a trace or the autoplay needs the watch: a plain run's frame does no more.
-    if (!o.tracePath.empty() || o.autoplay) s.watch = std::make_unique<GameWatch>(world);
-    if (!o.tracePath.empty()) s.watch->AddListener(&s.trace);
-    if (o.autoplay) s.autoplay = std::make_unique<Autoplay>(*o.autoplay, *s.watch, s.feed);
-    s.scripted = s.autoplay || !o.replayPath.empty();
-    if (s.window) {
-        const std::filesystem::path assets = engine::AssetStore::Get().Root();
-        s.fontFolders = {(assets / "fonts").string()};
-#ifdef SNAPFIT_SYSTEM_FONTS
-        s.fontFolders.emplace_back(SNAPFIT_SYSTEM_FONTS);
-#endif
-        s.MakeRenderer();
-        // Going to the background saves the game as a pause does; it comes between frames.
-        s.window->SetPauseListener([&world](bool paused) { world.Pause(paused); });
-    }
-    // A movie takes every frame as it comes: its time is the frames', not the clock's.
-    s.paced = s.window && s.window->ShowsFrames() && !s.movie;
-#ifndef __EMSCRIPTEN__
-    s.pacer.emplace(FRAME_TIME);
-#endif
+    s.CatchQuitSignals();
+    s.SetHandOverlay();
+    s.StartAudio();
+    if (!s.SetUpWorld()) return false;
+    s.StartWatching();
+    s.StartDrawing();
     s.running = true;
     return true;
 }
@@ -457,6 +508,8 @@ int Run::Finish() {
         s.running = false;
     }
     s.world.reset();
+    if (s.handBefore) HandController::ApplySettings(*s.handBefore);
+    s.handBefore.reset();
     engine::Audio::Get().RemoveSink(&s.wav);
     if (s.device) engine::Audio::Get().RemoveSink(s.device.get());
     s.device.reset();
@@ -487,15 +540,17 @@ int RunProgram(const Options& options) {
     return run.Finish();
 }
 
-bool ParseCommandLine(int argc, char** argv, Options& out) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    ParseResult parsed = ParseOptions(args);
+bool TakeOptions(const ParseResult& parsed, Options& out) {
     if (!parsed.error.empty()) {
         std::cerr << "snapfit: " << parsed.error << "\n";
         return false;
     }
     out = parsed.options;
     return true;
+}
+
+bool ParseCommandLine(int argc, char** argv, Options& out) {
+    return TakeOptions(ParseOptions(std::vector<std::string>(argv + 1, argv + argc)), out);
 }
 
 int Main(int argc, char** argv) {

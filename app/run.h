@@ -51,8 +51,11 @@ private:
 /// Runs the game with these options; returns the process exit status.
 int RunProgram(const Options& options);
 
-/// Parses argv (after the program name); false after reporting a bad command line on
-/// standard error (the exit status is then 2).
+/// Takes the options of a good parse; false after reporting a bad one on standard error (the
+/// exit status is then 2).
+bool TakeOptions(const ParseResult& parsed, Options& out);
+
+/// Parses argv (after the program name) as TakeOptions does.
 bool ParseCommandLine(int argc, char** argv, Options& out);
 
 /// The native program's entry: parses the command line, reports a bad one, runs.

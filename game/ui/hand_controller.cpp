@@ -26,6 +26,28 @@ void HandController::Start() {
     SetHandType(indexFromZero_ ? handTypeIndex_ + 1 : handTypeIndex_);
 }
 
+HandController::Settings HandController::CurrentSettings() {
+    return {.isShowHand = isShowHand,
+            .isHandShadow = isHandShadow,
+            .isHandFollowMouse = isHandFollowMouse,
+            .handOffset = handOffset,
+            .handRotation = handRotation,
+            .isFrame16x9 = isFrame16x9,
+            .frameSize = frameSize,
+            .handType = indexFromZero_ ? handTypeIndex_ + 1 : handTypeIndex_};
+}
+
+void HandController::ApplySettings(const Settings& settings) {
+    isShowHand = settings.isShowHand;
+    isHandShadow = settings.isHandShadow;
+    isHandFollowMouse = settings.isHandFollowMouse;
+    handOffset = settings.handOffset;
+    handRotation = settings.handRotation;
+    isFrame16x9 = settings.isFrame16x9;
+    frameSize = settings.frameSize;
+    SetHandTypeIndex(settings.handType);
+}
+
 void HandController::OnDestroy() {
     // The touch layer may already be gone with its world.
     if (engine::Touch* touch = engine::Touch::Find(*GetGameObject()->GetWorld())) {

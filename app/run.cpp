@@ -106,8 +106,9 @@ struct Run::State {
     int status = 0;
     // What has been set up, so Finish undoes exactly that.
     bool signalsSet = false;
-    bool running = false; // the scene is loaded and frames may run
-    bool ended = false;   // the last frame has run
+    bool running = false;                               // the scene is loaded and frames may run
+    bool ended = false;                                 // the last frame has run
+    std::optional<HandController::Settings> handBefore; // the overlay's settings this run replaced
 
     // Declared in the order they are made: they go in reverse.
     TouchFeed feed;
@@ -128,7 +129,6 @@ struct Run::State {
     bool paced = false;
     std::vector<engine::TouchEvent> live;
     long long frame = 0;
-    std::optional<HandController::Settings> handBefore; ///< put back by Finish
 
     /// (Re)makes the renderer in the window's current GL context, in place of any old one.
     void MakeRenderer() {

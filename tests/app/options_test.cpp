@@ -6,7 +6,6 @@
 #include <sstream>
 
 using snapfit::Host;
-using snapfit::OptionKind;
 using snapfit::OptionTable;
 using snapfit::ParseOptions;
 using snapfit::ParseQuery;
@@ -283,7 +282,6 @@ TEST(OptionDocs, TheHelpListsEveryOptionInTheLayoutTheManualPageReads) {
     }
 }
 
-// The browser's help gives the browser's defaults and says which options it lacks.
 /// The help as one line, so that a search does not depend on where its lines break.
 std::string Unwrapped(const std::string& text) {
     std::string out;
@@ -295,6 +293,7 @@ std::string Unwrapped(const std::string& text) {
     return out;
 }
 
+// The browser's help gives the browser's defaults and says which options it lacks.
 TEST(OptionDocs, EachHostsHelpGivesItsOwnDefaults) {
     const std::string native = Unwrapped(snapfit::HelpText(Host::Native));
     const std::string browser = Unwrapped(snapfit::HelpText(Host::Browser));

@@ -200,7 +200,9 @@ struct Run::State {
               std::pair{o.screenshotPath, "screenshot"}, std::pair{o.wavPath, "WAV"}}) {
             if (path.empty()) continue;
             std::FILE* probe = std::fopen(path.c_str(), "a");
-            if (!probe) return Fail(std::string("cannot write the ") + what + " file '" + path + "'");
+            if (!probe)
+                return Fail(std::string("cannot write the ") + what + " file '" +
+                            engine::PrintableText(path) + "'");
             std::fclose(probe);
         }
         std::string error;
@@ -213,7 +215,7 @@ struct Run::State {
             if (!movie->Open(o.moviePath, error)) return Fail(error);
         }
         if (!o.logFile.empty() && !engine::Log::OpenFile(o.logFile))
-            return Fail("cannot open the log file '" + o.logFile + "'");
+            return Fail("cannot open the log file '" + engine::PrintableText(o.logFile) + "'");
         return true;
     }
 

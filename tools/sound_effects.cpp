@@ -565,7 +565,7 @@ int main(int argc, char** argv) {
         // A sound too peaky or too low for its loudness is written all the same, and said so:
         // it needs its shape changed, not more gain.
         if (shortBy > 1)
-            std::cerr << "snapfit_sounds: warning: " << s.name << " is " << std::lround(shortBy * 10) / 10.0
+            std::cerr << "snapfit_sounds: warning: " << s.name << " is " << std::round(shortBy * 10) / 10
                       << " dB under its loudness, held by a ceiling\n";
         const std::string path = dir + "/" + s.name + (mode == "--wav" ? ".wav" : ".ogg");
         if (!(mode == "--wav" ? WriteWav(path, pcm) : WriteOgg(path, pcm, serial++))) {

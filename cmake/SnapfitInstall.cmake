@@ -38,6 +38,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 # project's, so the two must name the same release.
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^snapfit \\(([^)]+)\\) ")
+  string(REPLACE "\\;" ";" changelog_top "${changelog_top}")
   message(FATAL_ERROR "packaging/changelog: the first line is not 'snapfit (VERSION) ...': '${changelog_top}'")
 elseif(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "packaging/changelog: the latest entry is for ${CMAKE_MATCH_1}, the project is "

@@ -63,7 +63,8 @@ std::vector<OptionSpec> MakeTable() {
          .browserDefault = "snapfit.prefs"},
         {.name = "--assets", .placeholder = "DIR", .kind = K::Path, .field = &Options::assetsDir,
          .help = "asset folder",
-         .defaultText = "the one beside the program, else the installed share/snapfit/assets",
+         .defaultText = "the one beside the program, else the installed share/snapfit/assets, or "
+                        "share/games/snapfit/assets as the Debian package lays it out",
          .browserHelp = "asset folder, in the page's files", .browserDefault = "/assets"},
         {.name = "--size", .placeholder = "WxH", .kind = K::Size,
          .field = FieldPair<int>{&Options::width, &Options::height},

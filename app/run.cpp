@@ -49,8 +49,9 @@ constexpr long long SETTLE_FRAMES = 60;
 
 /// Where the assets are looked for without --assets, in order: beside the program (a build
 /// tree links its checkout's there; a portable copy keeps them so), then the installed layout's
-/// (<prefix>/bin/snapfit with <prefix>/share/snapfit/assets). Never a path fixed at build time,
-/// so a moved checkout or an installed copy finds its own.
+/// (<prefix>/bin/snapfit with <prefix>/share/snapfit/assets), then a game's as Debian lays it
+/// out (<prefix>/games/snapfit with <prefix>/share/games/snapfit/assets). Never a path fixed at
+/// build time, so a moved checkout or an installed copy finds its own.
 std::vector<std::filesystem::path> AssetFolders() {
 #ifdef __EMSCRIPTEN__
     return {SNAPFIT_DEFAULT_ASSETS}; // the page's file system
@@ -59,7 +60,8 @@ std::vector<std::filesystem::path> AssetFolders() {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
     const auto bin = exe.parent_path();
-    return {bin / "assets", bin.parent_path() / "share" / "snapfit" / "assets"};
+    const auto share = bin.parent_path() / "share";
+    return {bin / "assets", share / "snapfit" / "assets", share / "games" / "snapfit" / "assets"};
 #endif
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/assets/texture_2d.h"
 #include "platform/object/ref.h"
+#include "platform/ui/graphic.h"
 
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -38,12 +39,14 @@ private:
         uint64_t version = 0;
     };
     unsigned TextureOf(Texture2D& texture);
-    void Draw(const std::vector<float>& vertices, unsigned texture, int mode);
+    /// Draws the batch with this texture and shading mode (as lines, or triangles), and empties it.
+    void Draw(unsigned texture, int mode, bool lines = false);
 
     std::unique_ptr<Gl> gl_;
     std::map<const Texture2D*, Texture> textures_;
-    std::vector<float> vertices_;
+    // Reused every frame.
     std::vector<glm::vec3> segments_;
+    UiMesh labelMesh_;
 };
 
 } // namespace engine

@@ -111,9 +111,9 @@ void OverlayPass::DrawGizmos(const Camera& camera) {
     Draw(g.white, MODE_TEXTURE, true);
 }
 
-void OverlayPass::DrawGui(const Font& font, unsigned fontTexture) {
-    const auto& quads = Gui::Quads();
-    const auto& labels = Gui::Labels();
+void OverlayPass::DrawGui(const GuiContext& gui, const Font& font, unsigned fontTexture) {
+    const auto& quads = gui.Quads();
+    const auto& labels = gui.Labels();
     if (quads.empty() && labels.empty()) return;
     Gl& g = *gl_;
     const auto width = static_cast<float>(Screen::Width()), height = static_cast<float>(Screen::Height());
@@ -124,8 +124,8 @@ void OverlayPass::DrawGui(const Font& font, unsigned fontTexture) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(g.program);
     // GUI pixels: origin at the top-left, y down.
-    const glm::mat4 gui = glm::ortho(0.0f, width, height, 0.0f);
-    glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(gui));
+    const glm::mat4 pixels = glm::ortho(0.0f, width, height, 0.0f);
+    glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(pixels));
     // Textures gone since the last frame take their GL copies with them.
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.texture) {

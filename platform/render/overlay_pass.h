@@ -14,6 +14,7 @@ namespace engine {
 
 class Camera;
 class Font;
+class GuiContext;
 
 /// The renderer's drawing of the debug layers: the frame's gizmos in a camera's view after the
 /// scene, and the immediate-mode GUI over everything after the UI. It draws nothing when both
@@ -28,8 +29,8 @@ public:
 
     /// Gizmos::Shapes() as lines, depth-tested against the camera's scene.
     void DrawGizmos(const Camera& camera);
-    /// Gui::Quads() and Gui::Labels(), in that order; labels need `font` and its atlas texture.
-    void DrawGui(const Font& font, unsigned fontTexture);
+    /// The GUI's quads and labels, in that order; labels need `font` and its atlas texture.
+    void DrawGui(const GuiContext& gui, const Font& font, unsigned fontTexture);
 
 private:
     struct Gl;

@@ -17,6 +17,7 @@
 #include "platform/time/screen.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/gui.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -219,7 +220,9 @@ void Renderer::OnDraw() {
     glDisable(GL_SCISSOR_TEST);
     DrawUi();
     DrawOverUi();
-    overlay_->DrawGui(regular_, gpu_->fontRegular);
+    // A world that never drew through its GUI has none.
+    if (const GuiContext* gui = world_.GetSystem<GuiContext>())
+        overlay_->DrawGui(*gui, regular_, gpu_->fontRegular);
     RenderStats::EndFrame();
 }
 

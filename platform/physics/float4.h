@@ -30,18 +30,19 @@ namespace engine::physics {
 
 /// Four lanes of plain floats.
 struct Float4Plain {
-    /// Four lanes of a comparison's outcome.
+    /// Four lanes of a comparison's outcome, each all ones or all zeros as in a vector
+    /// register, so that the compiler combines them without a jump.
     struct Mask {
-        bool lane[4];
-        static Mask All() { return {{true, true, true, true}}; }
+        std::uint32_t lane[4];
+        static Mask All() { return {{~0u, ~0u, ~0u, ~0u}}; }
         friend Mask operator&(Mask a, Mask b) {
-            return {{a.lane[0] && b.lane[0], a.lane[1] && b.lane[1], a.lane[2] && b.lane[2],
-                     a.lane[3] && b.lane[3]}};
+            return {
+                {a.lane[0] & b.lane[0], a.lane[1] & b.lane[1], a.lane[2] & b.lane[2], a.lane[3] & b.lane[3]}};
         }
         /// Lane k's outcome as bit k.
         friend int Bits(Mask m) {
-            return static_cast<int>(m.lane[0]) | static_cast<int>(m.lane[1]) << 1 |
-                   static_cast<int>(m.lane[2]) << 2 | static_cast<int>(m.lane[3]) << 3;
+            return static_cast<int>((m.lane[0] >> 31) | (m.lane[1] >> 31) << 1 | (m.lane[2] >> 31) << 2 |
+                                    (m.lane[3] >> 31) << 3);
         }
     };
 
@@ -77,13 +78,14 @@ struct Float4Plain {
     }
     /// False in a lane where either is a NaN.
     friend Mask operator<=(Float4Plain a, Float4Plain b) {
-        return {
-            {a.lane[0] <= b.lane[0], a.lane[1] <= b.lane[1], a.lane[2] <= b.lane[2], a.lane[3] <= b.lane[3]}};
+        Mask m;
+        for (int k = 0; k < 4; ++k) m.lane[k] = 0u - static_cast<std::uint32_t>(a.lane[k] <= b.lane[k]);
+        return m;
     }
     /// `ifSet` in the lanes the mask holds, `ifClear` in the others.
     friend Float4Plain Select(Mask m, Float4Plain ifSet, Float4Plain ifClear) {
         Float4Plain r;
-        for (int k = 0; k < 4; ++k) r.lane[k] = m.lane[k] ? ifSet.lane[k] : ifClear.lane[k];
+        for (int k = 0; k < 4; ++k) r.lane[k] = m.lane[k] != 0 ? ifSet.lane[k] : ifClear.lane[k];
         return r;
     }
 };

@@ -131,6 +131,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
 }
 
 void RectTransform::LayoutWith(const Rect& parent) {
+    ++layoutCount_;
     SyncFromTransform(parent);
     const glm::vec2 size = (anchorMax_ - anchorMin_) * parent.Size() + sizeDelta_;
     const Rect r{-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};

@@ -89,6 +89,9 @@ public:
     RectTransform* ParentRect() const;
     /// Lays out now this rectangle and whatever waits for a layout below it.
     void ForceUpdateRectTransforms();
+    /// How many times a rectangle has been laid out in this run: tests and benchmarks see what
+    /// a frame's passes did.
+    static uint64_t LayoutCount() { return layoutCount_; }
 
     /// Where a screen point falls on the plane of this rectangle, in its local space. `camera`
     /// is the camera of the canvas, or nullptr for a screen-space canvas (world space = screen
@@ -159,6 +162,7 @@ private:
     mutable RectTransform* parentRect_ = nullptr;
     mutable uint64_t parentGeneration_ = 0;
     static inline uint64_t generation_ = 1;
+    static inline uint64_t layoutCount_ = 0;
 };
 
 } // namespace engine

@@ -184,12 +184,17 @@ void RectTransform::LayoutDirtyChildren() {
 }
 
 void RectTransform::MarkTreeDirty(RectTransform& top) {
-    if (top.layoutDirty_) return; // a dirty rectangle's subtree is dirty already
+    // A clean rectangle's parent is clean: its rectangle is the one in force.
+    if (!top.layoutDirty_) MarkTreeDirty(top, top.ParentRectNow());
+}
+
+void RectTransform::MarkTreeDirty(RectTransform& rt, const Rect& parent) {
+    if (rt.layoutDirty_) return; // a dirty rectangle's subtree is dirty already
     // A move of the Transform is taken over now, against the rectangle it was made in.
-    top.SyncFromTransform();
-    top.layoutDirty_ = true;
-    for (Transform* child : top.GetTransform()->Children())
-        if (RectTransform* rt = RectOf(*child)) MarkTreeDirty(*rt);
+    rt.SyncFromTransform(parent);
+    rt.layoutDirty_ = true;
+    for (Transform* child : rt.GetTransform()->Children())
+        if (RectTransform* c = RectOf(*child)) MarkTreeDirty(*c, rt.rect_);
 }
 
 void RectTransform::MarkPathAbove() {

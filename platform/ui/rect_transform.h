@@ -126,6 +126,7 @@ private:
     /// Marks one subtree dirty (stopping where it already is), taking over each one's direct
     /// move first, against the parent's rectangle it was made in.
     static void MarkTreeDirty(RectTransform& top);
+    static void MarkTreeDirty(RectTransform& rt, const Rect& parent);
     /// Marks each rectangle above this one as holding something dirty, for the pass.
     void MarkPathAbove();
     /// An anchor, the pivot or the size: this rectangle and what lies in it change.

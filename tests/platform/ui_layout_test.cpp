@@ -219,6 +219,21 @@ TEST_F(UiLayout, NoReadAndNoFrameSeesAStaleRectangle) {
         }
 }
 
+TEST_F(UiLayout, ADirectMoveIsTakenOverAgainstTheRectangleItWasMadeIn) {
+    Build();
+    // The row's reference point, in the panel's rectangle before it changes.
+    const Rect before = panel->GetRect();
+    const glm::vec2 anchor = row->AnchorMin() + (row->AnchorMax() - row->AnchorMin()) * row->Pivot();
+    const glm::vec2 reference = before.Min() + anchor * before.Size();
+    row->GetTransform()->SetLocalPosition({123, 45, 0});
+    // Resized before anything read the row: the move still counts from where it was made.
+    panel->SetSizeDelta({-400, -600});
+    EXPECT_NEAR(row->AnchoredPosition().x, 123 - reference.x, 1e-3);
+    EXPECT_NEAR(row->AnchoredPosition().y, 45 - reference.y, 1e-3);
+    Frames(1);
+    ExpectFrameRight("after the frame");
+}
+
 TEST_F(UiLayout, TheCanvasFollowsTheScreenDownToItsDeepestRectangle) {
     Build();
     Screen::Set(1440, 2200, 420);

@@ -181,9 +181,7 @@ TEST_F(UiLayout, NoReadAndNoFrameSeesAStaleRectangle) {
              t.row->GetTransform()->SetParent(t.holder->GetTransform(), false);
          }},
         {"a rectangle given to the plain object over the loose one",
-         [](UiLayout& t) {
-             t.bare->AddComponent<RectTransform>()->SetSizeDelta({400, 100});
-         }},
+         [](UiLayout& t) { t.bare->AddComponent<RectTransform>(); }},
         {"the panel's rectangle destroyed",
          [](UiLayout& t) {
              // Its graphics keep theirs: only the row and below lose the panel's.

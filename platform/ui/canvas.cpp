@@ -63,6 +63,7 @@ void Canvas::UpdateLayout() {
 }
 
 void Canvas::CollectGraphics(std::vector<Graphic*>& out) const {
+    if (!GetGameObject()->ActiveInHierarchy()) return;
     auto& stack = walk_;
     stack.clear();
     stack.push_back(GetTransform());
@@ -70,7 +71,9 @@ void Canvas::CollectGraphics(std::vector<Graphic*>& out) const {
         const Transform* t = stack.back();
         stack.pop_back();
         const GameObject* go = t->GetGameObject();
-        if (!go->ActiveInHierarchy()) continue;
+        // The walk goes down only through active objects: active itself is active in the
+        // hierarchy, without climbing to the root for each object.
+        if (!go->ActiveSelf()) continue;
         for (const auto& c : go->Components())
             if (auto* g = dynamic_cast<Graphic*>(c.get()); g && !c->IsDestroyed() && g->IsEnabled())
                 out.push_back(g);

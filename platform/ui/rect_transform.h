@@ -31,19 +31,22 @@ class Camera;
 /// rectangle and the local x and y it wrote) and a dirty flag. What changes a rectangle's
 /// inputs marks it and everything below it dirty, and the path above it as holding something
 /// dirty: a setter of the anchors, pivot or size, its Transform given another parent, the
-/// canvas fitted to a new screen size, a RectTransform added above it. A setter lays out its
-/// own rectangle at once (its Transform moves now); what lies below it is laid out by the UI's
-/// pass, once at the start of press handling and once at the drawing point of every frame, each
-/// walking only the dirty paths with the parent's rectangle handed down. Any read between
-/// passes (GetRect, the corners, a screen point) first lays out the dirty chain above it, so
-/// it never sees a stale rectangle. The pass walks inactive objects too, as layout does not
-/// depend on activity; ForceUpdateRectTransforms runs the pass below this rectangle now.
+/// canvas fitted to a new screen size, a RectTransform added to its parent or taken from it. A
+/// setter lays out its own rectangle at once (its Transform moves now); what lies below it is
+/// laid out by the UI's pass, once at the start of press handling and once at the drawing point
+/// of every frame, each walking only the dirty paths down from the canvases with the parent's
+/// rectangle handed down (so, as ever, only rectangles joined to a canvas by rectangles all the
+/// way up; it walks inactive objects too, as layout does not depend on activity). Any read
+/// between passes (GetRect, the corners, a screen point) first lays out the dirty chain above
+/// it, so it never sees a stale rectangle. ForceUpdateRectTransforms runs the pass below this
+/// rectangle now.
 ///
 /// Moving the Transform directly (a world position, a re-parent keeping the world pose) is
-/// taken over as the new anchored position when the rectangle is next read or laid out, against
-/// its parent's rectangle at that moment. In a file the object's "position" gives only the local
-/// z; x and y come from the anchored position. Fields written behind the setters' backs (the
-/// loader, the cloner) are for new objects only, which start dirty.
+/// taken over as the new anchored position, against the parent's rectangle the move was made
+/// in: when the rectangle is next read or laid out, or before its parent's rectangle changes.
+/// In a file the object's "position" gives only the local z; x and y come from the anchored
+/// position. Fields written behind the setters' backs (the loader, the cloner) are for new
+/// objects only, which start dirty.
 ///
 /// A RectTransform added to an inactive object over rectangles already laid out reaches them
 /// when that object wakes (its Awake marks them).

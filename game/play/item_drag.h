@@ -24,7 +24,7 @@ public:
     ItemObjectInfo* CheckRaycast();
     /// The same answer, probed once a frame: the first asker of a frame scans and every slot
     /// marker shares what it found. A move of the piece since (its sensor's pose changed) makes
-    /// the next asker scan again, so the answer is always what a scan now would find.
+    /// the next asker scan again, so no marker shows a place the piece has left.
     ItemObjectInfo* SlotUnderThisFrame();
     /// How many scans SlotUnderThisFrame has run, for tests and benchmarks.
     int64_t FrameProbes() const { return frameProbes_; }

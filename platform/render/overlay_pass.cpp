@@ -20,7 +20,8 @@ namespace engine {
 namespace {
 
 constexpr int FLOATS = quad_shaders::FLOATS;
-constexpr int MODE_TEXTURE = quad_shaders::MODE_SPRITE, MODE_TEXT = quad_shaders::MODE_TEXT;
+constexpr int MODE_TEXTURE = quad_shaders::MODE_SPRITE;
+using quad_shaders::MODE_TEXT;
 constexpr int MODE_LINES = 2; // gizmo lines: drawn as GL lines, with the white texture
 
 void Append(std::vector<float>& out, glm::vec3 p, const Color& c, glm::vec2 uv) {

@@ -41,6 +41,20 @@ function(snapfit_unity_exclusions)
   endforeach()
 endfunction()
 
+# The unity batches of every target under a folder: a batch includes its sources, which
+# clang-tidy's check for included implementation files would report, here on purpose.
+function(snapfit_unity_batches dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    set_property(TARGET ${target} PROPERTY UNITY_BUILD_CODE_BEFORE_INCLUDE
+                 "// NOLINTNEXTLINE(bugprone-suspicious-include)")
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    snapfit_unity_batches(${sub})
+  endforeach()
+endfunction()
+
 # Includes are spelled from the source root ("platform/world/world.h"), yet a target may
 # reach only its own folder and those of the layers below it. So each target gets an include
 # root of its own in the build tree that holds one symbolic link, spelled as the includes spell

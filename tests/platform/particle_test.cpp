@@ -19,7 +19,7 @@ namespace {
 constexpr float DT = 1.0f / 64;
 
 /// A system that fires a few particles and never moves them, unless a test says otherwise.
-void Quiet(ParticleSystem& s) {
+void Silence(ParticleSystem& s) {
     s.playOnAwake = false;
     s.looping = false;
     s.duration = 1;
@@ -36,7 +36,7 @@ protected:
         GameObject* go = GameObject::Create("fx", parent);
         go->SetActive(false);
         auto* s = go->AddComponent<ParticleSystem>();
-        Quiet(*s);
+        Silence(*s);
         configure(*s);
         go->SetActive(true);
         return s;

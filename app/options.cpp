@@ -80,7 +80,7 @@ std::vector<OptionSpec> MakeTable() {
          .help = "screen density in dots per inch", .defaultText = "the display's; " + headlessDpi,
          .browserDefault = "96 times the device's pixel ratio; " + headlessDpi},
         {.name = "--seed", .placeholder = "N", .kind = K::Integer, .field = &Options::seed,
-         .min = 0, .max = MAX_SEED, .needs = "a whole number",
+         .min = 0, .max = static_cast<double>(MAX_SEED), .needs = "a whole number",
          .help = "random seed", .defaultText = std::to_string(Options::DEFAULT_SEED)},
         {.name = "--log-file", .placeholder = "FILE", .kind = K::Path, .field = &Options::logFile,
          .help = "also append the log to FILE"},

@@ -81,10 +81,14 @@ bool WholeNumber(const std::string& text, int64_t& out) {
     return true;
 }
 
-/// A stored value as a message shows it: cut short past a line's worth, and escaped.
+/// A stored value as a message shows it: a string as its text in quotes, anything else as
+/// JSON; escaped like every echo, and cut short past a line's worth.
 std::string Shown(const std::string& json) {
     constexpr size_t LONGEST = 80;
-    return PrintableText(json.size() > LONGEST ? json.substr(0, LONGEST - 3) + "..." : json);
+    const Json j = Json::parse(json, nullptr, false);
+    std::string text = j.is_string() ? "\"" + j.get<std::string>() + "\"" : json;
+    if (text.size() > LONGEST) text = text.substr(0, LONGEST - 3) + "...";
+    return PrintableText(text);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/prefs/prefs_storage.h"
 
+#include "platform/log/log.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -99,13 +101,13 @@ bool Lock(const std::string& name, bool& busy, std::string& reason) {
     const std::string lock = name + ".lock";
     const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        reason = lock + " cannot be made: " + std::strerror(errno);
+        reason = PrintableText(lock) + " cannot be made: " + std::strerror(errno);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         busy = errno == EWOULDBLOCK;
         reason = busy ? "is in use by another instance of the game"
-                      : lock + " cannot be locked: " + std::strerror(errno);
+                      : PrintableText(lock) + " cannot be locked: " + std::strerror(errno);
         ::close(fd);
         return false;
     }

@@ -37,7 +37,8 @@ public:
         // After the first failure the rest is lost anyway: the close reports it.
         if (!file_ || error_ != 0) return;
         errno = 0;
-        if (std::fputs(line.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF) error_ = errno != 0 ? errno : EIO;
+        if (std::fputs(line.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF)
+            error_ = errno != 0 ? errno : EIO;
     }
     /// Flushes and closes (standard output is only flushed); false with the error when any line
     /// could not be written.
@@ -56,8 +57,9 @@ public:
 
 private:
     std::string Failure(int code) const {
-        const std::string where = path_ == "-" ? std::string(what_) + " to standard output"
-                                               : std::string(what_) + " file '" + engine::PrintableText(path_) + "'";
+        const std::string where = path_ == "-"
+                                      ? std::string(what_) + " to standard output"
+                                      : std::string(what_) + " file '" + engine::PrintableText(path_) + "'";
         return "cannot write the " + where + ": " + std::strerror(code != 0 ? code : EIO);
     }
     const char* what_;

@@ -107,8 +107,9 @@ bool MovieWriter::Open(const std::string& path, std::string& error) {
         errno = 0;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {
-            error = errno == EEXIST ? "the movie file " + Quoted(path) + " already exists; give a new name"
-                                    : "cannot write the movie file " + Quoted(path) + ": " + std::strerror(errno);
+            error = errno == EEXIST
+                        ? "the movie file " + Quoted(path) + " already exists; give a new name"
+                        : "cannot write the movie file " + Quoted(path) + ": " + std::strerror(errno);
             return false;
         }
         ::close(fd);

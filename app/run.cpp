@@ -207,8 +207,8 @@ struct Run::State {
             errno = 0;
             std::FILE* probe = std::fopen(path.c_str(), "a");
             if (!probe)
-                return Fail(std::string("cannot write the ") + what + " file '" + engine::PrintableText(path) +
-                            "': " + std::strerror(errno != 0 ? errno : EIO));
+                return Fail(std::string("cannot write the ") + what + " file '" +
+                            engine::PrintableText(path) + "': " + std::strerror(errno != 0 ? errno : EIO));
             std::fclose(probe);
         }
         std::string error;

@@ -154,7 +154,8 @@ TouchFileResult ReadTouchFile(const std::string& path) {
     errno = 0;
     std::ifstream in(path);
     if (!in) {
-        r.error = "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno != 0 ? errno : EIO);
+        r.error =
+            "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno != 0 ? errno : EIO);
         return r;
     }
     std::string line;
@@ -184,7 +185,8 @@ TouchFileResult ReadTouchFile(const std::string& path) {
         r.touches.push_back(t);
     }
     if (in.bad()) {
-        r.error = "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno != 0 ? errno : EIO);
+        r.error =
+            "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno != 0 ? errno : EIO);
         r.touches.clear();
         r.header.reset();
     }

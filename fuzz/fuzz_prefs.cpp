@@ -31,7 +31,8 @@ std::string ReadText(const std::string& path) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Each warning is one clean line: a key or value read from the file must not break it.
-    engine::Log::SetSink([](engine::LogLevel, std::string_view message) { FUZZ_CHECK(OneCleanLine(message)); });
+    engine::Log::SetSink(
+        [](engine::LogLevel, std::string_view message) { FUZZ_CHECK(OneCleanLine(message)); });
     return 0;
 }
 

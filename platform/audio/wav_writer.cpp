@@ -39,7 +39,8 @@ std::array<unsigned char, 44> Header(uint32_t dataBytes) {
 } // namespace
 
 std::string WavWriter::Failure(int code) const {
-    return "cannot write the WAV file '" + PrintableText(path_) + "': " + std::strerror(code != 0 ? code : EIO);
+    return "cannot write the WAV file '" + PrintableText(path_) +
+           "': " + std::strerror(code != 0 ? code : EIO);
 }
 
 WavWriter::~WavWriter() {

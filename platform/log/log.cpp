@@ -12,8 +12,8 @@ namespace {
 struct LogState {
     Log::Sink sink;
     std::FILE* file = nullptr; // stdout for "-"
-    std::string fileShown; // how messages name it
-    bool fileLost = false; // a line did not reach the file since it was opened
+    std::string fileShown;     // how messages name it
+    bool fileLost = false;     // a line did not reach the file since it was opened
 };
 
 LogState& State() {
@@ -52,7 +52,8 @@ void Log::Write(LogLevel level, std::string_view message) {
             s.file = nullptr;
             s.fileLost = true;
             Write(LogLevel::Warning, "cannot write to " + s.fileShown + ": " +
-                                         std::strerror(error != 0 ? error : EIO) + "; the log goes on without it");
+                                         std::strerror(error != 0 ? error : EIO) +
+                                         "; the log goes on without it");
         }
     }
     if (s.sink) {
@@ -70,7 +71,8 @@ bool Log::OpenFile(const std::string& path, std::string& error) {
     errno = 0;
     std::FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "a");
     if (!file) {
-        error = "cannot open the log file '" + PrintableText(path) + "': " + std::strerror(errno != 0 ? errno : EIO);
+        error = "cannot open the log file '" + PrintableText(path) +
+                "': " + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
     s.file = file;
@@ -88,9 +90,11 @@ bool Log::CloseFile() {
     s.file = nullptr;
     errno = 0;
     // Standard output stays open for the program's own use; it is only flushed.
-    const bool closed = file == stdout ? std::fflush(file) == 0 && !std::ferror(file) : std::fclose(file) == 0;
+    const bool closed =
+        file == stdout ? std::fflush(file) == 0 && !std::ferror(file) : std::fclose(file) == 0;
     if (closed) return !lost;
-    Write(LogLevel::Warning, "cannot write to " + s.fileShown + ": " + std::strerror(errno != 0 ? errno : EIO));
+    Write(LogLevel::Warning,
+          "cannot write to " + s.fileShown + ": " + std::strerror(errno != 0 ? errno : EIO));
     return false;
 }
 

@@ -42,7 +42,8 @@ bool TooDeep(std::string_view text) {
 
 /// Reads the store's text into `out`, each value as its JSON text, in the file's order; false
 /// with a reason when it is not a JSON object.
-bool Parse(const std::string& text, std::vector<std::pair<std::string, std::string>>& out, std::string& reason) {
+bool Parse(const std::string& text, std::vector<std::pair<std::string, std::string>>& out,
+           std::string& reason) {
     if (TooDeep(text)) {
         reason = "values nested deeper than " + std::to_string(MAX_DEPTH);
         return false;
@@ -156,7 +157,8 @@ void PlayerPrefs::ReadValues(const std::string& what) {
 }
 
 PlayerPrefs::Values::iterator PlayerPrefs::Find(const std::string& key) {
-    return std::find_if(values_.begin(), values_.end(), [&key](const auto& entry) { return entry.first == key; });
+    return std::find_if(values_.begin(), values_.end(),
+                        [&key](const auto& entry) { return entry.first == key; });
 }
 
 int64_t PlayerPrefs::GetInt64(const std::string& key, int64_t defaultValue) {
@@ -166,8 +168,8 @@ int64_t PlayerPrefs::GetInt64(const std::string& key, int64_t defaultValue) {
     if (WholeNumber(it->second, value)) return value;
     // Left in the file as it is until this key is written; said once, however often it is read.
     if (warned_.insert(key).second)
-        Log::Warning(std::string(prefs_storage::KIND) + " " + PrintableText(path_) + ": \"" + PrintableText(key) +
-                     "\" holds " + Shown(it->second) + ", not a whole number; reading " +
+        Log::Warning(std::string(prefs_storage::KIND) + " " + PrintableText(path_) + ": \"" +
+                     PrintableText(key) + "\" holds " + Shown(it->second) + ", not a whole number; reading " +
                      std::to_string(defaultValue) + " in its place");
     return defaultValue;
 }

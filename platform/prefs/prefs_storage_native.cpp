@@ -47,7 +47,8 @@ std::string DefaultName() {
         return value && value[0] == '/' ? std::string(value) : std::string();
     };
     if (const std::string xdg = absolute("XDG_DATA_HOME"); !xdg.empty()) return xdg + "/snapfit/prefs.json";
-    if (const std::string home = absolute("HOME"); !home.empty()) return home + "/.local/share/snapfit/prefs.json";
+    if (const std::string home = absolute("HOME"); !home.empty())
+        return home + "/.local/share/snapfit/prefs.json";
     return "";
 }
 
@@ -71,8 +72,8 @@ bool Resolve(const std::string& name, std::string& resolved, std::string& reason
     case fs::file_type::regular:
         // Replacing it would work (the folder is what a rename needs), but the player marked
         // it so that it would not change. Root's access() says yes to anything: the mode says.
-        if ((st.permissions() & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
-            fs::perms::none) {
+        if ((st.permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                 fs::perms::others_write)) == fs::perms::none) {
             reason = "is read-only: nothing could be saved in it";
             return false;
         }

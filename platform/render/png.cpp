@@ -64,7 +64,8 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     out.close();
     if (!out) {
         // The stream keeps no reason; the failing call's errno is the one left.
-        error = "cannot write the image file '" + PrintableText(path) + "': " + std::strerror(errno != 0 ? errno : EIO);
+        error = "cannot write the image file '" + PrintableText(path) +
+                "': " + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
     return true;

@@ -25,10 +25,7 @@ namespace fs = std::filesystem;
 
 /// Valid UTF-8 that a terminal or a viewer would act on: a newline, an escape sequence, a bell,
 /// the 8-bit escape (U+009B) and the line separator (U+2028).
-const std::string CONTROLS = "a\nb\x1b[2J\x07"
-                             "c\xc2\x9b"
-                             "d\xe2\x80\xa8"
-                             "e";
+const std::string CONTROLS = "a\nb\x1b[2J\x07-c\xc2\x9b-d\xe2\x80\xa8-e";
 /// And a byte that is no UTF-8 at all: a path or an option can hold it, a JSON text cannot.
 const std::string NASTY = CONTROLS + "\xff";
 
@@ -38,7 +35,8 @@ std::string Fault(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
         const size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return "a byte that is not UTF-8 at " + std::to_string(i);
+        if (length == 0 || i + length > text.size())
+            return "a byte that is not UTF-8 at " + std::to_string(i);
         unsigned code = length == 1 ? b : b & (0x7f >> length);
         for (size_t k = 1; k < length; ++k) {
             const auto c = static_cast<unsigned char>(text[i + k]);
@@ -123,11 +121,15 @@ TEST_F(Echo, EveryMessageThatEchoesInputIsOneCleanLine) {
     const std::vector<Row> rows = {
         {"an unknown option", [] { return std::vector{snapfit::ParseOptions({"--" + NASTY}).error}; }, NASTY},
         {"an option's bad value",
-         [] { return std::vector{snapfit::ParseOptions({"--frames", NASTY}).error}; }, NASTY},
+         [] {
+             return std::vector{snapfit::ParseOptions({"--frames", NASTY}).error};
+         },
+         NASTY},
         {"a browser query's bad key",
          [] { return std::vector{snapfit::ParseQuery("?a%0Ab%1B%5B2J%07c%C2%9Bd%E2%80%A8e%FF=1").error}; },
          NASTY},
-        {"a replay file that is missing", [&] { return std::vector{ReadTouchFile(Path(NASTY)).error}; }, NASTY},
+        {"a replay file that is missing", [&] { return std::vector{ReadTouchFile(Path(NASTY)).error}; },
+         NASTY},
         {"a replay file's bad line, by its name",
          [&] { return std::vector{ReadTouchFile(Write(NASTY, touch + R"(,"z":1})")).error}; }, NASTY},
         {"a replay line's bad value",
@@ -138,22 +140,24 @@ TEST_F(Echo, EveryMessageThatEchoesInputIsOneCleanLine) {
          },
          CONTROLS},
         {"a replay line's unknown key",
-         [&] { return std::vector{ReadTouchFile(Write("k.jsonl", touch + "," + json + ":1}")).error}; }, CONTROLS},
+         [&] { return std::vector{ReadTouchFile(Write("k.jsonl", touch + "," + json + ":1}")).error}; },
+         CONTROLS},
         {"a recording header's unknown key",
          [&] { return std::vector{ReadTouchFile(Write("h.jsonl", header + "," + json + ":1}")).error}; },
          CONTROLS},
         {"a recording header's bad value",
          [&] {
-             return std::vector{
-                 ReadTouchFile(Write("d.jsonl", R"({"snapfit":"1","screen":)" + json + R"(,"dpi":1,"level":0,"seed":0})"))
-                     .error};
+             return std::vector{ReadTouchFile(Write("d.jsonl", R"({"snapfit":"1","screen":)" + json +
+                                                                   R"(,"dpi":1,"level":0,"seed":0})"))
+                                    .error};
          },
          CONTROLS},
         {"a recording made by another version",
          [&] {
-             const std::string replay = Write(NASTY, R"({"snapfit":)" + json +
-                                                         R"(,"screen":[1080,1920],"dpi":420,"level":0,"seed":1})"
-                                                         "\n");
+             const std::string replay =
+                 Write(NASTY, R"({"snapfit":)" + json +
+                                  R"(,"screen":[1080,1920],"dpi":420,"level":0,"seed":1})"
+                                  "\n");
              return RunOnce([&](snapfit::Options& o) { o.replayPath = replay; });
          },
          CONTROLS},

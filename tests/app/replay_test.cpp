@@ -27,7 +27,8 @@ TEST(TouchLines, AFormattedLineReadsBackAsTheSameTouch) {
 TEST(TouchLines, ABadLineSaysWhatIsWrong) {
     // The last frame a run can reach is taken; the next is a row below.
     TouchLine last;
-    ASSERT_EQ(snapfit::ParseTouchLine(R"({"frame":1099511627775,"finger":0,"phase":"up","x":1,"y":2})", last), "");
+    ASSERT_EQ(snapfit::ParseTouchLine(R"({"frame":1099511627775,"finger":0,"phase":"up","x":1,"y":2})", last),
+              "");
     EXPECT_EQ(last.frame, snapfit::Options::MAX_FRAMES - 1);
 
     struct Row {
@@ -89,7 +90,8 @@ TEST_F(TouchFile, ReadsLinesInOrderAndNamesTheBadOne) {
     // A folder opens, but reads as nothing.
     const std::string folder = path + ".d";
     std::filesystem::create_directory(folder);
-    EXPECT_EQ(snapfit::ReadTouchFile(folder).error, "cannot read the replay file '" + folder + "': Is a directory");
+    EXPECT_EQ(snapfit::ReadTouchFile(folder).error,
+              "cannot read the replay file '" + folder + "': Is a directory");
     std::filesystem::remove(folder);
 }
 

@@ -342,7 +342,8 @@ TEST_F(Automation, ADashWritesAStreamToStandardOutput) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.option);
-        RunResult r = RunGame("--headless " + Base() + "--level 0 --autoplay 1 " + row.option + " -", "cd " + here + " && ");
+        RunResult r = RunGame("--headless " + Base() + "--level 0 --autoplay 1 " + row.option + " -",
+                              "cd " + here + " && ");
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find(row.shows), std::string::npos) << r.output;
         EXPECT_TRUE(std::filesystem::is_empty(here)) << "no file named -";

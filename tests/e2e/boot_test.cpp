@@ -116,29 +116,44 @@ TEST_F(Boot, AStoredFileIsReadAsItWasLeft) {
         const char* what;
         std::function<void()> make;
         nlohmann::ordered_json after; // the file after the run, in its order
-        std::string warning;  // one warning holding this, or none when empty
-        bool aside;           // the file was kept as .corrupt
+        std::string warning;          // one warning holding this, or none when empty
+        bool aside;                   // the file was kept as .corrupt
     };
     const Row rows[] = {
-        {"another key holding text", [&] { std::ofstream(prefs) << R"({"g_l": 3, "x": "y"})"; },
-         {{"g_l", 3}, {"x", "y"}}, "", false},
+        {"another key holding text",
+         [&] { std::ofstream(prefs) << R"({"g_l": 3, "x": "y"})"; },
+         {{"g_l", 3}, {"x", "y"}},
+         "",
+         false},
         {"other keys of every kind",
          [&] { std::ofstream(prefs) << R"({"o": {"a": [1, "b"]}, "g_l": 2, "l": [null, true], "f": 0.5})"; },
-         {{"o", {{"a", {1, "b"}}}}, {"g_l", 2}, {"l", {nullptr, true}}, {"f", 0.5}}, "", false},
-        {"a level beyond 32 bits", [&] { std::ofstream(prefs) << R"({"g_l": 5000000000, "x": 1})"; },
+         {{"o", {{"a", {1, "b"}}}}, {"g_l", 2}, {"l", {nullptr, true}}, {"f", 0.5}},
+         "",
+         false},
+        {"a level beyond 32 bits",
+         [&] { std::ofstream(prefs) << R"({"g_l": 5000000000, "x": 1})"; },
          {{"g_l", 1000000000}, {"x", 1}},
-         "warning: saved level 5000000000 is outside 0 to 1000000000; playing level 1000000000", false},
-        {"a level below 0", [&] { std::ofstream(prefs) << R"({"g_l": -3})"; }, {{"g_l", 0}},
-         "warning: saved level -3 is outside 0 to 1000000000; playing level 0", false},
-        {"a level that is not a number", [&] { std::ofstream(prefs) << R"({"g_l": "three"})"; }, {{"g_l", 0}},
-         "warning: preference file " + prefs + R"(: "g_l" holds "three", not a whole number; reading 0)", false},
+         "warning: saved level 5000000000 is outside 0 to 1000000000; playing level 1000000000",
+         false},
+        {"a level below 0",
+         [&] { std::ofstream(prefs) << R"({"g_l": -3})"; },
+         {{"g_l", 0}},
+         "warning: saved level -3 is outside 0 to 1000000000; playing level 0",
+         false},
+        {"a level that is not a number",
+         [&] { std::ofstream(prefs) << R"({"g_l": "three"})"; },
+         {{"g_l", 0}},
+         "warning: preference file " + prefs + R"(: "g_l" holds "three", not a whole number; reading 0)",
+         false},
         // Only the start's cost was the trouble: a gigabyte is set aside without being read.
         {"a file of a gigabyte",
          [&] {
              std::ofstream(prefs) << R"({"g_l": 3, "pad": ")";
              std::filesystem::resize_file(prefs, uintmax_t{1} << 30);
          },
-         {{"g_l", 0}}, "warning: preference file " + prefs + " is unreadable (larger than 1 MB: 1024 MB)", true},
+         {{"g_l", 0}},
+         "warning: preference file " + prefs + " is unreadable (larger than 1 MB: 1024 MB)",
+         true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -162,13 +177,15 @@ TEST_F(Boot, AStoredFileIsReadAsItWasLeft) {
 TEST_F(Boot, WithNoHomeFolderTheLevelIsKeptForTheRunOnly) {
     const std::string here = scratch.Path("here");
     std::filesystem::create_directories(here);
-    for (const char* env : {"env -u HOME -u XDG_DATA_HOME ", "HOME= XDG_DATA_HOME= ", "HOME=home XDG_DATA_HOME=data "}) {
+    for (const char* env :
+         {"env -u HOME -u XDG_DATA_HOME ", "HOME= XDG_DATA_HOME= ", "HOME=home XDG_DATA_HOME=data "}) {
         SCOPED_TRACE(env);
         RunResult run = RunGame("--headless --frames 3 --level 4", "cd " + here + " && " + env);
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("warning: no home folder (HOME and XDG_DATA_HOME are unset): the level is kept "
-                                  "for this run only; --prefs FILE names a file to save it in\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.output.find("warning: no home folder (HOME and XDG_DATA_HOME are unset): the level is kept "
+                            "for this run only; --prefs FILE names a file to save it in\n"),
+            std::string::npos)
             << run.output;
         EXPECT_TRUE(std::filesystem::is_empty(here)) << "nothing written where it was started";
     }

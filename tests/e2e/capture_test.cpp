@@ -186,9 +186,10 @@ TEST_F(Capture, AMovieIsMadeOnlyWhereNothingEarlierIsLost) {
          [&] { EXPECT_TRUE(std::filesystem::exists(Path("shots.v2/frame_000001.png"))); }},
         {"an extension no writer makes", [] {}, frames + Path("clip.avi"), "bin", 2,
          "writes an .mp4 video or a folder of PNG frames", absent("clip.avi")},
-        {"a video already there",
-         [&] { std::ofstream(Path("old.mp4")) << "earlier"; }, frames + Path("old.mp4"), "bin", 2,
-         "the movie file '" + Path("old.mp4") + "' already exists; give a new name", holds("old.mp4", "earlier")},
+        {"a video already there", [&] { std::ofstream(Path("old.mp4")) << "earlier"; },
+         frames + Path("old.mp4"), "bin", 2,
+         "the movie file '" + Path("old.mp4") + "' already exists; give a new name",
+         holds("old.mp4", "earlier")},
         {"a folder with an earlier movie's frames",
          [&] {
              std::filesystem::create_directories(Path("old"));
@@ -198,10 +199,11 @@ TEST_F(Capture, AMovieIsMadeOnlyWhereNothingEarlierIsLost) {
         {"a video without ffmpeg to make it", [] {}, frames + Path("m.mp4"), "empty", 2, "needs ffmpeg",
          absent("m.mp4")},
         {"a run that ends before its first frame takes its empty video back", [] {},
-         frames + Path("early.mp4") + " --assets " + Path("no-assets"), "bin", 2, "asset", absent("early.mp4")},
+         frames + Path("early.mp4") + " --assets " + Path("no-assets"), "bin", 2, "asset",
+         absent("early.mp4")},
         {"an ffmpeg that fails", [&] { script("ffmpeg", "cat > /dev/null; exit 3\n"); },
-         frames + Path("failed.mp4"), "bin", 2, "ffmpeg could not write the movie '" + Path("failed.mp4") +
-         "' (it exited with status 3)", [] {}},
+         frames + Path("failed.mp4"), "bin", 2,
+         "ffmpeg could not write the movie '" + Path("failed.mp4") + "' (it exited with status 3)", [] {}},
     };
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     for (const Row& r : rows) {

@@ -87,21 +87,22 @@ TEST_P(CorruptPrefs, IsMovedAsideWithAWarningAndTheStoreStartsEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CorruptPrefs,
-                         ::testing::Values("",                   // empty
-                                           "{\"g_l\": 3",        // cut short
-                                           "[1, 2]",             // not an object
-                                           R"({"g_l": 1e400})",  // beyond a double
-                                           "\xff\xfe{}",         // not text
+                         ::testing::Values("",                  // empty
+                                           "{\"g_l\": 3",       // cut short
+                                           "[1, 2]",            // not an object
+                                           R"({"g_l": 1e400})", // beyond a double
+                                           "\xff\xfe{}",        // not text
                                            std::string(R"({"x": )") + std::string(64, '[') + // 65 deep
                                                std::string(64, ']') + "}"));
 
 // Keys the store is never asked for are the player's (or another version's): whatever they
 // hold goes back as it was, in its place, when the store writes the key it was asked for.
 TEST_F(Prefs, KeysItDoesNotReadAreKeptWhateverTheyHold) {
-    const std::string stored = std::string(R"({"x": "y", "g_l": 3, "o": {"a": [1, 2.5, "three"], "n": null},)"
-                               R"( "list": [true, {"deep": [[]]}], "f": 0.1, "big": 5000000000,)"
-                               R"( "huge": 18446744073709551615, "text": "caf\u00e9 \n", "nest": )") +
-                               std::string(63, '[') + std::string(63, ']') + "}"; // 64 deep with the file's own
+    const std::string stored =
+        std::string(R"({"x": "y", "g_l": 3, "o": {"a": [1, 2.5, "three"], "n": null},)"
+                    R"( "list": [true, {"deep": [[]]}], "f": 0.1, "big": 5000000000,)"
+                    R"( "huge": 18446744073709551615, "text": "caf\u00e9 \n", "nest": )") +
+        std::string(63, '[') + std::string(63, ']') + "}"; // 64 deep with the file's own
     WriteFile("save/prefs.json", stored);
     PlayerPrefs::Open(File());
     EXPECT_EQ(PlayerPrefs::GetInt("g_l"), 3);
@@ -132,13 +133,13 @@ TEST_F(Prefs, AReadValueIsAWholeNumberOrTheDefaultWithOneWarning) {
     const Row rows[] = {
         {"5000000000", 5000000000, INT_MAX, false},
         {"-5000000000", -5000000000, INT_MIN, false},
-        {"5e9", 5000000000, INT_MAX, false},                // a whole number written as a float
-        {"3.0", 3, 3, false},                               //
+        {"5e9", 5000000000, INT_MAX, false},                 // a whole number written as a float
+        {"3.0", 3, 3, false},                                //
         {"18446744073709551615", INT64_MAX, INT_MAX, false}, // beyond int64_t: its nearer end
-        {"1e300", INT64_MAX, INT_MAX, false},               //
-        {"-1e300", INT64_MIN, INT_MIN, false},              //
-        {"3.5", 7, 7, true},                                // not whole
-        {"\"3\"", 7, 7, true},                              // text
+        {"1e300", INT64_MAX, INT_MAX, false},                //
+        {"-1e300", INT64_MIN, INT_MIN, false},               //
+        {"3.5", 7, 7, true},                                 // not whole
+        {"\"3\"", 7, 7, true},                               // text
         {"true", 7, 7, true},
         {"null", 7, 7, true},
         {"[3]", 7, 7, true},
@@ -152,8 +153,9 @@ TEST_F(Prefs, AReadValueIsAWholeNumberOrTheDefaultWithOneWarning) {
         PlayerPrefs::Open(File());
         EXPECT_EQ(PlayerPrefs::GetInt64("g_l", 7), r.wide);
         EXPECT_EQ(PlayerPrefs::GetInt("g_l", 7), r.narrow);
-        EXPECT_EQ(log.Count(LogLevel::Warning, File() + ": \"g_l\" holds " + r.value + ", not a whole number"),
-                  r.warned ? 1 : 0)
+        EXPECT_EQ(
+            log.Count(LogLevel::Warning, File() + ": \"g_l\" holds " + r.value + ", not a whole number"),
+            r.warned ? 1 : 0)
             << log.All();
         EXPECT_EQ(log.Lines().size(), r.warned ? 1u : 0u) << log.All();
         PlayerPrefs::SetInt("other", 1);
@@ -181,14 +183,12 @@ TEST_F(Prefs, AFileOverAMegabyteIsKeptAsideUnread) {
         log.Clear();
         fs::create_directories(fs::path(File()).parent_path());
         fs::remove(File() + ".corrupt");
-        {
-            std::ofstream(File(), std::ios::binary | std::ios::trunc) << R"({"g_l": 3, "pad": ")";
-        }
+        { std::ofstream(File(), std::ios::binary | std::ios::trunc) << R"({"g_l": 3, "pad": ")"; }
         fs::resize_file(File(), r.size); // the rest reads as NUL bytes, and takes no disk
         PlayerPrefs::Open(File());
         EXPECT_FALSE(PlayerPrefs::HasKey("g_l"));
-        EXPECT_EQ(log.Count(LogLevel::Warning, File() + " is unreadable " + r.reason + "; kept as " + File() +
-                                                   ".corrupt"),
+        EXPECT_EQ(log.Count(LogLevel::Warning,
+                            File() + " is unreadable " + r.reason + "; kept as " + File() + ".corrupt"),
                   1)
             << log.All();
         EXPECT_EQ(log.Lines().size(), 1u) << log.All();

@@ -57,7 +57,8 @@ std::vector<OptionSpec> MakeTable() {
         {.name = "--prefs", .placeholder = "FILE", .kind = K::Path, .field = &Options::prefsPath,
          .needs = "a file name",
          .help = "preference file, held for the run; --autoplay and --replay runs keep theirs in memory",
-         .defaultText = "$XDG_DATA_HOME/snapfit/prefs.json, else ~/.local/share/snapfit/prefs.json",
+         .defaultText = "$XDG_DATA_HOME/snapfit/prefs.json, else ~/.local/share/snapfit/prefs.json; with "
+                        "neither, none: the level is kept for the run only",
          .browserHelp = "the localStorage key that holds the preferences; --autoplay and --replay runs "
                         "keep theirs in memory",
          .browserDefault = "snapfit.prefs"},

@@ -234,11 +234,12 @@ struct Run::State {
         }
         window = std::make_unique<engine::Window>();
         std::string error;
+        // SDL's reasons echo what it was given (SDL_VIDEODRIVER's value, say): escaped like any echo.
         if (!window->Open("Snapfit", o.width ? o.width : Options::DEFAULT_WINDOW_WIDTH,
                           o.height ? o.height : Options::DEFAULT_WINDOW_HEIGHT, error))
             return Fail(error.find("--headless") == std::string::npos
-                            ? error + " (--headless runs without one)"
-                            : error);
+                            ? engine::PrintableText(error) + " (--headless runs without one)"
+                            : engine::PrintableText(error));
         if (o.fullscreen) window->SetFullscreen(true);
         engine::Screen::Set(window->DrawableWidth(), window->DrawableHeight(),
                             o.dpi > 0 ? o.dpi : window->Dpi());
@@ -256,7 +257,7 @@ struct Run::State {
                     assetRoot = folder.string();
                     break;
                 }
-                tried += (tried.empty() ? "" : ", ") + folder.string();
+                tried += (tried.empty() ? "" : ", ") + engine::PrintableText(folder.string());
             }
             if (assetRoot.empty())
                 return Fail("no asset folder found (looked in " + (tried.empty() ? "no folder" : tried) +
@@ -266,7 +267,7 @@ struct Run::State {
         // A missing icon costs the desktop its picture, nothing more.
         std::string error;
         if (window && !window->SetIcon((std::filesystem::path(assetRoot) / "icon.png").string(), error))
-            engine::Log::Warning(error);
+            engine::Log::Warning(engine::PrintableText(error)); // it names the --assets folder as given
         return true;
     }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -151,9 +152,12 @@ std::string FormatTouchLine(const TouchLine& touch) {
 
 TouchFileResult ReadTouchFile(const std::string& path) {
     TouchFileResult r;
-    errno = 0;
-    std::ifstream in(path);
-    if (!in) {
+    // A folder opens as a stream on some standard libraries and reads as an empty file.
+    std::error_code ec;
+    std::ifstream in;
+    errno = std::filesystem::is_directory(path, ec) ? EISDIR : 0;
+    if (errno == 0) in.open(path);
+    if (!in.is_open()) {
         r.error =
             "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno != 0 ? errno : EIO);
         return r;

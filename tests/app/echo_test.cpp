@@ -126,7 +126,7 @@ TEST_F(Echo, EveryMessageThatEchoesInputIsOneCleanLine) {
          },
          NASTY},
         {"a browser query's bad key",
-         [] { return std::vector{snapfit::ParseQuery("?a%0Ab%1B%5B2J%07c%C2%9Bd%E2%80%A8e%FF=1").error}; },
+         [] { return std::vector{snapfit::ParseQuery("?a%0Ab%1B%5B2J%07-c%C2%9B-d%E2%80%A8-e%FF=1").error}; },
          NASTY},
         {"a replay file that is missing", [&] { return std::vector{ReadTouchFile(Path(NASTY)).error}; },
          NASTY},

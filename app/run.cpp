@@ -282,8 +282,9 @@ struct Run::State {
             path = engine::PlayerPrefs::DefaultPath();
             // Never a folder the game happens to be started from: the player did not ask for it.
             if (path.empty())
-                engine::Log::Warning("no home folder (HOME and XDG_DATA_HOME are unset): the level is kept "
-                                     "for this run only; --prefs FILE names a file to save it in");
+                engine::Log::Warning(
+                    "no home folder (neither XDG_DATA_HOME nor HOME names an absolute "
+                    "folder): the level is kept for this run only; --prefs FILE names a file to save it in");
         }
         std::string error;
         if (!engine::PlayerPrefs::Open(path, error)) return Fail(error);

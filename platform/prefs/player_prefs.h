@@ -17,8 +17,9 @@ namespace engine {
 /// kept aside as "<file>.corrupt", and the store starts empty.
 ///
 /// Keys this program never reads are kept whatever they hold (strings, objects, arrays) and
-/// written back as they were read, in the file's order; a value read as an integer that is
-/// not a whole number reads as the default, with one warning.
+/// written back with the values they were read with, in the file's order (a number may be
+/// spelled anew: 1e5 as 100000.0); a value read as an integer that is not a whole number
+/// reads as the default, with one warning.
 ///
 /// In the browser the "file" is a localStorage key of the page's origin holding the same
 /// JSON text (one setItem, so also old or new values, never a mix); an unreadable value is

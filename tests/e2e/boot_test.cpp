@@ -183,8 +183,9 @@ TEST_F(Boot, WithNoHomeFolderTheLevelIsKeptForTheRunOnly) {
         RunResult run = RunGame("--headless --frames 3 --level 4", "cd " + here + " && " + env);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(
-            run.output.find("warning: no home folder (HOME and XDG_DATA_HOME are unset): the level is kept "
-                            "for this run only; --prefs FILE names a file to save it in\n"),
+            run.output.find(
+                "warning: no home folder (neither XDG_DATA_HOME nor HOME names an absolute "
+                "folder): the level is kept for this run only; --prefs FILE names a file to save it in\n"),
             std::string::npos)
             << run.output;
         EXPECT_TRUE(std::filesystem::is_empty(here)) << "nothing written where it was started";

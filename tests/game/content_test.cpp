@@ -10,8 +10,12 @@
 #include "game/play/penncil_child.h"
 #include "game_loop_fixture.h"
 #include "platform/assets/asset_store.h"
+#include "platform/camera/camera.h"
 #include "platform/prefs/player_prefs.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/time/screen.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/panel_animator.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/world/world.h"
 #include "testkit/engine/headless.h"
@@ -66,6 +70,25 @@ protected:
             EXPECT_GE(c[2].x - c[0].x, MinPress(Screen::Dpi())) << what;
             EXPECT_GE(c[2].y - c[0].y, MinPress(Screen::Dpi())) << what;
         }
+    }
+
+    /// The four drops of the level, each into its own slot.
+    void WinReal() {
+        for (ObjectType type : TYPES) {
+            Frames(20);
+            Drag(CardOfType(type), SlotPoint(type));
+            Frames(16);
+        }
+    }
+
+    /// Runs frames until the win panel has come in; false if it does not within `frames`.
+    bool UntilPanelIn(int frames) {
+        const PanelAnimator& panel = *UIMainManager::Instance()->gameOverPanel->UiElement();
+        for (int f = 0; f < frames; ++f) {
+            if (panel.GetState() == PanelAnimator::State::Visible) return true;
+            Frames(1);
+        }
+        return false;
     }
 
     /// The strip's cards with each of them snapped to the centre in turn, the way a player's
@@ -205,6 +228,56 @@ TEST_P(Content, APieceLiftedACardWidthOffItsSlotStillFindsIt) {
         // A model whose slots crowd each other would otherwise pass untested.
         EXPECT_GT(tested, 0) << "no point clear of the other slots around type " << static_cast<int>(type);
     }
+}
+
+/// A named UI rectangle on the screen, in pixels; empty when there is none of that name.
+Rect ScreenRect(const char* name) {
+    for (auto* rt : FindObjectsOfType<RectTransform>())
+        if (rt->GetGameObject()->GetName() == name) {
+            const auto c = rt->GetWorldCorners();
+            return Rect::MinMax(glm::vec2(c[0]), glm::vec2(c[2]));
+        }
+    return {};
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.width > 0 && b.width > 0 && a.x < b.Max().x && b.x < a.Max().x && a.y < b.Max().y &&
+           b.y < a.Max().y;
+}
+
+TEST_P(Content, ContinueDrawsTheOldModelOrTheNewOneInEveryFrame) {
+    BootReal(GetParam());
+    WinReal();
+    ASSERT_TRUE(UntilPanelIn(300));
+    Frames(20);
+    const Ref<GameObject> oldModel = level()->itemController->GetGameObject();
+    const auto* panel = UIMainManager::Instance()->gameOverPanel->GetComponent<CanvasGroup>();
+    ASSERT_NE(panel, nullptr);
+    // After a frame has run, its last steps done, the models are what the next frame draws:
+    // they are made and destroyed only at the ends of frames.
+    const auto drawn = [this](const GameObject* model) {
+        return model != nullptr && model->ActiveInHierarchy() &&
+               !model->GetComponentsInChildren<MeshRenderer>().empty();
+    };
+    const glm::vec2 button = glm::vec2(ScreenRect("ContinueButton").Center());
+    Press(button);
+    Lift(button);
+    int underPanel = 0;
+    bool next = false;
+    for (int f = 0; f < 90; ++f) {
+        const GameObject* item = level()->item.Get();
+        const GameObject* animated =
+            level()->itemController ? level()->itemController->GetGameObject() : nullptr;
+        EXPECT_TRUE(drawn(item) || drawn(animated)) << "no model in frame " << f << " after continue";
+        const bool wasNext = next;
+        next = animated != nullptr && animated != oldModel.Get() && drawn(item);
+        Frames(1);
+        // The panel leaves as the next model comes: it stays over it only briefly.
+        if (wasNext && panel->alpha > 0.5f) ++underPanel;
+    }
+    EXPECT_TRUE(next) << "the next level's model is drawn";
+    EXPECT_FALSE(oldModel) << "the old model is gone";
+    EXPECT_LE(underPanel, 3) << "frames of the next model under a panel still more than half opaque";
 }
 
 std::string LevelName(const ::testing::TestParamInfo<int>& level) {

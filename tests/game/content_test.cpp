@@ -11,6 +11,7 @@
 #include "game_loop_fixture.h"
 #include "platform/assets/asset_store.h"
 #include "platform/camera/camera.h"
+#include "platform/fx/particle_system.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/time/screen.h"
@@ -243,6 +244,56 @@ Rect ScreenRect(const char* name) {
 bool Overlap(const Rect& a, const Rect& b) {
     return a.width > 0 && b.width > 0 && a.x < b.Max().x && b.x < a.Max().x && a.y < b.Max().y &&
            b.y < a.Max().y;
+}
+
+TEST_P(Content, FireworksBurstOnTheScreenClearOfTheLabelAndThePanel) {
+    struct Row {
+        const char* name;
+        int width, height;
+        float dpi;
+    };
+    for (Row r :
+         {Row{"phone", 1080, 1920, 420}, Row{"tablet", 2048, 1536, 264}, Row{"desktop", 1280, 720, 96}}) {
+        SCOPED_TRACE(r.name);
+        Screen::Set(r.width, r.height, r.dpi);
+        world.reset();
+        world = std::make_unique<World>();
+        finishes = 0;
+        BootReal(GetParam());
+        WinReal();
+        // Every particle of every burst, each frame from the win until the panel has been in a
+        // second and a half: where it is drawn, as wide as it is drawn.
+        GameObject& fireworks = *level()->phaoHoa;
+        const auto systems = fireworks.GetComponentsInChildren<ParticleSystem>(true);
+        const PanelAnimator& panel = *UIMainManager::Instance()->gameOverPanel->UiElement();
+        const Rect screen{0, 0, static_cast<float>(r.width), static_cast<float>(r.height)};
+        int seen = 0, outside = 0, onLabel = 0, onPanel = 0, panelFrames = 0;
+        for (int f = 0; f < 400 && panelFrames < 90; ++f) {
+            Frames(1);
+            if (!fireworks.ActiveInHierarchy()) continue;
+            const Camera& camera = *Camera::Main();
+            const float pixelsPerUnit = camera.PixelRect().height / (2 * camera.orthographicSize);
+            const Rect label = ScreenRect("LevelLabel");
+            const bool boxed = panel.GetState() == PanelAnimator::State::Visible;
+            panelFrames += boxed ? 1 : 0;
+            const Rect box = ScreenRect("Box"), banner = ScreenRect("Banner");
+            for (const ParticleSystem* system : systems)
+                for (const Particle& p : system->Particles()) {
+                    ++seen;
+                    const glm::vec2 at(camera.WorldToScreenPoint(p.position));
+                    const float half = p.size * 0.5f * pixelsPerUnit;
+                    const Rect dot = Rect::MinMax(at - half, at + half);
+                    outside += screen.Contains(dot.Min()) && screen.Contains(dot.Max()) ? 0 : 1;
+                    onLabel += Overlap(dot, label) ? 1 : 0;
+                    onPanel += boxed && (Overlap(dot, box) || Overlap(dot, banner)) ? 1 : 0;
+                }
+        }
+        EXPECT_GT(panelFrames, 0) << "the panel came in";
+        EXPECT_GT(seen, 2000) << "the fireworks burst";
+        EXPECT_EQ(outside, 0) << "particle frames cut by the screen's edges";
+        EXPECT_EQ(onLabel, 0) << "particle frames over the level label";
+        EXPECT_EQ(onPanel, 0) << "particle frames behind the win panel";
+    }
 }
 
 TEST_P(Content, ContinueDrawsTheOldModelOrTheNewOneInEveryFrame) {

@@ -15,6 +15,7 @@
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/time/screen.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/panel_animator.h"
 #include "platform/ui/rect_transform.h"
@@ -241,6 +242,13 @@ Rect ScreenRect(const char* name) {
     return {};
 }
 
+/// Screen pixels per canvas unit of the main scene's canvas.
+float ScaleOfCanvas() {
+    for (auto* canvas : FindObjectsOfType<Canvas>())
+        if (canvas->GetGameObject()->GetName() == "Canvas") return canvas->ScaleFactor();
+    return 0;
+}
+
 bool Overlap(const Rect& a, const Rect& b) {
     return a.width > 0 && b.width > 0 && a.x < b.Max().x && b.x < a.Max().x && a.y < b.Max().y &&
            b.y < a.Max().y;
@@ -329,6 +337,69 @@ TEST_P(Content, ContinueDrawsTheOldModelOrTheNewOneInEveryFrame) {
     EXPECT_TRUE(next) << "the next level's model is drawn";
     EXPECT_FALSE(oldModel) << "the old model is gone";
     EXPECT_LE(underPanel, 3) << "frames of the next model under a panel still more than half opaque";
+}
+
+/// The real strip on screens of every kind (any level: their strips are alike).
+class RealStrip : public Content {};
+
+TEST_F(RealStrip, LargerScreensGetCardsOfAFewMillimetresOnABarAsWideAsItsRow) {
+    struct Row {
+        const char* what;
+        int width, height;
+        float dpi;
+        bool large; // a tablet's or a desktop's, not a phone's
+    };
+    const Row rows[] = {
+        {"phone", 1080, 1920, 420, false},
+        // On its side the canvas alone would draw its cards 28 dp wide.
+        {"phone on its side", 1920, 1080, 420, false},
+        {"tablet", 2048, 1536, 264, true},
+        // Landscape and dense: the canvas alone would draw its cards 6.5 mm wide.
+        {"small tablet on its side", 1280, 800, 216, true},
+        {"desktop window", 1280, 720, 96, true},
+        // The canvas alone would draw these 20 mm and 23 mm wide.
+        {"full-screen desktop", 1920, 1080, 96, true},
+        {"4K desktop", 3840, 2160, 163, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Screen::Set(r.width, r.height, r.dpi);
+        world.reset();
+        world = std::make_unique<World>();
+        BootReal(2);
+        const auto w = static_cast<float>(r.width);
+        const Rect bar = ScreenRect("BottomBar"), area = ScreenRect("ModelArea");
+        std::vector<Rect> cards;
+        for (ItemInfoUI* card : Cards()) {
+            const auto c = card->GetGameObject()->GetComponent<RectTransform>()->GetWorldCorners();
+            cards.push_back(Rect::MinMax(glm::vec2(c[0]), glm::vec2(c[2])));
+        }
+        ASSERT_EQ(cards.size(), 4u);
+        const float mm = cards[0].width / r.dpi * 25.4f;
+        const float dp = r.dpi / 160.0f; // pixels per dp
+        for (size_t i = 0; i < cards.size(); ++i) {
+            EXPECT_GE(cards[i].width, 48 * dp) << "card " << i;
+            if (i > 0) {
+                EXPECT_GE(cards[i].x - cards[i - 1].Max().x, 8 * dp) << "gap before card " << i;
+            }
+            EXPECT_TRUE(bar.Contains(cards[i].Min()) && bar.Contains(cards[i].Max()))
+                << "card " << i << " on the bar";
+        }
+        EXPECT_GE(area.y, bar.Max().y) << "the model's part of the screen clears the bar";
+        if (!r.large) {
+            EXPECT_NEAR(cards[0].width, std::max(132 * ScaleOfCanvas(), 48 * dp), 0.5f)
+                << "a phone's cards as authored, or as large as a press needs";
+            EXPECT_LE(bar.x, 0.0f);
+            EXPECT_GE(bar.Max().x, w) << "a phone's bar spans the screen";
+            continue;
+        }
+        EXPECT_GE(mm, 10.0f - 0.05f);
+        EXPECT_LE(mm, 13.0f + 0.05f);
+        const float row = cards.back().Max().x - cards.front().x;
+        EXPECT_NEAR(bar.Center().x, w / 2, 1.0f) << "centred";
+        EXPECT_LT(bar.width, row + 2 * cards[0].width) << "no wider than its row and margins";
+        EXPECT_GT(bar.width, row + cards[0].width * 0.5f) << "a margin each side";
+    }
 }
 
 std::string LevelName(const ::testing::TestParamInfo<int>& level) {

@@ -339,6 +339,27 @@ TEST_P(Content, ContinueDrawsTheOldModelOrTheNewOneInEveryFrame) {
     EXPECT_LE(underPanel, 3) << "frames of the next model under a panel still more than half opaque";
 }
 
+TEST_P(Content, NoTwoCardsOfALevelLookAlike) {
+    // Pieces that look alike on their own (the tank's two tracks) are told apart by their
+    // pictures: every pair differs clearly over a good part of the picture.
+    BootReal(GetParam());
+    const auto& sprites = GameManager::Instance()->gameData->GetCurrentLevelData()->objectData->spriteDict;
+    for (auto a = sprites.begin(); a != sprites.end(); ++a)
+        for (auto b = std::next(a); b != sprites.end(); ++b) {
+            const auto& pa = a->second->Pixels();
+            const auto& pb = b->second->Pixels();
+            ASSERT_EQ(pa.size(), pb.size());
+            size_t differ = 0;
+            for (size_t i = 0; i + 3 < pa.size(); i += 4) {
+                int most = 0;
+                for (size_t k = 0; k < 3; ++k) most = std::max(most, std::abs(pa[i + k] - pb[i + k]));
+                differ += most > 40 ? 1 : 0;
+            }
+            EXPECT_GT(differ, pa.size() / 4 / 20)
+                << "cards of types " << static_cast<int>(a->first) << " and " << static_cast<int>(b->first);
+        }
+}
+
 /// The real strip on screens of every kind (any level: their strips are alike).
 class RealStrip : public Content {};
 

@@ -44,10 +44,13 @@ glm::vec3 FireworksPlacement::Reach(const engine::Transform& burst) {
         if (system->sizeOverLifetime.enabled)
             grow = std::max({grow, system->sizeOverLifetime.start, system->sizeOverLifetime.end});
         const float edge = system->radius + system->startSize * grow * 0.5f;
-        // Straight up a particle climbs until gravity stops it; straight down it falls faster.
-        const float peak = g > 0 ? std::min(life, speed / g) : life;
-        const float up = speed * peak - 0.5f * g * peak * peak;
-        const float down = speed * life + 0.5f * g * life * life;
+        // The furthest a particle gets along a line it starts along, pulled along it by `a`
+        // (against it where negative, until it stops).
+        const auto travel = [life, speed](float a) {
+            const float t = a >= 0 ? life : std::min(life, speed / -a);
+            return speed * t + 0.5f * a * t * t;
+        };
+        const float up = travel(-g), down = travel(g);
         const glm::vec3 offset = system->GetTransform()->Position() - burst.Position();
         reach = glm::max(reach, glm::vec3(speed * life + std::abs(offset.x), up + offset.y, down - offset.y) +
                                     glm::vec3(edge));

@@ -3,10 +3,12 @@
 #include "platform/camera/camera.h"
 #include "platform/fx/particle_system.h"
 #include "platform/object/game_object.h"
+#include "platform/object/reflect.h"
 #include "platform/object/transform.h"
 
 #include <algorithm>
 #include <glm/geometric.hpp>
+#include <string>
 
 using engine::Rect;
 
@@ -31,13 +33,9 @@ glm::vec2 Inside(glm::vec2 c, glm::vec3 r, const Rect& space) {
 
 } // namespace
 
-void FireworkSpot::Describe(engine::StructBuilder<FireworkSpot>& b) {
-    b.Field("burst", &FireworkSpot::burst).Field("at", &FireworkSpot::at);
-}
-
-glm::vec3 FireworksPlacement::Reach(const engine::Transform& burst) {
+glm::vec3 FireworksPlacement::Reach(const engine::GameObject& burst) {
     glm::vec3 reach(0.0f);
-    for (const auto* system : burst.GetGameObject()->GetComponentsInChildren<engine::ParticleSystem>(true)) {
+    for (const auto* system : burst.GetComponentsInChildren<engine::ParticleSystem>(true)) {
         const float life = system->startLifetime, speed = system->startSpeed;
         const float g = engine::ParticleSystem::GRAVITY * system->gravityModifier;
         float grow = 1;
@@ -51,7 +49,7 @@ glm::vec3 FireworksPlacement::Reach(const engine::Transform& burst) {
             return speed * t + 0.5f * a * t * t;
         };
         const float up = travel(-g), down = travel(g);
-        const glm::vec3 offset = system->GetTransform()->Position() - burst.Position();
+        const glm::vec3 offset = system->GetTransform()->Position() - burst.GetTransform()->Position();
         reach = glm::max(reach, glm::vec3(speed * life + std::abs(offset.x), up + offset.y, down - offset.y) +
                                     glm::vec3(edge));
     }
@@ -71,17 +69,16 @@ void FireworksPlacement::Place() {
     }
     Rect box;
     const bool boxed = panel && panel->Plan(box);
-    if (reach_.size() != spots.size()) {
+    if (reach_.size() != bursts.size()) {
         // What a burst can throw does not change while it plays: measured once, not every frame.
         reach_.clear();
-        for (const FireworkSpot& spot : spots)
-            reach_.push_back(spot.burst ? Reach(*spot.burst) : glm::vec3(0.0f));
+        for (const auto& burst : bursts) reach_.push_back(burst ? Reach(*burst) : glm::vec3(0.0f));
     }
-    for (size_t i = 0; i < spots.size(); ++i) {
-        engine::Transform* burst = spots[i].burst.Get();
-        if (burst == nullptr) continue;
+    for (size_t i = 0; i < bursts.size() && i < spots.size(); ++i) {
+        if (!bursts[i]) continue;
+        engine::Transform* burst = bursts[i]->GetTransform();
         const glm::vec3 r = (reach_[i] + glm::vec3(margin)) * pixelsPerUnit;
-        const glm::vec2 wanted = model.Min() + spots[i].at * model.Size();
+        const glm::vec2 wanted = model.Min() + spots[i] * model.Size();
         glm::vec2 c = Inside(wanted, r, space);
         if (boxed && Overlap(Around(c, r), box)) {
             // Beside the box on whichever side keeps the burst nearest its spot (a pixel clear,
@@ -107,9 +104,20 @@ void FireworksPlacement::Place() {
     }
 }
 
+namespace {
+bool CheckSpots(const FireworksPlacement& f, engine::LoadContext& ctx) {
+    if (f.spots.size() == f.bursts.size()) return true;
+    engine::LoadContext::Scope scope(ctx, "spots");
+    return ctx.Fail("must hold one point for each of the " + std::to_string(f.bursts.size()) +
+                    " bursts, not " + std::to_string(f.spots.size()));
+}
+} // namespace
+
 SNAPFIT_REGISTER(FireworksPlacement, void) {
     t.Field("framing", &FireworksPlacement::framing)
         .Field("panel", &FireworksPlacement::panel)
+        .Field("bursts", &FireworksPlacement::bursts)
         .Field("spots", &FireworksPlacement::spots)
-        .Field("margin", &FireworksPlacement::margin, engine::FieldRange::Between(0, 100));
+        .Field("margin", &FireworksPlacement::margin, engine::FieldRange::Between(0, 100))
+        .Check(&CheckSpots);
 }

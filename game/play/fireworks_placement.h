@@ -4,20 +4,11 @@
 #include "platform/camera/camera_framing.h"
 #include "platform/object/component.h"
 #include "platform/object/ref.h"
-#include "platform/object/reflect.h"
 #include "platform/ui/panel_placement.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <vector>
-
-/// One burst of the fireworks and where it goes: `at` is a point of the framed model's box on
-/// the screen (0, 0 its bottom-left corner, 1, 1 its top-right; beyond 1 above or right of it).
-struct FireworkSpot {
-    engine::Ref<engine::Transform> burst;
-    glm::vec2 at{0.5f, 1.0f};
-    static void Describe(engine::StructBuilder<FireworkSpot>& b);
-};
 
 /// On the fireworks' root: while it is shown, each burst is moved, in the plane it lies in, to
 /// its spot over the framed model, then as little as needed for everything it throws to stay
@@ -34,7 +25,12 @@ class FireworksPlacement final : public engine::Component {
 public:
     engine::Ref<engine::CameraFraming> framing;
     engine::Ref<engine::PanelPlacement> panel;
-    std::vector<FireworkSpot> spots;
+    /// The bursts, each an object with its particle systems.
+    std::vector<engine::Ref<engine::GameObject>> bursts;
+    /// Where each burst goes, one for each (a file with another count does not load): a point
+    /// of the framed model's box on the screen (0, 0 its bottom-left corner, 1, 1 its top-right;
+    /// beyond 1 above or right of it).
+    std::vector<glm::vec2> spots;
     /// World units kept clear around a burst's reach, from the screen's edges and the panel.
     float margin = 0.15f;
 
@@ -46,9 +42,9 @@ public:
 
     /// How far each side of its place a burst's particles can reach, in world units: left and
     /// right `x`, above `y`, below `z` (gravity pulls them further down).
-    static glm::vec3 Reach(const engine::Transform& burst);
+    static glm::vec3 Reach(const engine::GameObject& burst);
 
 private:
-    /// Each spot's Reach, measured at the first placing.
+    /// Each burst's Reach, measured at the first placing.
     std::vector<glm::vec3> reach_;
 };

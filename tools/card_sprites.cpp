@@ -53,6 +53,8 @@ constexpr int DEPTH_STEPS = 160;
 constexpr float MIN_SHORT = 40;
 /// How far the context's colours are taken towards white.
 constexpr float CONTEXT_PALE = 0.72f;
+/// The region of every sample of the context, for outlines.
+constexpr int CONTEXT = -2;
 
 struct Shape {
     const MeshRenderer* renderer;
@@ -220,6 +222,11 @@ int Draw(const std::vector<Shape>& shapes, const View& view, const std::string& 
         if (x < 0 || y < 0 || x >= n || y >= n) return -1;
         return seen[At(x, y, n)];
     };
+    // The context's shapes run into each other with no outline: one pale ghost of the model.
+    auto region = [&](int x, int y) {
+        const int s = at(x, y);
+        return s >= 0 && shapes[static_cast<size_t>(s)].context ? CONTEXT : s;
+    };
     std::vector<unsigned char> png(static_cast<size_t>(SIZE * SIZE * 4), 255);
     const int edge = SUPER * 2; // outline width in samples (two pixels)
     for (int py = 0; py < SIZE; ++py)
@@ -233,11 +240,12 @@ int Draw(const std::vector<Shape>& shapes, const View& view, const std::string& 
                     if (s >= 0) {
                         const Shape& shape = shapes[static_cast<size_t>(s)];
                         const engine::Color& col = shape.renderer->color;
+                        const int own = region(sx, sy);
                         bool border = false;
                         for (int k = -edge; k <= edge && !border; k += edge)
                             for (int l = -edge; l <= edge && !border; l += edge)
-                                if (at(sx + k, sy + l) != s) border = true;
-                        // The context is a pale ghost of the model, so the subject stands out.
+                                if (region(sx + k, sy + l) != own) border = true;
+                        // The subject stands out of the pale model around it.
                         const float f = border ? (shape.context ? 0.85f : 0.55f) : 1.0f;
                         const float pale = shape.context ? CONTEXT_PALE : 0.0f;
                         c[0] = (col.r + (1 - col.r) * pale) * f;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -137,54 +138,62 @@ TEST_F(WinFrames, TheDimCoversTheScreenFromItsFirstFrameAndContinueAlwaysShowsAM
     }
 }
 
-TEST_F(WinFrames, TheFireworksBurstInsideTheScreenAtEverySize) {
-    struct Row {
-        const char* name;
-        const char* size;
-        int dpi;
-    };
-    // Small windows, each of its kind by its shape and density: a 5.2-inch phone, a 10-inch
-    // tablet, an 11.5-inch desktop window.
-    for (const Row row :
-         {Row{"phone", "270x480", 105}, Row{"tablet", "640x480", 80}, Row{"desktop", "640x360", 64}}) {
-        SCOPED_TRACE(row.name);
-        const auto trace = Play(1, row.size, row.dpi, row.name);
-        const int win = FrameOf(trace, "win"), shown = FrameOf(trace, "panel_shown");
-        ASSERT_GT(win, 0);
-        ASSERT_GT(shown, win);
-        // A band round the screen's edge shows only the sky, dimmed or not, unless a burst is cut
-        // there. The sky is a blend from top to bottom; a spark adds a colour off that blend.
-        const float top[3] = {0.62f, 0.83f, 0.97f}, bottom[3] = {1.0f, 0.97f, 0.91f};
-        int frames = 0, sparks = 0;
-        // From the moment the bar has left the bottom edge until the panel has been in a second.
-        for (int f = win + 20; f <= shown + 60; ++f, ++frames) {
-            Frame frame;
-            ASSERT_TRUE(Load(frame, row.name, f)) << f;
-            const int w = frame.width, h = frame.height, band = 3;
-            for (int y = 0; y < h; ++y) {
-                const float t = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
-                float sky[3], dot = 0, norm = 0;
-                for (int k = 0; k < 3; ++k) sky[k] = 255 * (top[k] + (bottom[k] - top[k]) * t);
-                for (int x = 0; x < w; ++x) {
-                    if (y >= band && y < h - band && x >= band && x < w - band) continue;
-                    const Pixel p = frame.At(x, y);
-                    const float c[3] = {static_cast<float>(p.r), static_cast<float>(p.g),
-                                        static_cast<float>(p.b)};
-                    dot = norm = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        dot += c[k] * sky[k];
-                        norm += sky[k] * sky[k];
-                    }
-                    const float dim = dot / norm;
-                    float off = 0;
-                    for (int k = 0; k < 3; ++k) off = std::max(off, std::abs(c[k] - dim * sky[k]));
-                    sparks += off > 14 ? 1 : 0;
-                }
+/// A small window, of its kind by its shape and density.
+struct Screen {
+    const char* name;
+    const char* size;
+    int dpi;
+};
+
+void PrintTo(const Screen& screen, std::ostream* os) { *os << screen.name << " " << screen.size; }
+
+class Fireworks : public WinFrames, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(Fireworks, BurstInsideTheScreen) {
+    const Screen& row = GetParam();
+    const auto trace = Play(1, row.size, row.dpi, row.name);
+    const int win = FrameOf(trace, "win"), shown = FrameOf(trace, "panel_shown");
+    ASSERT_GT(win, 0);
+    ASSERT_GT(shown, win);
+    // A band round the screen's edge shows only the sky, dimmed or not, unless a burst is cut
+    // there. The sky is a blend from top to bottom; a spark adds a colour off that blend.
+    const float top[3] = {0.62f, 0.83f, 0.97f}, bottom[3] = {1.0f, 0.97f, 0.91f};
+    int frames = 0, sparks = 0;
+    // From the moment the bar has left the bottom edge until the panel has been in a second.
+    for (int f = win + 20; f <= shown + 60; ++f, ++frames) {
+        Frame frame;
+        ASSERT_TRUE(Load(frame, row.name, f)) << f;
+        const int w = frame.width, h = frame.height, band = 3;
+        for (int y = 0; y < h; ++y) {
+            const float t = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+            float sky[3], norm = 0;
+            for (int k = 0; k < 3; ++k) {
+                sky[k] = 255 * (top[k] + (bottom[k] - top[k]) * t);
+                norm += sky[k] * sky[k];
+            }
+            for (int x = 0; x < w; ++x) {
+                if (y >= band && y < h - band && x >= band && x < w - band) continue;
+                const Pixel p = frame.At(x, y);
+                const float c[3] = {static_cast<float>(p.r), static_cast<float>(p.g),
+                                    static_cast<float>(p.b)};
+                float dot = 0;
+                for (int k = 0; k < 3; ++k) dot += c[k] * sky[k];
+                // The sky dimmed by as much as this pixel is; a spark leaves a colour over.
+                const float dim = dot / norm;
+                float off = 0;
+                for (int k = 0; k < 3; ++k) off = std::max(off, std::abs(c[k] - dim * sky[k]));
+                sparks += off > 14 ? 1 : 0;
             }
         }
-        EXPECT_GT(frames, 60);
-        EXPECT_EQ(sparks, 0) << "pixels of fireworks cut by the screen's edges, over " << frames << " frames";
     }
+    EXPECT_GT(frames, 60);
+    EXPECT_EQ(sparks, 0) << "pixels of fireworks cut by the screen's edges, over " << frames << " frames";
 }
+
+// A 5.2-inch phone, a 10-inch tablet, an 11.5-inch desktop window.
+INSTANTIATE_TEST_SUITE_P(Sizes, Fireworks,
+                         ::testing::Values(Screen{"phone", "270x480", 105}, Screen{"tablet", "480x360", 60},
+                                           Screen{"desktop", "480x270", 48}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

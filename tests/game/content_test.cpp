@@ -314,7 +314,7 @@ TEST_P(Content, ContinueDrawsTheOldModelOrTheNewOneInEveryFrame) {
     ASSERT_NE(panel, nullptr);
     // After a frame has run, its last steps done, the models are what the next frame draws:
     // they are made and destroyed only at the ends of frames.
-    const auto drawn = [this](const GameObject* model) {
+    const auto drawn = [](const GameObject* model) {
         return model != nullptr && model->ActiveInHierarchy() &&
                !model->GetComponentsInChildren<MeshRenderer>().empty();
     };

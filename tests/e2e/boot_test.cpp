@@ -307,6 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenAssetRow{"a level whose model lacks a slot", "templates/horn/model.json",
                        R"("fields": {"type": "Insert1"})", R"("fields": {"type": "Insert2"})",
                        "levels/horn/level.json: at /item: the model has no slot for Insert1"},
+        BrokenAssetRow{
+            "fireworks with a burst that has no spot", "scenes/main.json",
+            R"("spots": [[0.15, 0.8], [0.85, 0.55], [0.6, 1.0]])", R"("spots": [[0.15, 0.8], [0.85, 0.55]])",
+            "scenes/main.json: at /objects/7/components/0/spots: must hold one point for each of the 3 "
+            "bursts, not 2"},
         BrokenAssetRow{"an empty level list", "data/GameData.json", "",
                        R"({ "type": "GameData", "levelDatas": [] })",
                        "data/GameData.json: at /: levelDatas needs at least one level"}),

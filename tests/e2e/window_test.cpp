@@ -1,4 +1,5 @@
 // The windowed program on SDL's offscreen driver: what it draws, read back from --screenshot.
+#include "picture.h"
 #include "run_game.h"
 
 #include <stb_image.h>
@@ -17,9 +18,7 @@ namespace {
 using e2e::RunGame;
 using e2e::RunResult;
 
-struct Pixel {
-    int r, g, b;
-};
+using e2e::Pixel;
 
 class Window : public ::testing::Test {
 protected:

@@ -111,7 +111,7 @@ TEST_F(Drawing, AnAdditiveShapeAddsLightThatFadesFromItsMiddleToNothingAtItsOutl
     EXPECT_NEAR(at(0)[1], 128, 3) << "the background shows through unchanged";
     int last = 256;
     for (int dx = 0; dx <= 20; dx += 2) {
-        const float r = std::min(1.0f, dx / 16.0f);
+        const float r = std::min(1.0f, static_cast<float>(dx) / 16.0f);
         const float added = 0.4f * 255 * (1 - r * r) * (1 - r * r);
         EXPECT_NEAR(at(dx)[0], 128 + added, 10) << dx << " pixels from the middle";
         EXPECT_LE(at(dx)[0], last) << "no brighter further out";

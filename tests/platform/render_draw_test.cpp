@@ -2,10 +2,12 @@
 #include "platform/app/window.h"
 #include "platform/camera/camera.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/render_stats.h"
 #include "platform/render/renderer.h"
 #include "platform/time/screen.h"
 #include "testkit/engine/headless.h"
 
+#include <GLES3/gl3.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -93,6 +95,27 @@ TEST_F(Drawing, EveryShapeShowsTheFaceTowardsTheViewerMirroredOrNot) {
         EXPECT_NEAR(RedAt(picture, width, width / 2, height / 2), 207, 12);
         world->DestroyImmediate(shape->GetGameObject());
     }
+}
+
+// An error the GL holds when a pass ends is counted, and the first of each kind is logged once,
+// naming the pass.
+TEST_F(Drawing, GlErrorsAreCountedAndTheFirstOfEachKindIsLogged) {
+    AddShape(PrimitiveMesh::Box, {0, 0, 0}, {1, 1, 1});
+    Renderer renderer(*world, {});
+    renderer.OnDraw();
+    const uint64_t before = RenderStats::GlErrors();
+    EXPECT_EQ(log.Count(LogLevel::Warning, "GL_INVALID"), 0) << "a clean frame has none";
+    glEnable(0x7fff); // no such capability
+    renderer.OnDraw();
+    glEnable(0x7fff);
+    renderer.OnDraw();
+    glLineWidth(-1); // a width must be positive
+    renderer.OnDraw();
+    EXPECT_EQ(RenderStats::GlErrors() - before, 3u);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "renderer: GL_INVALID_ENUM by the end of a camera's scene"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "renderer: GL_INVALID_VALUE by the end of a camera's scene"), 1);
+    renderer.OnDraw();
+    EXPECT_EQ(RenderStats::GlErrors() - before, 3u) << "the flags were read and cleared";
 }
 
 } // namespace

@@ -11,18 +11,6 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define LEAK_CHECKED 1
-#endif
-#ifdef LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
-
 using namespace engine;
 
 namespace {
@@ -32,11 +20,6 @@ protected:
     static constexpr int WIDTH = 96, HEIGHT = 64;
 
     void SetUp() override {
-#ifdef LEAK_CHECKED
-        // The GL driver keeps what it builds (its compiled shaders among them) for the
-        // process's life: not this code's to free.
-        __lsan_disable();
-#endif
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         std::string error;
         if (!window_.Open("test", WIDTH, HEIGHT, error)) GTEST_SKIP() << "no window: " << error;
@@ -45,12 +28,6 @@ protected:
         go->tag = Camera::MAIN_CAMERA_TAG;
         go->GetTransform()->SetPosition({0, 0, -10});
         go->AddComponent<Camera>()->orthographicSize = 2;
-    }
-
-    void TearDown() override {
-#ifdef LEAK_CHECKED
-        __lsan_enable();
-#endif
     }
 
     MeshRenderer* AddShape(PrimitiveMesh mesh, glm::vec3 at, glm::vec3 scale) {

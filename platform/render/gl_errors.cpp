@@ -20,6 +20,10 @@ const char* GlErrorCheck::Name(GLenum error) {
         return "GL_INVALID_FRAMEBUFFER_OPERATION";
     case GL_OUT_OF_MEMORY:
         return "GL_OUT_OF_MEMORY";
+    case 0x0507: // GL_CONTEXT_LOST (ES 3.2, KHR_robustness)
+        return "GL_CONTEXT_LOST";
+    case 0x9242: // WebGL's, once, when the page's context is lost
+        return "CONTEXT_LOST_WEBGL";
     default:
         return "an unknown GL error";
     }

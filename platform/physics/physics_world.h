@@ -64,8 +64,6 @@ public:
     uint64_t ShapeBuilds() const { return shapeBuilds_; }
     /// Colliders kept out now because their world shape is not finite.
     size_t NonFiniteCount() const { return nonFinite_; }
-    /// Whether this collider (by its place in Colliders()) takes part in queries and contacts.
-    bool Included(size_t i) const { return !built_[i].nonFinite; }
 
     /// The first fault between the colliders and the tree, or empty: each included collider
     /// has a leaf that names its place and whose fat box holds its shape, no other collider

@@ -64,14 +64,8 @@ protected:
     std::unique_ptr<unsigned char, Free> pixels;
     int width = 0, height = 0;
 
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    }
-    static void TearDownTestSuite() {
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("ASAN_OPTIONS");
-    }
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    static void TearDownTestSuite() { unsetenv("SDL_VIDEODRIVER"); }
 };
 
 TEST_F(Window, TheFirstLevelIsDrawnWithItsSkyModelLabelAndCards) {

@@ -54,15 +54,8 @@ protected:
 
     e2e::ScratchDir scratch{"winframes"};
 
-    /// Mesa's drivers leave allocations behind at exit, so leak checks are off for these runs.
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    }
-    static void TearDownTestSuite() {
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("ASAN_OPTIONS");
-    }
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    static void TearDownTestSuite() { unsetenv("SDL_VIDEODRIVER"); }
 };
 
 TEST_F(WinFrames, TheDimCoversTheScreenFromItsFirstFrameAndContinueAlwaysShowsAModel) {

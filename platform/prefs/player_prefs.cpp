@@ -167,10 +167,21 @@ int64_t PlayerPrefs::GetInt64(const std::string& key, int64_t defaultValue) {
     int64_t value = 0;
     if (WholeNumber(it->second, value)) return value;
     // Left in the file as it is until this key is written; said once, however often it is read.
-    if (warned_.insert(key).second)
+    // Writing the key replaces the value, so a copy of the store as it was read is kept aside
+    // first: a hand-edited "3" is the player's level, and must not be lost with the next save.
+    if (warned_.insert(key).second) {
+        std::string kept = " in its place";
+        if (!path_.empty()) {
+            const std::string aside = path_ + ".corrupt";
+            std::string reason;
+            kept = prefs_storage::Write(aside, Text(), reason)
+                       ? kept + "; the values as read are kept as " + PrintableText(aside)
+                       : kept + "; a copy could not be kept (" + reason + ")";
+        }
         Log::Warning(std::string(prefs_storage::KIND) + " " + PrintableText(path_) + ": \"" +
                      PrintableText(key) + "\" holds " + Shown(it->second) + ", not a whole number; reading " +
-                     std::to_string(defaultValue) + " in its place");
+                     std::to_string(defaultValue) + kept);
+    }
     return defaultValue;
 }
 
@@ -205,15 +216,19 @@ void PlayerPrefs::DeleteKey(const std::string& key) {
     Save();
 }
 
-bool PlayerPrefs::Save() {
-    if (path_.empty()) return true;
+std::string PlayerPrefs::Text() {
     // Written by hand, a key a line: each value goes back as the JSON text it was read as.
     std::string text = "{";
     for (size_t i = 0; i < values_.size(); ++i)
         text += (i == 0 ? "\n  " : ",\n  ") + Json(values_[i].first).dump() + ": " + values_[i].second;
     text += values_.empty() ? "}\n" : "\n}\n";
+    return text;
+}
+
+bool PlayerPrefs::Save() {
+    if (path_.empty()) return true;
     std::string reason;
-    if (!prefs_storage::Write(path_, text, reason)) {
+    if (!prefs_storage::Write(path_, Text(), reason)) {
         Log::Warning(std::string(prefs_storage::KIND) + " " + PrintableText(path_) +
                      " could not be written: " + reason);
         return false;

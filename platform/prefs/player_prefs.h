@@ -44,7 +44,8 @@ public:
     static const std::string& Path();
 
     /// The whole number stored under `key`, held within int's range; `defaultValue` when there
-    /// is none or the value is not a whole number (a warning then, once per key).
+    /// is none or the value is not a whole number (a warning then, once per key, and the store
+    /// as read is kept as `<file>.corrupt`, since writing the key will replace the value).
     static int GetInt(const std::string& key, int defaultValue = 0);
     /// The same, wide: a stored number beyond int's range reads as itself (held within
     /// int64_t's), for a caller that corrects it and says by how much.
@@ -64,6 +65,8 @@ private:
     using Values = std::vector<std::pair<std::string, std::string>>;
     static void ReadValues(const std::string& what);
     static Values::iterator Find(const std::string& key);
+    /// The store's text as it is written: the values, each as the JSON text it was read as.
+    static std::string Text();
     static inline std::function<void(const std::string&, int)> writeListener_;
     static inline std::string path_;
     /// Each key with its value's JSON text, in the file's order (new keys last); a handful in

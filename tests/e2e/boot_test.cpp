@@ -110,7 +110,8 @@ TEST_F(Boot, APrefsPathItMustNotUseIsRefusedAndLeftAlone) {
 
 // Each row is a preference file as a player, another version or a failing disk left it: the
 // level is read from "g_l" (brought into range with a warning), every other key is kept as it
-// was, and only what cannot be read at all goes aside.
+// was, and only what cannot be read at all goes aside (or is copied aside, when the level read
+// is not a number and the save will replace it).
 TEST_F(Boot, AStoredFileIsReadAsItWasLeft) {
     struct Row {
         const char* what;
@@ -144,7 +145,7 @@ TEST_F(Boot, AStoredFileIsReadAsItWasLeft) {
          [&] { std::ofstream(prefs) << R"({"g_l": "three"})"; },
          {{"g_l", 0}},
          "warning: preference file " + prefs + R"(: "g_l" holds "three", not a whole number; reading 0)",
-         false},
+         true},
         // Only the start's cost was the trouble: a gigabyte is set aside without being read.
         {"a file of a gigabyte",
          [&] {

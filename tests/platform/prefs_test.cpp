@@ -122,7 +122,7 @@ TEST_F(Prefs, KeysItDoesNotReadAreKeptWhateverTheyHold) {
 
 // A value under a key that is read: a whole number in any spelling reads as itself (held
 // within the reader's range); anything else reads as the default, with one warning however
-// often it is read, and stays in the file until the key is written.
+// often it is read, and stays in the file until the key is written, and in a copy kept aside.
 TEST_F(Prefs, AReadValueIsAWholeNumberOrTheDefaultWithOneWarning) {
     struct Row {
         const char* value;
@@ -161,7 +161,14 @@ TEST_F(Prefs, AReadValueIsAWholeNumberOrTheDefaultWithOneWarning) {
         PlayerPrefs::SetInt("other", 1);
         EXPECT_EQ(nlohmann::json::parse(ReadText(File()))["g_l"], nlohmann::json::parse(r.value))
             << "kept until the key is written";
-        EXPECT_FALSE(std::filesystem::exists(File() + ".corrupt"));
+        ASSERT_EQ(std::filesystem::exists(File() + ".corrupt"), r.warned);
+        if (r.warned) {
+            PlayerPrefs::SetInt("g_l", 4);
+            EXPECT_EQ(nlohmann::json::parse(ReadText(File() + ".corrupt"))["g_l"],
+                      nlohmann::json::parse(r.value))
+                << "the value as read outlives the key's next write";
+            std::filesystem::remove(File() + ".corrupt");
+        }
     }
 }
 

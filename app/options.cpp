@@ -78,7 +78,9 @@ std::vector<OptionSpec> MakeTable() {
         {.name = "--dpi", .placeholder = "N", .kind = K::Number, .field = &Options::dpi,
          .min = 0, .max = MAX_DPI, .minExclusive = true, .needs = "a number",
          .help = "screen density in dots per inch", .defaultText = "the display's; " + headlessDpi,
-         .browserDefault = "96 times the device's pixel ratio; " + headlessDpi},
+         .browserDefault = "the screen's, from its kind: 160 CSS pixels an inch on a phone, 132 on a "
+                           "tablet, 96 with a mouse, times the pixels drawn per CSS pixel (at most 2); " +
+                           headlessDpi},
         {.name = "--seed", .placeholder = "N", .kind = K::Integer, .field = &Options::seed,
          .min = 0, .max = MAX_SEED, .needs = "a whole number",
          .help = "random seed", .defaultText = std::to_string(Options::DEFAULT_SEED)},

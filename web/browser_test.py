@@ -290,8 +290,25 @@ class LiveGame(PageTest):
         return x + w / 2, y + h / 2
 
 
+# What the browser says in the console when a page tries to start its sound, or to vibrate,
+# before its user has touched it.
+AUTOPLAY_WARNINGS = ("AudioContext was not allowed to start", "Blocked call to navigator.vibrate")
+
+
 class Sound(PageTest):
-    """The page's sound: Emscripten's OpenAL on Web Audio, resumed by the first real touch."""
+    """The page's sound: Emscripten's OpenAL on Web Audio, started by the first real touch, and
+    the phone's vibrations, asked for only once the page may."""
+
+    def setUp(self):
+        super().setUp()
+        # Each call the page makes to navigator.vibrate, kept beside the browser's own answer.
+        self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.vibrateCalls = [];
+            const real = navigator.vibrate && navigator.vibrate.bind(navigator);
+            navigator.vibrate = (ms) => { window.vibrateCalls.push(ms); return real ? real(ms) : false; };"""})
+
+    def autoplay_warnings(self):
+        return [line for line in self.page.console() if any(w in line for w in AUTOPLAY_WARNINGS)]
 
     def audio(self):
         return self.page.evaluate("snapfit.audio()")
@@ -311,8 +328,8 @@ class Sound(PageTest):
     def test_the_level_played_by_touch_is_heard(self):
         self.load("?level=0&trace=/dev/stdout")
         cards = self.strip_at_rest()
-        self.assertEqual((self.audio()["context"], self.audio()["sounding"]), ("suspended", 0),
-                         "the browser holds the sound until a touch; the level loads in silence")
+        self.assertEqual((self.audio()["context"], self.audio()["sounding"]), ("none", 0),
+                         "the sound starts at the first touch; the level loads in silence")
         slots = {s["type"]: s["screen"] for s in self.events("level_loaded")[0]["slots"]}
         # Each card dragged by finger to its slot; the strip closes up after each.
         for n in range(4):
@@ -327,6 +344,9 @@ class Sound(PageTest):
         self.page.wait_for("snapfit.audio().context === 'running' && snapfit.audio().voices > 0", 10,
                            "the audio context running with a voice playing")
         self.assertGreater(self.audio()["sounding"], 0)
+        self.assertEqual(self.page.evaluate("window.vibrateCalls"), [40, 40, 40, 40, 300],
+                         "a touched page vibrates at each snap and the win")
+        self.assertEqual(self.autoplay_warnings(), [])
 
     def test_the_speaker_button_and_the_m_key_mute_the_game(self):
         self.load("?level=0&trace=/dev/stdout")
@@ -344,10 +364,26 @@ class Sound(PageTest):
             self.page.send("Input.dispatchKeyEvent", {"type": kind, "key": "m", "code": "KeyM", "text": "m"})
         self.page.wait_for("snapfit.audio().muted", 5, "the M key to mute")
 
-    def test_each_snap_and_the_win_vibrate(self):
+    def test_an_autoplay_left_alone_asks_for_no_sound_and_no_vibration(self):
+        # The game still asks for each snap's and the win's vibration; the page, untouched,
+        # passes none on, and starts no sound that the browser would refuse.
         self.load("?level=0&autoplay=1")
         self.assertEqual(self.wait_ended(), 0, "\n".join(self.output()[-20:]))
         self.assertEqual(self.page.evaluate("snapfit.vibrations"), [40, 40, 40, 40, 300])
+        self.assertEqual(self.page.evaluate("window.vibrateCalls"), [])
+        self.assertEqual(self.audio()["context"], "none")
+        self.assertEqual(self.autoplay_warnings(), [])
+
+    def test_a_key_starts_the_sound_as_a_touch_does(self):
+        # Pressed as the page comes up: the game starts its sound then, or as it starts running.
+        self.page.navigate(f"{origin}/?level=0&trace=/dev/stdout")
+        self.page.wait_for("document.readyState !== 'loading'", 30, "the page")
+        self.assertEqual(self.audio()["context"], "none")
+        for kind in ("keyDown", "keyUp"):
+            self.page.send("Input.dispatchKeyEvent", {"type": kind, "key": "a", "code": "KeyA", "text": "a"})
+        self.wait_event("level_loaded")
+        self.page.wait_for("snapfit.audio().context === 'running'", 10, "the sound to start")
+        self.assertEqual(self.autoplay_warnings(), [])
 
 
 class SavedLevel(PageTest):

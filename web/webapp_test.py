@@ -151,6 +151,8 @@ class InstallableApp(WebAppTest):
         self.assertEqual(manifest["name"], "Snapfit")
         self.assertIn(manifest["display"], ("fullscreen", "standalone"))
         self.assertEqual(manifest["start_url"], "./")
+        # Held upright where the system lets an app ask; the page lays out either way regardless.
+        self.assertEqual(manifest["orientation"], "portrait")
         purposes = set()
         for icon in manifest["icons"]:
             width, height = png_size(self.server.get("/" + icon["src"])[1])

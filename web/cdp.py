@@ -158,6 +158,8 @@ class Page:
         self.context = context
         self.target = target
         self.session = session
+        self.name = None  # names the screenshots kept
+        self.shots = 0
         self.send("Page.enable")  # scripts added for new documents run only with it
         # The browser's own warnings (autoplay, interventions) come by Log, the page's by Runtime.
         self.send("Log.enable")
@@ -207,6 +209,13 @@ class Page:
         image pixels per device pixel: (image width, image height, rows of RGB tuples)."""
         clip = {"x": 0, "y": 0, "width": width, "height": height, "scale": scale}
         data = base64.b64decode(self.send("Page.captureScreenshot", {"format": "png", "clip": clip})["data"])
+        # $SNAPFIT_WEB_SHOTS keeps each one, to look at what a test saw.
+        folder = os.environ.get("SNAPFIT_WEB_SHOTS")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            self.shots += 1
+            with open(os.path.join(folder, f"{self.name or 'page'}-{self.shots}.png"), "wb") as f:
+                f.write(data)
         return read_png(data)
 
     def touch(self, kind, points):

@@ -1,4 +1,5 @@
 #include "platform/render/font.h"
+#include "testkit/engine/headless.h"
 
 #include <cstdio>
 #include <fstream>
@@ -87,6 +88,31 @@ TEST_F(Labels, LinesStackAtTheLineHeightAndUnknownCharactersShowAsQuestionMarks)
     engine::UiMesh spaced;
     font.Layout("a b", 30, engine::TextAnchor::UpperLeft, rect, {}, spaced);
     EXPECT_EQ(spaced.TriangleCount(), 4);
+}
+
+// A font cut down too far (as the browser's once dropped the stars): what it lacks is known,
+// and drawn as '?' rather than as nothing, so a label never loses a character unseen.
+TEST(Fonts, ACharacterTheFileLacksIsKnownAndDrawnAsAQuestionMark) {
+    engine::Font full, cut;
+    std::string error;
+    ASSERT_TRUE(full.Load(std::string(SNAPFIT_SYSTEM_FONTS) + "/DejaVuSans-Bold.ttf", 64, error)) << error;
+    ASSERT_TRUE(cut.Load(testkit::SourceDir() + "/tests/platform/data/ascii-only.ttf", 64, error)) << error;
+    EXPECT_EQ(engine::CodePoints(full.Lacking()), "");
+    EXPECT_TRUE(full.Holds(U'\u2605'));
+    EXPECT_FALSE(full.Holds(U'\u4e2d')) << "not one of the characters labels draw";
+
+    ASSERT_EQ(cut.Lacking().size(), 96u + 2u) << "Latin-1 and the stars";
+    EXPECT_EQ(engine::CodePoints(cut.Lacking()),
+              "U+00A0 U+00A1 U+00A2 U+00A3 U+00A4 U+00A5 U+00A6 U+00A7 and 90 more");
+    EXPECT_TRUE(cut.Holds(U'A'));
+    EXPECT_FALSE(cut.Holds(U'\u2605'));
+    const engine::Rect rect{0, 0, 400, 100};
+    engine::UiMesh star, question;
+    cut.Layout("\u2605", 30, engine::TextAnchor::UpperLeft, rect, {}, star);
+    cut.Layout("?", 30, engine::TextAnchor::UpperLeft, rect, {}, question);
+    ASSERT_EQ(star.VertexCount(), 4);
+    EXPECT_EQ(star.vertices[0].uv, question.vertices[0].uv);
+    EXPECT_FLOAT_EQ(cut.LineWidth("\u2605", 30), cut.LineWidth("?", 30));
 }
 
 TEST(Fonts, ABrokenFontFileIsNamedAndLeavesTheFontUnloaded) {

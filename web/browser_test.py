@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The browser build in a real browser: the page served by web/serve on a free localhost
 port, loaded in headless Chromium as a phone (360 x 640 CSS pixels at 2 device pixels each,
-touch), and checked through the DevTools protocol.
+touch; WideScreens also as a landscape phone, a tablet and a desktop), and checked through the
+DevTools protocol, the browser's console included.
 
     web/browser_test.py [TEST ...]       (web/test builds the page first)
 
 It tests the build in $SNAPFIT_WEB_BUILD (default build/web); TEST names a class or a method
-(`LiveGame`, `SavedLevel.test_...`) to run only those.
+(`LiveGame`, `SavedLevel.test_...`) to run only those. With $SNAPFIT_WEB_SHOTS set to a folder,
+each screenshot a test takes is kept there as <test>-<n>.png, to look at what it saw.
 
 The game's own trace (`?trace=/dev/stdout`) goes to the page's output, so the tests see what
 the game saw: the level loaded, the strip's cards and the model's slots in drawable pixels,

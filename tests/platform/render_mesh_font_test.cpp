@@ -91,7 +91,8 @@ TEST_F(Labels, LinesStackAtTheLineHeightAndUnknownCharactersShowAsQuestionMarks)
 }
 
 // A font cut down too far (as the browser's once dropped the stars): what it lacks is known,
-// and drawn as '?' rather than as nothing, so a label never loses a character unseen.
+// and drawn as '?' rather than as nothing, so a label never loses a character unseen. The
+// fixture is DejaVu Sans cut down to ASCII (pyftsubset --unicodes=U+0020-007E --no-hinting).
 TEST(Fonts, ACharacterTheFileLacksIsKnownAndDrawnAsAQuestionMark) {
     engine::Font full, cut;
     std::string error;

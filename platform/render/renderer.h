@@ -83,8 +83,6 @@ private:
     // Reused every frame.
     std::vector<Graphic*> graphics_;
     UiMesh textMesh_;
-    std::vector<float> batch_;
-    std::vector<uint32_t> batchIndices_;
     std::vector<Item> over_;
     std::vector<Item> opaque_, transparent_, ghosts_;
     std::vector<Camera*> cameras_;

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -148,22 +150,79 @@ TEST_F(Capture, AVideoIsMadeThroughFfmpegWhereItIsInstalled) {
     EXPECT_EQ(video.substr(4, 4), "ftyp") << "an MP4 file";
 }
 
-TEST_F(Capture, AMovieThatCannotBeWrittenStopsTheRunBeforeItStarts) {
-    // A folder with an earlier movie's frames: they are kept, not mixed with new ones.
-    std::filesystem::create_directories(Path("old"));
-    { std::ofstream(Path("old/frame_000000.png")) << "earlier"; }
-    RunResult r = RunWindowed("--frames 2 --movie " + Path("old"));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.output.find("already holds frames"), std::string::npos) << r.output;
-    EXPECT_EQ(e2e::Slurp(Path("old/frame_000000.png")), "earlier");
-
-    // A video without ffmpeg to make it.
+// Each row is a --movie and what is there before: the kind is chosen by a case-blind
+// extension, an unknown one is refused, and neither a video nor a folder of frames already
+// there is ever written over. A stand-in ffmpeg writes what it is given, so the rows run
+// without one installed.
+TEST_F(Capture, AMovieIsMadeOnlyWhereNothingEarlierIsLost) {
+    std::filesystem::create_directories(Path("bin"));
+    const auto script = [&](const std::string& name, const std::string& body) {
+        std::ofstream(Path("bin/" + name)) << "#!/bin/sh\n" << body;
+        std::filesystem::permissions(Path("bin/" + name), std::filesystem::perms::owner_all);
+    };
+    script("ffmpeg", "for last; do :; done\ncat > \"$last\"\n");
+    struct Row {
+        const char* what;
+        std::function<void()> before;
+        std::string args;
+        const char* path; // ffmpeg on PATH: "bin", or none
+        int status;
+        std::string says;                 // a part of the one line of a refusal
+        std::function<void()> afterwards; // what the run left
+    };
+    const auto holds = [&](const std::string& name, const std::string& text) {
+        return [&, name, text] { EXPECT_EQ(e2e::Slurp(Path(name)), text) << name; };
+    };
+    const auto absent = [&](const std::string& name) {
+        return [&, name] { EXPECT_FALSE(std::filesystem::exists(Path(name))) << name; };
+    };
+    const std::string frames = "--level 0 --size 32x32 --frames 2 --movie ";
+    const Row rows[] = {
+        {"a video, its extension in capitals", [] {}, frames + Path("clip.MP4"), "bin", 0, "",
+         [&] { EXPECT_EQ(std::filesystem::file_size(Path("clip.MP4")), 2u * 32 * 32 * 4) << "two frames"; }},
+        {"a name without an extension is a folder of frames", [] {}, frames + Path("shots"), "bin", 0, "",
+         [&] { EXPECT_TRUE(std::filesystem::exists(Path("shots/frame_000001.png"))); }},
+        {"a folder named as one, whatever its extension", [] {}, frames + Path("shots.v2/"), "bin", 0, "",
+         [&] { EXPECT_TRUE(std::filesystem::exists(Path("shots.v2/frame_000001.png"))); }},
+        {"an extension no writer makes", [] {}, frames + Path("clip.avi"), "bin", 2,
+         "writes an .mp4 video or a folder of PNG frames", absent("clip.avi")},
+        {"a video already there", [&] { std::ofstream(Path("old.mp4")) << "earlier"; },
+         frames + Path("old.mp4"), "bin", 2,
+         "the movie file '" + Path("old.mp4") + "' already exists; give a new name",
+         holds("old.mp4", "earlier")},
+        {"a folder with an earlier movie's frames",
+         [&] {
+             std::filesystem::create_directories(Path("old"));
+             std::ofstream(Path("old/frame_000000.png")) << "earlier";
+         },
+         frames + Path("old"), "bin", 2, "already holds frames", holds("old/frame_000000.png", "earlier")},
+        {"a video without ffmpeg to make it", [] {}, frames + Path("m.mp4"), "empty", 2, "needs ffmpeg",
+         absent("m.mp4")},
+        {"a run that ends before its first frame takes its empty video back", [] {},
+         frames + Path("early.mp4") + " --assets " + Path("no-assets"), "bin", 2, "asset",
+         absent("early.mp4")},
+        {"an ffmpeg that fails", [&] { script("ffmpeg", "cat > /dev/null; exit 3\n"); },
+         frames + Path("failed.mp4"), "bin", 2,
+         "ffmpeg could not write the movie '" + Path("failed.mp4") + "' (it exited with status 3)", [] {}},
+    };
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", Path("empty").c_str(), 1);
-    r = RunWindowed("--frames 2 --movie " + Path("m.mp4"));
-    setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.output.find("needs ffmpeg"), std::string::npos) << r.output;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.before();
+        setenv("PATH", (Path(r.path) + ":" + path).c_str(), 1);
+        RunResult run = RunWindowed(r.args);
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(run.status, r.status) << run.output;
+        if (r.status != 0) {
+            EXPECT_NE(run.output.find(r.says), std::string::npos) << run.output;
+            size_t errors = run.output.rfind("snapfit: ", 0) == 0 ? 1 : 0;
+            for (size_t at = run.output.find("\nsnapfit: "); at != std::string::npos;
+                 at = run.output.find("\nsnapfit: ", at + 1))
+                ++errors;
+            EXPECT_EQ(errors, 1u) << "one line says what is wrong: " << run.output;
+        }
+        r.afterwards();
+    }
 }
 
 } // namespace

@@ -95,4 +95,28 @@ TEST_F(Drawing, EveryShapeShowsTheFaceTowardsTheViewerMirroredOrNot) {
     }
 }
 
+TEST_F(Drawing, AnAdditiveShapeAddsLightThatFadesFromItsMiddleToNothingAtItsOutline) {
+    // A dim red glow over a grey background: the grey stays under it (light is added, nothing
+    // is covered) and the added red falls off as (1 - r²)² across the sphere, 16 pixels round.
+    Camera::Main()->backgroundColor = Color{0.5f, 0.5f, 0.5f, 1};
+    MeshRenderer* glow = AddShape(PrimitiveMesh::Sphere, {0, 0, 0}, {2, 2, 2});
+    glow->color = Color{0.4f, 0, 0, 1};
+    glow->additive = true;
+    Renderer renderer(*world, {});
+    renderer.OnDraw();
+    int width = 0, height = 0;
+    const std::vector<unsigned char> picture = renderer.ReadPixels(width, height);
+    const int cx = width / 2, cy = height / 2;
+    const auto at = [&](int dx) { return picture.data() + (static_cast<size_t>(cy) * width + cx + dx) * 4; };
+    EXPECT_NEAR(at(0)[1], 128, 3) << "the background shows through unchanged";
+    int last = 256;
+    for (int dx = 0; dx <= 20; dx += 2) {
+        const float r = std::min(1.0f, dx / 16.0f);
+        const float added = 0.4f * 255 * (1 - r * r) * (1 - r * r);
+        EXPECT_NEAR(at(dx)[0], 128 + added, 10) << dx << " pixels from the middle";
+        EXPECT_LE(at(dx)[0], last) << "no brighter further out";
+        last = at(dx)[0];
+    }
+}
+
 } // namespace

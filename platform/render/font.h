@@ -12,8 +12,8 @@
 namespace engine {
 
 /// A TrueType font packed into one greyscale atlas at a fixed pixel height, and the layout
-/// of labels with it. Covers the characters of FONT_CHARACTERS (font_characters.h: ASCII,
-/// Latin-1 and the stars) that its file holds; any other character is drawn as '?'.
+/// of labels with it. Covers the characters of FONT_CHARACTERS (font_characters.h: ASCII and
+/// the stars) that its file holds; any other character is drawn as '?'.
 class Font {
 public:
     Font();

@@ -12,9 +12,10 @@ struct CharacterRange {
     char32_t last; ///< included
 };
 
+// Only what the game's texts use: every glyph is part of the browser's download. A text that needs
+// another character fails the glyph test (tests/app/glyphs_test.cpp) until it is added here.
 inline constexpr CharacterRange FONT_CHARACTERS[] = {
     {0x0020, 0x007E}, // ASCII
-    {0x00A0, 0x00FF}, // Latin-1: accented letters, marks
     {0x2605, 0x2606}, // the win banner's stars, filled and empty
 };
 

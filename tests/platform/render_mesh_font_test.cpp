@@ -102,9 +102,9 @@ TEST(Fonts, ACharacterTheFileLacksIsKnownAndDrawnAsAQuestionMark) {
     EXPECT_TRUE(full.Holds(U'\u2605'));
     EXPECT_FALSE(full.Holds(U'\u4e2d')) << "not one of the characters labels draw";
 
-    ASSERT_EQ(cut.Lacking().size(), 96u + 2u) << "Latin-1 and the stars";
-    EXPECT_EQ(engine::CodePoints(cut.Lacking()),
-              "U+00A0 U+00A1 U+00A2 U+00A3 U+00A4 U+00A5 U+00A6 U+00A7 and 90 more");
+    EXPECT_EQ(engine::CodePoints(cut.Lacking()), "U+2605 U+2606") << "the stars";
+    EXPECT_EQ(engine::CodePoints(U"0123456789"), "U+0030 U+0031 U+0032 U+0033 U+0034 U+0035 U+0036 "
+                                                 "U+0037 and 2 more");
     EXPECT_TRUE(cut.Holds(U'A'));
     EXPECT_FALSE(cut.Holds(U'\u2605'));
     const engine::Rect rect{0, 0, 400, 100};

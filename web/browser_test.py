@@ -152,8 +152,9 @@ def is_sky(pixel):
     return b > 200 and b > r + 40
 
 
-def is_bar(pixel):
-    """The card bar's pale blue-grey."""
+def is_pale(pixel):
+    """The card bar's pale blue-grey, or the pale ground beside it: what the bottom of the
+    screen shows, never the black of a page around a narrower canvas."""
     return all(channel >= 192 for channel in pixel) and max(pixel) - min(pixel) < 48
 
 
@@ -370,11 +371,12 @@ class WideScreens(PageTest):
         return width, height, rows
 
     def assert_filled_to_the_edges(self, rows, width, height, what):
-        # Sky along the top and the card bar along the bottom, right to both sides: no black.
+        # Sky along the top and pale ground or the card bar along the bottom, right to both
+        # sides: no black.
         for x in (1, width // 2, width - 2):
             self.assertTrue(is_sky(rows[int(height * 0.01)][x]), f"{what}: sky at the top, x {x}: "
                                                                   f"{rows[int(height * 0.01)][x]}")
-            self.assertTrue(is_bar(rows[height - 2][x]), f"{what}: the card bar at the bottom, x {x}: "
+            self.assertTrue(is_pale(rows[height - 2][x]), f"{what}: pale at the bottom, x {x}: "
                                                          f"{rows[height - 2][x]}")
 
     def test_each_screen_is_filled_and_laid_out_wide(self):
@@ -426,7 +428,7 @@ class WideScreens(PageTest):
         self.assert_filled_to_the_edges(rows, width, height, "turned")
         # The cards' row stays in the middle of the bottom, not where the upright screen had it.
         row = height - round(height * 0.08)
-        ink = [x for x in range(width) if not is_bar(rows[row][x])]
+        ink = [x for x in range(width) if not is_pale(rows[row][x])]
         self.assertTrue(ink, "the cards along the bottom")
         self.assertAlmostEqual((ink[0] + ink[-1]) / 2 / width, 0.5, delta=0.03)
 

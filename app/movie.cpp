@@ -48,8 +48,6 @@ std::string FrameName(int index) {
     return name;
 }
 
-std::string Quoted(const std::string& path) { return "'" + engine::PrintableText(path) + "'"; }
-
 /// Quoted for the shell: inside single quotes only a single quote needs care.
 std::string ShellQuote(const std::string& text) {
     std::string out = "'";
@@ -94,12 +92,12 @@ bool MovieWriter::Open(const std::string& path, std::string& error) {
     if (!folder && !video_ && !fs::path(path).extension().empty()) {
         error = "option --movie writes an .mp4 video or a folder of PNG frames (a name without an "
                 "extension), and " +
-                Quoted(path) + " is neither";
+                engine::QuotedText(path) + " is neither";
         return false;
     }
     if (video_) {
         if (FindFfmpeg().empty()) {
-            error = "option --movie needs ffmpeg on PATH to write the video " + Quoted(path) +
+            error = "option --movie needs ffmpeg on PATH to write the video " + engine::QuotedText(path) +
                     " (install ffmpeg, or give a folder for PNG frames)";
             return false;
         }
@@ -107,9 +105,10 @@ bool MovieWriter::Open(const std::string& path, std::string& error) {
         errno = 0;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {
-            error = errno == EEXIST
-                        ? "the movie file " + Quoted(path) + " already exists; give a new name"
-                        : "cannot write the movie file " + Quoted(path) + ": " + std::strerror(errno);
+            error =
+                errno == EEXIST
+                    ? "the movie file " + engine::QuotedText(path) + " already exists; give a new name"
+                    : "cannot write the movie file " + engine::QuotedText(path) + ": " + std::strerror(errno);
             return false;
         }
         ::close(fd);
@@ -119,16 +118,18 @@ bool MovieWriter::Open(const std::string& path, std::string& error) {
         return true;
     }
     if (fs::exists(path, ec) && !fs::is_directory(path, ec)) {
-        error = "option --movie needs a folder or an .mp4 file name, and " + Quoted(path) + " is a file";
+        error = "option --movie needs a folder or an .mp4 file name, and " + engine::QuotedText(path) +
+                " is a file";
         return false;
     }
     fs::create_directories(path, ec);
     if (!fs::is_directory(path, ec)) {
-        error = "cannot make the movie folder " + Quoted(path) + (ec ? ": " + ec.message() : std::string());
+        error = "cannot make the movie folder " + engine::QuotedText(path) +
+                (ec ? ": " + ec.message() : std::string());
         return false;
     }
     if (fs::exists(fs::path(path) / FrameName(0), ec)) {
-        error = "the movie folder " + Quoted(path) + " already holds frames (" + FrameName(0) +
+        error = "the movie folder " + engine::QuotedText(path) + " already holds frames (" + FrameName(0) +
                 "); give an empty or new folder";
         return false;
     }
@@ -157,7 +158,7 @@ bool MovieWriter::AddFrame(int width, int height, const std::vector<unsigned cha
                                     ShellQuote(path_);
         pipe_ = ::popen(command.c_str(), "w");
         if (!pipe_) {
-            error = "cannot start ffmpeg for the movie " + Quoted(path_);
+            error = "cannot start ffmpeg for the movie " + engine::QuotedText(path_);
             return false;
         }
     }
@@ -172,7 +173,7 @@ bool MovieWriter::AddFrame(int width, int height, const std::vector<unsigned cha
         frame = &fitted_;
     }
     if (std::fwrite(frame->data(), 1, frame->size(), pipe_) != frame->size()) {
-        error = "ffmpeg stopped taking frames for the movie " + Quoted(path_);
+        error = "ffmpeg stopped taking frames for the movie " + engine::QuotedText(path_);
         return false;
     }
     ++frames_;
@@ -190,7 +191,7 @@ bool MovieWriter::Close(std::string& error) {
     pipe_ = nullptr;
     madeFile_ = false;
     if (status != 0) {
-        error = "ffmpeg could not write the movie " + Quoted(path_) +
+        error = "ffmpeg could not write the movie " + engine::QuotedText(path_) +
                 (WIFEXITED(status) ? " (it exited with status " + std::to_string(WEXITSTATUS(status)) + ")"
                                    : std::string());
         return false;

@@ -36,8 +36,6 @@ std::string Shown(const nlohmann::json& j) {
     return engine::PrintableText(text);
 }
 
-std::string Quoted(const std::string& path) { return "'" + engine::PrintableText(path) + "'"; }
-
 } // namespace
 
 std::string ParseTouchLine(const std::string& text, TouchLine& out) {
@@ -158,8 +156,8 @@ TouchFileResult ReadTouchFile(const std::string& path) {
     errno = std::filesystem::is_directory(path, ec) ? EISDIR : 0;
     if (errno == 0) in.open(path);
     if (!in.is_open()) {
-        r.error =
-            "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno != 0 ? errno : EIO);
+        r.error = "cannot read the replay file " + engine::QuotedText(path) + ": " +
+                  std::strerror(errno != 0 ? errno : EIO);
         return r;
     }
     std::string line;
@@ -170,7 +168,8 @@ TouchFileResult ReadTouchFile(const std::string& path) {
             RecordHeader h;
             const std::string wrong = ParseRecordHeader(line, h);
             if (!wrong.empty()) {
-                r.error = "replay file " + Quoted(path) + " line " + std::to_string(number) + ": " + wrong;
+                r.error = "replay file " + engine::QuotedText(path) + " line " + std::to_string(number) +
+                          ": " + wrong;
                 return r;
             }
             r.header = h;
@@ -182,15 +181,16 @@ TouchFileResult ReadTouchFile(const std::string& path) {
             wrong = "frame " + std::to_string(t.frame) + " comes after frame " +
                     std::to_string(r.touches.back().frame);
         if (!wrong.empty()) {
-            r.error = "replay file " + Quoted(path) + " line " + std::to_string(number) + ": " + wrong;
+            r.error =
+                "replay file " + engine::QuotedText(path) + " line " + std::to_string(number) + ": " + wrong;
             r.touches.clear();
             return r;
         }
         r.touches.push_back(t);
     }
     if (in.bad()) {
-        r.error =
-            "cannot read the replay file " + Quoted(path) + ": " + std::strerror(errno != 0 ? errno : EIO);
+        r.error = "cannot read the replay file " + engine::QuotedText(path) + ": " +
+                  std::strerror(errno != 0 ? errno : EIO);
         r.touches.clear();
         r.header.reset();
     }

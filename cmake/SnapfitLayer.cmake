@@ -107,4 +107,16 @@ function(snapfit_test_suite name dir layer)
                                              SNAPFIT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "SNAPFIT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(SNAPFIT_SANITIZE)
+    # Leak checks on for every run, the window's too and those of the programs the tests start
+    # (which inherit it), with the GL driver's own leaks suppressed by name. The discovery
+    # script splits its properties on every ';', so a list of variables is added by a script of
+    # our own that CTest runs after it, on the tests it found.
+    set(environment "ASAN_OPTIONS=detect_leaks=1" "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.txt:print_suppressions=0")
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${script} "if(DEFINED ${name}_TESTS)\n"
+                         "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\n"
+                         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()

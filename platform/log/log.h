@@ -39,6 +39,8 @@ public:
 /// become escapes (\n, \\, \x1b, \xff), and so do the C1 controls and the line and paragraph
 /// separators (\u009b, \u2028). Every message that echoes input goes through it.
 std::string PrintableText(std::string_view text);
+/// The same between single quotes, as messages name a path: 'PATH'.
+inline std::string QuotedText(std::string_view text) { return "'" + PrintableText(text) + "'"; }
 
 /// Programmer errors go through one handler the program can replace (tests make it throw).
 using AssertHandler = void (*)(const char* expr, const char* file, int line, const char* message);

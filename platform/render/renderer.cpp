@@ -5,6 +5,7 @@
 #include "platform/fx/particle_system.h"
 #include "platform/log/log.h"
 #include "platform/render/background_gradient.h"
+#include "platform/render/gl_errors.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/mesh_ghost.h"
 #include "platform/render/mesh_renderer.h"
@@ -133,6 +134,7 @@ struct Renderer::Gpu {
     /// The sky, the particles, the UI and the shadows under carried shapes, drawn in batches.
     QuadBatch batch;
     GLuint white = 0, fontRegular = 0, fontBold = 0;
+    GlErrorCheck errors;
 };
 
 const Renderer::Gpu::Shape& Renderer::Gpu::ShapeFor(const MeshShape& view) {
@@ -226,17 +228,23 @@ void Renderer::OnDraw() {
     for (size_t i = 1; i < cameras_.size(); ++i)
         for (size_t j = i; j > 0 && cameras_[j]->depth < cameras_[j - 1]->depth; --j)
             std::swap(cameras_[j], cameras_[j - 1]);
+    GlErrorCheck& errors = gpu_->errors;
     for (const Camera* camera : cameras_) {
         DrawCamera(*camera);
+        errors.AfterPass("a camera's scene");
         overlay_->DrawGizmos(*camera);
+        errors.AfterPass("the gizmos");
     }
     glViewport(0, 0, Screen::Width(), Screen::Height());
     glDisable(GL_SCISSOR_TEST);
     DrawUi();
+    errors.AfterPass("the UI");
     DrawOverUi();
+    errors.AfterPass("the shapes over the UI");
     // A world that never drew through its GUI has none.
     if (const GuiContext* gui = world_.GetSystem<GuiContext>())
         overlay_->DrawGui(*gui, regular_, gpu_->fontRegular);
+    errors.AfterFrame("the debug GUI");
     RenderStats::EndFrame();
 }
 

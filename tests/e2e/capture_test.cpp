@@ -1,8 +1,7 @@
 // Capture runs of the windowed program on SDL's offscreen driver: the hand, the capture
 // frame's outline and the gizmos in a screenshot, and movies written frame by frame.
+#include "picture.h"
 #include "run_game.h"
-
-#include <stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,32 +15,16 @@ namespace {
 using e2e::RunGame;
 using e2e::RunResult;
 
-struct Picture {
-    struct Free {
-        void operator()(unsigned char* p) const { stbi_image_free(p); }
-    };
-    std::unique_ptr<unsigned char, Free> pixels;
-    int width = 0, height = 0;
-
-    bool Load(const std::string& path) {
-        int channels = 0;
-        pixels.reset(stbi_load(path.c_str(), &width, &height, &channels, 4));
-        return pixels != nullptr;
-    }
-    /// Pixel (x, y) from the top-left.
-    const unsigned char* At(int x, int y) const {
-        return pixels.get() +
-               (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-    }
+struct Shot : e2e::Picture {
     bool Red(int x, int y) const {
-        const unsigned char* p = At(x, y);
+        const unsigned char* p = Bytes(x, y);
         return p[0] > 230 && p[1] < 30 && p[2] < 30;
     }
     template <class F>
     int Count(int x0, int y0, int x1, int y1, F test) const {
         int n = 0;
         for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(width, x1); ++x) n += test(At(x, y)) ? 1 : 0;
+            for (int x = std::max(0, x0); x < std::min(width, x1); ++x) n += test(Bytes(x, y)) ? 1 : 0;
         return n;
     }
 };
@@ -55,15 +38,8 @@ protected:
 
     e2e::ScratchDir scratch{"capture"};
 
-    /// Mesa's drivers leave allocations behind at exit, so leak checks are off for these runs.
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    }
-    static void TearDownTestSuite() {
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("ASAN_OPTIONS");
-    }
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    static void TearDownTestSuite() { unsetenv("SDL_VIDEODRIVER"); }
 };
 
 TEST_F(Capture, ATrailerFrameShowsTheHandTheFramesEdgesAndTheGizmos) {
@@ -71,7 +47,7 @@ TEST_F(Capture, ATrailerFrameShowsTheHandTheFramesEdgesAndTheGizmos) {
     RunResult r = RunWindowed("--level 0 --size 1920x1080 --hand --frame16x9 --debug --autoplay 1 --record " +
                               touches + " --screenshot " + shot);
     ASSERT_EQ(r.status, 0) << r.output;
-    Picture p;
+    Shot p;
     ASSERT_TRUE(p.Load(shot));
     ASSERT_EQ(p.width, 1920);
     ASSERT_EQ(p.height, 1080);
@@ -122,7 +98,7 @@ TEST_F(Capture, AMovieIsEveryFrameDrawnTheSameEachTime) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%06d.png", i);
         const std::string a = Path(std::string("a/") + name), b = Path(std::string("b/") + name);
-        Picture p;
+        Shot p;
         ASSERT_TRUE(p.Load(a)) << a;
         EXPECT_EQ(p.width, 180);
         EXPECT_EQ(p.height, 320);
@@ -134,7 +110,7 @@ TEST_F(Capture, AMovieIsEveryFrameDrawnTheSameEachTime) {
     RunResult r =
         RunWindowed("--level 0 --size 320x180 --frames 3 --frame16x9 --movie-crop --movie " + Path("c"));
     ASSERT_EQ(r.status, 0) << r.output;
-    Picture p;
+    Shot p;
     ASSERT_TRUE(p.Load(Path("c/frame_000002.png")));
     EXPECT_EQ(p.width, 99);
     EXPECT_EQ(p.height, 180);

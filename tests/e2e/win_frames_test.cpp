@@ -1,9 +1,8 @@
 // The win as the windowed program draws it, frame by frame (--movie on SDL's offscreen driver):
 // the panel's dim, the change to the next level, and the fireworks at phone, tablet and desktop
 // sizes.
+#include "picture.h"
 #include "run_game.h"
-
-#include <stb_image.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,30 +16,10 @@ namespace {
 using e2e::RunGame;
 using e2e::RunResult;
 
-struct Pixel {
-    int r, g, b;
-    int Sum() const { return r + g + b; }
-};
+using e2e::Pixel;
 
 /// One frame of a movie.
-struct Frame {
-    struct Free {
-        void operator()(unsigned char* p) const { stbi_image_free(p); }
-    };
-    std::unique_ptr<unsigned char, Free> pixels;
-    int width = 0, height = 0;
-
-    bool Load(const std::string& path) {
-        int channels = 0;
-        pixels.reset(stbi_load(path.c_str(), &width, &height, &channels, 4));
-        return pixels != nullptr;
-    }
-    /// Pixel (x, y) from the top-left.
-    Pixel At(int x, int y) const {
-        const unsigned char* p =
-            pixels.get() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-        return {p[0], p[1], p[2]};
-    }
+struct Frame : e2e::Picture {
     /// Pixels of rows y0..y1 (from the top) that pass `test`.
     int Count(int y0, int y1, const std::function<bool(Pixel)>& test) const {
         int n = 0;

@@ -1,4 +1,5 @@
 // The windowed program on SDL's offscreen driver: what it draws, read back from --screenshot.
+#include "picture.h"
 #include "run_game.h"
 
 #include <stb_image.h>
@@ -17,9 +18,7 @@ namespace {
 using e2e::RunGame;
 using e2e::RunResult;
 
-struct Pixel {
-    int r, g, b;
-};
+using e2e::Pixel;
 
 class Window : public ::testing::Test {
 protected:
@@ -65,14 +64,8 @@ protected:
     std::unique_ptr<unsigned char, Free> pixels;
     int width = 0, height = 0;
 
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    }
-    static void TearDownTestSuite() {
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("ASAN_OPTIONS");
-    }
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    static void TearDownTestSuite() { unsetenv("SDL_VIDEODRIVER"); }
 };
 
 TEST_F(Window, TheFirstLevelIsDrawnWithItsSkyModelLabelAndCards) {

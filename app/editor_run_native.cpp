@@ -78,7 +78,7 @@ int RunEditor(const Options& o) {
     engine::AssetStore::Get().SetRoot(assetRoot);
     // The editor plays levels for their author: never the player's saved progress.
     if (!engine::PlayerPrefs::Open(o.prefsPath, error)) return Fail(error);
-    engine::Random::Seed(o.seed);
+    engine::Random::Seed(o.seed.value_or(Options::DEFAULT_SEED));
 
     const int width = o.width ? o.width : EDITOR_WIDTH, height = o.height ? o.height : EDITOR_HEIGHT;
     std::unique_ptr<engine::Window> window;

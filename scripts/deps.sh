@@ -20,8 +20,9 @@ packages=(
   libimgui-dev
   # snapfit_hands deflates the hand pictures with zlib.
   zlib1g-dev
-  # The Debian package: its library dependencies (dpkg-shlibdeps).
-  dpkg-dev
+  # The Debian package: its library dependencies (dpkg-shlibdeps), and lintian, which the
+  # packaging test runs on it.
+  dpkg-dev lintian
 )
 if [ "${1:-}" = "web" ]; then
   packages+=(emscripten chromium python3 fonttools brotli)

@@ -64,6 +64,42 @@ InputEvent InputEvent::MouseMove(glm::vec2 position, int64_t frame) {
     return e;
 }
 
+bool IsTypedText(std::string_view text) {
+    if (text.empty() || text.size() > MAX_TYPED_TEXT) return false;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        uint32_t code = 0;
+        size_t length = 0;
+        if (lead < 0x80) {
+            code = lead;
+            length = 1;
+        } else if (lead >= 0xc2 && lead < 0xe0) {
+            code = lead & 0x1fU;
+            length = 2;
+        } else if (lead >= 0xe0 && lead < 0xf0) {
+            code = lead & 0x0fU;
+            length = 3;
+        } else if (lead >= 0xf0 && lead < 0xf5) {
+            code = lead & 0x07U;
+            length = 4;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0U) != 0x80) return false;
+            code = (code << 6) | (next & 0x3fU);
+        }
+        // Overlong forms, surrogates and code points past Unicode's last are not UTF-8.
+        constexpr uint32_t SHORTEST[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < SHORTEST[length] || (code >= 0xd800 && code < 0xe000) || code > 0x10ffff) return false;
+        if (code < 0x20 || (code >= 0x7f && code < 0xa0)) return false;
+        i += length;
+    }
+    return true;
+}
+
 InputEvents::~InputEvents() = default;
 
 InputEvents& InputEvents::Of(World& world) { return world.Service<InputEvents>(); }

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -58,6 +59,14 @@ struct InputEvent {
 /// holds this frame's events only: the next input step replaces it. A key pressed and released
 /// within one frame shows both events and is not held after.
 ///
+/// The most a Wheel event turns along either axis, in notches (a window's are clamped to it).
+inline constexpr int MAX_WHEEL_NOTCHES = 10000;
+/// The most text one Text event carries, in bytes.
+inline constexpr size_t MAX_TYPED_TEXT = 256;
+/// Text a Text event may carry: 1 to MAX_TYPED_TEXT bytes of valid UTF-8 with no control
+/// characters (Enter, Tab and Backspace are keys, not text).
+bool IsTypedText(std::string_view text);
+
 /// One per world, made on first use (`Of`).
 class InputEvents final : public WorldSystem {
 public:

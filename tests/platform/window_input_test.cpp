@@ -34,12 +34,14 @@ SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
 class Input : public ::testing::Test {
 protected:
     Input() { input.SetSizes(450, 800, 900, 1600); } // a high-density window
-    std::vector<engine::TouchEvent> Feed(std::initializer_list<SDL_Event> events) {
+    /// The touches the events make; what they make besides goes to `events`.
+    std::vector<engine::TouchEvent> Feed(std::initializer_list<SDL_Event> sdl) {
         std::vector<engine::TouchEvent> out;
-        for (const SDL_Event& e : events) input.Translate(e, out);
+        for (const SDL_Event& e : sdl) input.Translate(e, out, events);
         return out;
     }
     engine::InputTranslator input;
+    std::vector<engine::InputEvent> events;
 };
 
 TEST_F(Input, TheLeftButtonIsFingerZeroInDrawablePixelsWithYUp) {

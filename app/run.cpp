@@ -189,12 +189,13 @@ struct Run::State {
         return false;
     }
 
-    /// Queues a replay's touches and sets the run up as its recording was made.
+    /// Queues a replay's touches and other input and sets the run up as its recording was made.
     bool ReadReplay() {
         if (o.replayPath.empty()) return true;
         TouchFileResult replay = ReadTouchFile(o.replayPath);
         if (!replay.error.empty()) return Fail(replay.error);
         for (const TouchLine& t : replay.touches) feed.Queue(t);
+        for (const InputLine& i : replay.inputs) feed.Queue(i);
         if (replay.header) ApplyRecordHeader(*replay.header, o.replayPath, o);
         return true;
     }

@@ -1,5 +1,6 @@
 #include "app/editor_run.h"
 
+#include "app/line_file.h"
 #include "app/run.h"
 #include "app/touch_feed.h"
 #include "editor/editor.h"
@@ -32,42 +33,24 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-/// The touch layer's events of the window, as the editor's pointer: finger 0 is the left
-/// button (screen pixels from the bottom-left, turned to the window's top-left).
-void AddTouch(engine::TouchPhase phase, int finger, glm::vec2 position, int height,
-              std::vector<editor::InputEvent>& out) {
-    if (finger != 0) return;
-    const glm::vec2 at{position.x, static_cast<float>(height) - position.y};
-    switch (phase) {
-    case engine::TouchPhase::Down:
-        out.push_back(editor::InputEvent::Move(at));
-        out.push_back(editor::InputEvent::Button(editor::MouseButton::Left, true, at));
-        break;
-    case engine::TouchPhase::Up:
-        out.push_back(editor::InputEvent::Move(at));
-        out.push_back(editor::InputEvent::Button(editor::MouseButton::Left, false, at));
-        break;
-    case engine::TouchPhase::Move:
-    case engine::TouchPhase::Hover:
-        out.push_back(editor::InputEvent::Move(at));
-        break;
-    }
-}
-
 } // namespace
 
 int RunEditor(const Options& o) {
     std::string error;
-    std::map<long long, std::vector<TouchLine>> replay;
+    // The editor reads the keyboard and mouse lines; touches are the game's (the left button
+    // is finger 0 too, so a recording holds both).
+    std::map<long long, std::vector<engine::InputEvent>> replay;
     long long lastInput = -1;
     if (!o.replayPath.empty()) {
         TouchFileResult file = ReadTouchFile(o.replayPath);
         if (!file.error.empty()) return Fail(file.error);
-        for (const TouchLine& t : file.touches) {
-            replay[t.frame].push_back(t);
-            lastInput = std::max(lastInput, t.frame);
+        for (const InputLine& in : file.inputs) {
+            replay[in.frame].push_back(in.event);
+            lastInput = std::max(lastInput, in.frame);
         }
     }
+    LineFile record("record");
+    if (!o.recordPath.empty() && !record.Open(o.recordPath, error)) return Fail(error);
     if (!o.screenshotPath.empty()) {
         std::FILE* probe = std::fopen(o.screenshotPath.c_str(), "a");
         if (!probe) return Fail("cannot write the screenshot file '" + o.screenshotPath + "'");
@@ -119,23 +102,27 @@ int RunEditor(const Options& o) {
         }
         std::optional<engine::FramePacer> pacer;
         if (window && window->ShowsFrames()) pacer.emplace(1.0 / 60.0);
-        std::vector<engine::TouchEvent> live;
-        std::vector<editor::InputEvent> input;
+        std::vector<engine::TouchEvent> touches;
+        std::vector<engine::InputEvent> input;
+        if (record.IsOpen())
+            record.WriteLine(
+                FormatRecordHeader({SNAPFIT_VERSION, settings.width, settings.height, engine::Screen::Dpi(),
+                                    o.level.value_or(0), o.seed.value_or(Options::DEFAULT_SEED)}));
         for (long long frame = 0;; ++frame) {
             if (o.frames && frame >= *o.frames) break;
             if (!o.frames && !o.replayPath.empty() && frame > lastInput + SETTLE_FRAMES) break;
             input.clear();
             if (window) {
-                live.clear();
-                if (!window->PollEvents(live)) break;
+                touches.clear();
+                if (!window->PollEvents(touches, input)) break;
                 if (window->Resized()) ed.Resize(window->DrawableWidth(), window->DrawableHeight());
-                if (o.replayPath.empty())
-                    for (const engine::TouchEvent& e : live)
-                        AddTouch(e.phase, e.finger, e.position, window->DrawableHeight(), input);
+                // A replay plays alone.
+                if (!o.replayPath.empty()) input.clear();
             }
             if (auto it = replay.find(frame); it != replay.end())
-                for (const TouchLine& t : it->second)
-                    AddTouch(t.phase, t.finger, {t.x, t.y}, settings.height, input);
+                input.insert(input.end(), it->second.begin(), it->second.end());
+            if (record.IsOpen())
+                for (const engine::InputEvent& e : input) record.WriteLine(FormatInputLine({frame, e}));
             ed.Frame(input);
             if (ed.QuitAsked()) break;
             if (window) {
@@ -152,6 +139,7 @@ int RunEditor(const Options& o) {
         }
         if (ed.StatusIsError()) std::cerr << "snapfit: editor: " << ed.Status() << "\n";
     }
+    if (record.IsOpen() && !record.Close(error)) status = Fail(error);
     engine::PlayerPrefs::Close();
     return status;
 }

@@ -91,9 +91,9 @@ std::vector<OptionSpec> MakeTable() {
          .needs = "a file name",
          .help = "write the game's events to FILE ('-': standard output), one JSON object a line"},
         {.name = "--replay", .placeholder = "FILE", .kind = K::Path, .field = &Options::replayPath,
-         .needs = "a file name", .help = "feed the touches of FILE (as --record writes them)"},
+         .needs = "a file name", .help = "feed the touches, keys and mouse of FILE (as --record writes them)"},
         {.name = "--record", .placeholder = "FILE", .kind = K::Path, .field = &Options::recordPath,
-         .needs = "a file name", .help = "write the touches fed to the game to FILE ('-': standard output)"},
+         .needs = "a file name", .help = "write the touches, keys and mouse fed to the game to FILE ('-': standard output)"},
         {.name = "--level", .placeholder = "N", .kind = K::Integer, .field = &Options::level,
          .min = 0, .max = MAX_LEVEL, .needs = "a whole number",
          .help = "start at level number N instead of the saved one"},
@@ -161,7 +161,8 @@ const Rule RULES[] = {
     // Both would feed touches, and the replay's would answer a game the autoplay never saw.
     {[](const Options& o) { return o.autoplay && !o.replayPath.empty(); },
      "options --autoplay and --replay cannot be used together"},
-    {[](const Options& o) { return o.edit && o.autoplay; }, "options --edit and --autoplay cannot be used together"},
+    {[](const Options& o) { return o.edit && o.autoplay; },
+     "options --edit and --autoplay cannot be used together"},
     // Nothing is drawn without the window.
     {[](const Options& o) { return o.headless && !o.screenshotPath.empty(); },
      "option --screenshot needs the window (drop --headless)"},

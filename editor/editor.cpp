@@ -433,52 +433,52 @@ void Editor::Stop() {
 // ---------------------------------------------------------------------------------------
 // The frame
 
-void Editor::FeedInput(const std::vector<InputEvent>& input) {
+void Editor::FeedInput(const std::vector<engine::InputEvent>& input) {
     ImGuiIO& io = ImGui::GetIO();
     keysPressed_.clear();
     wheel_ = 0;
     lastMouse_ = mouse_;
-    for (const InputEvent& e : input) {
+    // The events' positions are the window's pixels from the bottom-left; the widgets' are from
+    // the top-left.
+    const auto at = [&](glm::vec2 p) { return glm::vec2(p.x, static_cast<float>(settings_.height) - p.y); };
+    for (const engine::InputEvent& e : input) {
         switch (e.kind) {
-        case InputEvent::Kind::Move:
-            mouse_ = e.position;
+        case engine::InputKind::Mouse:
+            mouse_ = at(e.position);
             break;
-        case InputEvent::Kind::ButtonDown:
-        case InputEvent::Kind::ButtonUp:
-            mouse_ = e.position;
-            buttons_[static_cast<int>(e.button)] = e.kind == InputEvent::Kind::ButtonDown;
-            io.MouseDown[e.button == MouseButton::Left    ? 0
-                         : e.button == MouseButton::Right ? 1
-                                                          : 2] = e.kind == InputEvent::Kind::ButtonDown;
-            mods_ = e.mods;
-            break;
-        case InputEvent::Kind::Wheel:
-            mouse_ = e.position;
-            wheel_ += e.wheel;
-            io.MouseWheel += e.wheel;
-            mods_ = e.mods;
-            break;
-        case InputEvent::Kind::KeyDown:
-        case InputEvent::Kind::KeyUp: {
-            const bool down = e.kind == InputEvent::Kind::KeyDown;
-            mods_ = e.mods;
-            if (const int k = KeyIndex(e.key); k > 0 && k < static_cast<int>(IM_ARRAYSIZE(io.KeysDown)))
-                io.KeysDown[k] = down;
-            if (down) keysPressed_.push_back(e.key);
+        case engine::InputKind::Button: {
+            mouse_ = at(e.position);
+            const int b = static_cast<int>(e.button);
+            buttons_[b] = e.down;
+            io.MouseDown[b] = e.down;
             break;
         }
-        case InputEvent::Kind::Text:
+        case engine::InputKind::Wheel:
+            mouse_ = at(e.position);
+            wheel_ += e.wheel.y;
+            io.MouseWheel += e.wheel.y;
+            io.MouseWheelH += e.wheel.x;
+            break;
+        case engine::InputKind::Key: {
+            mods_ = e.mods;
+            const std::string name = engine::KeyName(e.key);
+            if (const int k = KeyIndex(name); k > 0 && k < static_cast<int>(IM_ARRAYSIZE(io.KeysDown)))
+                io.KeysDown[k] = e.down;
+            if (e.down) keysPressed_.push_back(name);
+            break;
+        }
+        case engine::InputKind::Text:
             io.AddInputCharactersUTF8(e.text.c_str());
             break;
         }
     }
     io.MousePos = Im(mouse_);
-    io.KeyCtrl = (mods_ & MOD_CTRL) != 0;
-    io.KeyShift = (mods_ & MOD_SHIFT) != 0;
-    io.KeyAlt = (mods_ & MOD_ALT) != 0;
+    io.KeyCtrl = engine::HasMods(mods_, engine::KeyMods::Ctrl);
+    io.KeyShift = engine::HasMods(mods_, engine::KeyMods::Shift);
+    io.KeyAlt = engine::HasMods(mods_, engine::KeyMods::Alt);
 }
 
-void Editor::Frame(const std::vector<InputEvent>& input) {
+void Editor::Frame(const std::vector<engine::InputEvent>& input) {
     ImGui::SetCurrentContext(imgui_);
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = {static_cast<float>(settings_.width), static_cast<float>(settings_.height)};
@@ -520,7 +520,7 @@ void Editor::GatherGizmos() {
 void Editor::Shortcuts() {
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantTextInput) return;
-    const bool ctrl = (mods_ & MOD_CTRL) != 0;
+    const bool ctrl = engine::HasMods(mods_, engine::KeyMods::Ctrl);
     for (const std::string& key : keysPressed_) {
         if (ctrl && key == "z") Undo();
         if (ctrl && key == "y") Redo();
@@ -753,7 +753,7 @@ void Editor::SceneViewInput(glm::vec2 origin, bool hovered) {
     const glm::vec2 delta = mouse_ - lastMouse_;
     const ImGuiIO& io = ImGui::GetIO();
     if (hovered && wheel_ != 0) view_->Zoom(wheel_);
-    const bool shift = (mods_ & MOD_SHIFT) != 0;
+    const bool shift = engine::HasMods(mods_, engine::KeyMods::Shift);
     if ((buttons_[1] || buttons_[2]) && (hovered || ImGui::IsMouseDragging(1) || ImGui::IsMouseDragging(2))) {
         if (buttons_[2] || (buttons_[1] && shift))
             view_->Pan(delta);
@@ -850,7 +850,7 @@ void Editor::SceneViewInput(glm::vec2 origin, bool hovered) {
     }
     engine::Transform* t = target->GetTransform();
     const glm::vec2 moved = local - drag_->startMouse;
-    const bool snap = (mods_ & MOD_CTRL) != 0;
+    const bool snap = engine::HasMods(mods_, engine::KeyMods::Ctrl);
     const int axis = drag_->axis;
     if (drag_->tool == Tool::Move) {
         const float len2 = glm::dot(drag_->axisPixels, drag_->axisPixels);

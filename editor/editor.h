@@ -1,11 +1,11 @@
 #pragma once
 
 #include "editor/edit_history.h"
-#include "editor/editor_input.h"
 #include "editor/inspector.h"
 #include "editor/scene_view.h"
 #include "editor/sources.h"
 
+#include "platform/input/input_events.h"
 #include "platform/object/ref.h"
 #include "platform/world/world.h"
 
@@ -58,8 +58,9 @@ public:
 
     /// Builds the world; false with the scene loader's line.
     [[nodiscard]] bool Open(const Settings& settings, std::string& error);
-    /// One frame of the editor, with the input that came since the last.
-    void Frame(const std::vector<InputEvent>& input);
+    /// One frame of the editor, with the keyboard and mouse input that came since the last
+    /// (positions in the window's pixels from its bottom-left, as the window and replays give them).
+    void Frame(const std::vector<engine::InputEvent>& input);
     /// Renders the frame (a GL context must be current).
     void Draw();
     /// The window's pixels as RGBA rows, top row first (after Draw).
@@ -110,7 +111,7 @@ private:
     bool Build(std::string& error);
     void Teardown();
     void OnInstantiate(const engine::GameObject& original, engine::GameObject& clone);
-    void FeedInput(const std::vector<InputEvent>& input);
+    void FeedInput(const std::vector<engine::InputEvent>& input);
     void Shortcuts();
     void MenuBar();
     void HierarchyPanel(float top, float height);
@@ -157,7 +158,7 @@ private:
     // Input as the scene view and the game view read it.
     glm::vec2 mouse_{0.0f}, lastMouse_{0.0f};
     bool buttons_[3] = {false, false, false};
-    uint8_t mods_ = 0;
+    engine::KeyMods mods_ = engine::KeyMods::None;
     float wheel_ = 0;
     std::vector<std::string> keysPressed_;
     bool gameFingerDown_ = false;

@@ -4,7 +4,7 @@
 Two rules, each offending include printed as `file:line: what is wrong`:
 
 1. A file includes nothing from a layer above its own. The layers, bottom up: platform, core,
-   game, app, then the tools and benchmarks. A test may include its own layer and those below,
+   game, editor, app, then the tools and benchmarks. A test may include its own layer and those below,
    and the test kit made for that layer.
 2. The folders inside platform/ form no circle: when a file in platform/A includes from
    platform/B, nothing in platform/B may reach back to platform/A through other folders.
@@ -18,21 +18,21 @@ import os
 import re
 import sys
 
-LAYERS = ["platform", "core", "game", "app", "tools"]
+LAYERS = ["platform", "core", "game", "editor", "app", "tools"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
 RANK["bench"] = RANK["tools"]
 
 # Test folders: the layer each one tests, and which test kit folders it may use.
-TEST_LAYER = {"platform": "platform", "core": "core", "game": "game", "app": "app", "e2e": "app",
-              "tools": "tools"}
+TEST_LAYER = {"platform": "platform", "core": "core", "game": "game", "editor": "editor", "app": "app",
+              "e2e": "app", "tools": "tools"}
 # The kits: the engine kit holds the fixtures for platform and core tests (its event-bus guard
 # is the only part that reaches core); the game kit sits on the game.
 KIT_LAYER = {"engine": "core", "game": "game"}
 KIT_RANK = {"engine": 0, "game": 1}
-TEST_KIT = {"platform": "engine", "core": "engine", "game": "game", "app": "game", "e2e": "game",
-            "tools": "game"}
+TEST_KIT = {"platform": "engine", "core": "engine", "game": "game", "editor": "game", "app": "game",
+            "e2e": "game", "tools": "game"}
 
-SOURCE_DIRS = ["platform", "core", "game", "app", "tools", "bench", "tests"]
+SOURCE_DIRS = ["platform", "core", "game", "editor", "app", "tools", "bench", "tests"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 

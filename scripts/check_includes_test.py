@@ -26,6 +26,9 @@ SOUND = {
     "core/pool/pool.h": '#include "platform/object/world.h"\n',
     "game/play/piece.cpp": '#include "piece.h"\n#include "core/pool/pool.h"\n',
     "game/play/piece.h": "",
+    "editor/inspector.cpp": '#include "game/play/piece.h"\n',
+    "app/edit.cpp": '#include "editor/inspector.h"\n',
+    "editor/inspector.h": "",
     "tests/testkit/engine/headless.h": '#include "platform/log/log.h"\n',
     "tests/testkit/game/game_fixture.h": "",
     "tests/platform/world_test.cpp": '#include "testkit/engine/headless.h"\n',
@@ -44,6 +47,11 @@ class CheckIncludes(unittest.TestCase):
              "platform/log/log.cpp:2: includes game/play/piece.h from game/, a layer above platform/"),
             ("core/pool/pool.cpp", '#include "../../app/main.h"\n',
              "core/pool/pool.cpp:1: includes app/main.h from app/, a layer above core/"),
+            # The game never reaches the editor, nor the editor the program.
+            ("game/play/drag.cpp", '#include "editor/inspector.h"\n',
+             "game/play/drag.cpp:1: includes editor/inspector.h from editor/, a layer above game/"),
+            ("editor/run.cpp", '#include "app/main.h"\n',
+             "editor/run.cpp:1: includes app/main.h from app/, a layer above editor/"),
             ("tests/platform/piece_test.cpp", '#include "testkit/game/game_fixture.h"\n',
              "tests/platform/piece_test.cpp:1: includes tests/testkit/game/game_fixture.h, but may use the "
              "engine test kit"),

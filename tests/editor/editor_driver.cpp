@@ -1,0 +1,110 @@
+#include "editor_driver.h"
+
+#include "platform/object/transform.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace editortest {
+
+std::string ScratchAssets::Read(const std::string& file) const {
+    std::ifstream in(dir_ / file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Driver::Driver(const std::string& assets) {
+    engine::AssetStore::Get().Clear();
+    engine::AssetStore::Get().SetRoot(assets);
+    std::string error;
+    EXPECT_TRUE(engine::PlayerPrefs::Open("", error)) << error;
+    engine::Screen::Set(WIDTH, HEIGHT, 96);
+    editor::Editor::Settings settings;
+    settings.width = WIDTH;
+    settings.height = HEIGHT;
+    EXPECT_TRUE(editor_.Open(settings, error)) << error;
+    Frames(2); // the layout settles: the view's size is known from the first frame
+}
+
+Driver::~Driver() {
+    engine::PlayerPrefs::Close();
+    engine::AssetStore::Get().Clear();
+}
+
+engine::InputEvent Driver::Flip(engine::InputEvent e) const {
+    e.position.y = static_cast<float>(HEIGHT) - e.position.y;
+    return e;
+}
+
+void Driver::Frames(int n, std::vector<engine::InputEvent> events) {
+    for (int i = 0; i < n; ++i) {
+        std::vector<engine::InputEvent> frame;
+        if (i == 0)
+            for (const engine::InputEvent& e : events) {
+                frame.push_back(
+                    e.kind == engine::InputKind::Key || e.kind == engine::InputKind::Text ? e : Flip(e));
+                fed_.emplace_back(frame_, frame.back());
+            }
+        editor_.Frame(frame);
+        ++frame_;
+    }
+}
+
+void Driver::MoveTo(glm::vec2 at) { Frames(1, {engine::InputEvent::MouseMove(at)}); }
+
+void Driver::Click(glm::vec2 at) {
+    MoveTo(at);
+    Frames(1, {engine::InputEvent::ButtonDown(engine::MouseButton::Left, at)});
+    Frames(2, {engine::InputEvent::ButtonUp(engine::MouseButton::Left, at)});
+}
+
+void Driver::Drag(glm::vec2 from, glm::vec2 to, int steps, bool ctrl, engine::MouseButton button) {
+    if (ctrl) Frames(1, {engine::InputEvent::KeyDown(engine::Key::Ctrl, engine::KeyMods::Ctrl)});
+    MoveTo(from);
+    Frames(1, {engine::InputEvent::ButtonDown(button, from)});
+    for (int i = 1; i <= steps; ++i)
+        MoveTo(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+    Frames(2, {engine::InputEvent::ButtonUp(button, to)});
+    if (ctrl) Frames(1, {engine::InputEvent::KeyUp(engine::Key::Ctrl, engine::KeyMods::None)});
+}
+
+void Driver::Key(engine::Key key, engine::KeyMods mods) {
+    std::vector<engine::InputEvent> down, up;
+    if (engine::HasMods(mods, engine::KeyMods::Ctrl))
+        down.push_back(engine::InputEvent::KeyDown(engine::Key::Ctrl, engine::KeyMods::Ctrl));
+    down.push_back(engine::InputEvent::KeyDown(key, mods));
+    up.push_back(engine::InputEvent::KeyUp(key, mods));
+    if (engine::HasMods(mods, engine::KeyMods::Ctrl))
+        up.push_back(engine::InputEvent::KeyUp(engine::Key::Ctrl, engine::KeyMods::None));
+    Frames(1, down);
+    Frames(2, up);
+}
+
+engine::GameObject* Driver::Find(const std::string& name) const {
+    for (engine::GameObject* go : editor_.SceneObjects())
+        if (go->GetName() == name && go->ActiveInHierarchy()) return go;
+    return nullptr;
+}
+
+void Driver::SelectInHierarchy(engine::GameObject& object) {
+    std::vector<engine::GameObject*> path;
+    for (engine::Transform* t = object.GetTransform()->Parent(); t; t = t->Parent())
+        path.insert(path.begin(), t->GetGameObject());
+    for (engine::GameObject* ancestor : path) {
+        const auto row = editor_.HierarchyRow(*ancestor);
+        ASSERT_TRUE(row) << ancestor->GetName() << " has no row in the hierarchy";
+        // The arrow at the row's left opens it.
+        Click({row->x + 8, row->y + row->w / 2});
+    }
+    const auto row = editor_.HierarchyRow(object);
+    ASSERT_TRUE(row) << object.GetName() << " has no row in the hierarchy";
+    Click({row->x + row->z / 2, row->y + row->w / 2});
+}
+
+glm::vec2 Driver::OnScreen(glm::vec3 world) {
+    const glm::vec4 r = editor_.ViewRect();
+    return glm::vec2(r.x, r.y) + editor_.View().ToView(world);
+}
+
+} // namespace editortest

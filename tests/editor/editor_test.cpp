@@ -1,0 +1,100 @@
+// The editor on the shipped first level, driven by mouse and keys as its author would.
+
+#include "editor_driver.h"
+
+#include "platform/object/transform.h"
+
+#include <gtest/gtest.h>
+
+namespace editortest {
+namespace {
+
+constexpr const char* MODEL = "templates/pencilbox/model.json";
+
+class EditorOnFirstLevel : public ::testing::Test {
+protected:
+    ScratchAssets assets;
+    Driver d{assets.Dir().string()};
+
+    engine::GameObject& Slot() {
+        engine::GameObject* slot = d.Find("SlotPencil");
+        EXPECT_NE(slot, nullptr);
+        return *slot;
+    }
+    /// Drags the selection's move handle along its local x by `units`, snapping with Ctrl.
+    void DragMoveX(engine::GameObject& go, float units) {
+        const engine::Transform* t = go.GetTransform();
+        const glm::vec2 o = d.OnScreen(t->Position());
+        const glm::vec2 tip =
+            d.OnScreen(t->Parent()->TransformPoint(t->LocalPosition() + glm::vec3(1, 0, 0)));
+        const glm::vec2 grab = o + glm::normalize(tip - o) * 60.0f;
+        d.Drag(grab, grab + (tip - o) * units, 8, true);
+    }
+};
+
+TEST_F(EditorOnFirstLevel, MapsEveryObjectOfTheLevelToItsFileEntry) {
+    const editor::ObjectSource* s = d.Ed().SourceOf(Slot());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->pose, (editor::EntryRef{MODEL, 15}));
+    EXPECT_EQ(s->bodyId, "slot_pencil");
+    // A ghost made from a part template: its pose is the model's entry, its shapes the part's.
+    engine::GameObject* ghost = Slot().GetTransform()->GetChild(0)->GetChild(0)->GetGameObject();
+    const editor::ObjectSource* g = d.Ed().SourceOf(*ghost);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->pose, (editor::EntryRef{MODEL, 17}));
+    EXPECT_EQ(g->body.file, "templates/pencilbox/parts/pencil.json");
+}
+
+TEST_F(EditorOnFirstLevel, SelectsInTheHierarchyAndByPickingInTheSceneView) {
+    d.SelectInHierarchy(Slot());
+    EXPECT_EQ(d.Ed().Selected(), &Slot());
+    d.Click(d.OnScreen(d.Find("Head")->GetTransform()->Position()));
+    EXPECT_EQ(d.Ed().Selected(), d.Find("Head"));
+    // Empty ground far from the model picks nothing.
+    const glm::vec4 r = d.Ed().ViewRect();
+    d.Click({r.x + 5, r.y + r.w - 5});
+    EXPECT_EQ(d.Ed().Selected(), nullptr);
+}
+
+TEST_F(EditorOnFirstLevel, TheMoveHandleSnapsAndIsUndoneAndRedone) {
+    engine::GameObject& slot = Slot();
+    d.SelectInHierarchy(slot);
+    const glm::vec3 before = slot.GetTransform()->LocalPosition();
+    DragMoveX(slot, 0.52f);
+    const glm::vec3 moved = slot.GetTransform()->LocalPosition();
+    // Snapped to a tenth; only x changed, as the handle is in the parent's axes.
+    EXPECT_FLOAT_EQ(moved.x, before.x + 0.5f);
+    EXPECT_EQ(moved.y, before.y);
+    EXPECT_EQ(moved.z, before.z);
+    EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{MODEL});
+    EXPECT_EQ(d.Ed().FileValue(MODEL, "/objects/15/position"), "[-1.2000000476837158,0.0,0.0]");
+
+    d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
+    EXPECT_EQ(slot.GetTransform()->LocalPosition(), before);
+    EXPECT_TRUE(d.Ed().EditedFiles().empty()) << "undone back to the file as read";
+    d.Key(engine::Key::Y, engine::KeyMods::Ctrl);
+    EXPECT_EQ(slot.GetTransform()->LocalPosition(), moved);
+    EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{MODEL});
+}
+
+TEST_F(EditorOnFirstLevel, TheCameraOrbitsPansZoomsAndTakesTheThreeViews) {
+    editor::SceneView& view = d.Ed().View();
+    const glm::vec4 r = d.Ed().ViewRect();
+    const glm::vec2 middle{r.x + r.z / 2, r.y + r.w / 2};
+    const float yaw = view.Yaw(), height = view.Height();
+    d.Drag(middle, middle + glm::vec2(50, 0), 5, false, engine::MouseButton::Right);
+    EXPECT_NEAR(view.Yaw(), yaw + 20, 1e-3);
+    const glm::vec3 target = view.Target();
+    d.Drag(middle, middle + glm::vec2(0, 40), 5, false, engine::MouseButton::Middle);
+    EXPECT_GT(glm::length(view.Target() - target), 0.01f);
+    d.Frames(1, {engine::InputEvent::Wheel({0, 2}, middle)});
+    EXPECT_LT(view.Height(), height);
+    d.Key(engine::Key::Num7);
+    EXPECT_GT(view.Pitch(), 89);
+    d.Key(engine::Key::Num1);
+    EXPECT_EQ(view.Pitch(), 0);
+    EXPECT_EQ(view.Yaw(), 0);
+}
+
+} // namespace
+} // namespace editortest

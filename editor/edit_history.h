@@ -47,6 +47,9 @@ public:
     bool CanRedo() const { return done_ < edits_.size(); }
     bool Undo(std::string& error);
     bool Redo(std::string& error);
+    /// The edit Undo or Redo would take, or nullptr.
+    const Edit* NextUndo() const { return CanUndo() ? &edits_[done_ - 1] : nullptr; }
+    const Edit* NextRedo() const { return CanRedo() ? &edits_[done_] : nullptr; }
     const std::string& UndoLabel() const;
     const std::string& RedoLabel() const;
     void Clear();

@@ -6,6 +6,7 @@
 #include "platform/debug/debug_view.h"
 #include "platform/input/touch.h"
 #include "platform/log/log.h"
+#include "platform/object/field_json.h"
 #include "platform/object/transform.h"
 #include "platform/render/gizmos.h"
 #include "platform/render/renderer.h"
@@ -194,10 +195,10 @@ bool Editor::Open(const Settings& settings, std::string& error) {
         pass_ = std::make_unique<ImguiPass>();
         target_ = std::make_unique<Target>();
     }
-    return Build(error);
+    return Build(error, settings.settleFrames);
 }
 
-bool Editor::Build(std::string& error) {
+bool Editor::Build(std::string& error, int settleFrames) {
     Teardown();
     world_ = std::make_unique<engine::World>();
     world_->SetInstantiateObserver([this](const engine::GameObject& original, engine::GameObject& clone) {
@@ -212,6 +213,7 @@ bool Editor::Build(std::string& error) {
         if (!go->GetTransform()->Parent()) roots.push_back(go.get());
     std::string why;
     if (!sources_.AddScene(roots, settings_.scene, why)) SetStatus(why, true);
+    for (engine::GameObject* root : roots) ApplyPending(*root);
     if (settings_.afterLoad) settings_.afterLoad(*world_);
     view_ = std::make_unique<SceneView>(*world_);
     view_->SetSize({std::max(1.0f, viewRect_.z), std::max(1.0f, viewRect_.w)});
@@ -219,7 +221,7 @@ bool Editor::Build(std::string& error) {
     // framebuffers, once a frame.
     if (settings_.drawn) renderer_ = std::make_unique<engine::Renderer>(*world_, settings_.fontFolders);
     // The level is made by the game's own start-up, a few frames in; then the world stands.
-    for (int i = 0; i < settings_.settleFrames; ++i) world_->Step(FRAME_TIME);
+    for (int i = 0; i < settleFrames; ++i) world_->Step(FRAME_TIME);
     mode_ = Mode::Edit;
     showGame_ = false;
     // Start framed on the level's model: the largest tree that came from a file other than the scene.
@@ -255,7 +257,12 @@ void Editor::OnInstantiate(const engine::GameObject& original, engine::GameObjec
     const std::string path = engine::AssetStore::Get().PathOf(&original);
     if (path.empty()) return;
     std::string error;
-    if (!sources_.AddTree(clone, path, 0, error)) SetStatus(error, true);
+    if (!sources_.AddTree(clone, path, 0, error)) {
+        SetStatus(error, true);
+        return;
+    }
+    // What was made from an edited file is made as edited: the store keeps the files as read.
+    ApplyPending(clone);
 }
 
 void Editor::Resize(int width, int height) {
@@ -344,35 +351,148 @@ bool Editor::Save(std::string& error) {
 void Editor::Commit(Edit edit) {
     std::string error;
     const std::string label = edit.label;
+    std::set<std::string> files;
+    for (const FileChange& c : edit.changes) files.insert(c.file);
     if (!history_.Push(std::move(edit), error)) {
         SetStatus(error, true);
         return;
     }
     SetStatus(label);
+    for (const std::string& file : files) CheckFile(file);
+}
+
+void Editor::CheckFile(const std::string& file) {
+    problems_.erase(file);
+    if (!pending_.count(file)) return;
+    engine::LoadContext ctx;
+    const auto asset = engine::AssetStore::Get().LoadText(Edited(file), file, ctx);
+    if (asset) return;
+    problems_[file] = ctx.error.empty() ? file + ": does not load" : ctx.error;
+    SetStatus(problems_[file], true);
+}
+
+bool Editor::ApplyToObject(engine::GameObject& object, const ObjectSource& source, const std::string& file,
+                           const std::string& pointer, const std::optional<std::string>& value) {
+    // "/objects/E/key" or "/objects/E/components/K/[fields/]name", the forms the editor writes.
+    std::vector<std::string> parts;
+    for (size_t at = 1; at <= pointer.size();) {
+        const size_t next = std::min(pointer.find('/', at), pointer.size());
+        parts.push_back(pointer.substr(at, next - at));
+        at = next + 1;
+    }
+    if (parts.size() < 3 || parts[0] != "objects" || !value) return false;
+    const size_t entry = std::stoul(parts[1]);
+    engine::Json json;
+    std::string error;
+    if (!engine::ParseJson(*value, json, error)) return false;
+    engine::LoadContext ctx;
+    ctx.file = file;
+    ctx.loadAsset = [](const std::string& path, engine::LoadContext& c) {
+        return engine::AssetStore::Get().Load(path, c);
+    };
+    engine::Transform* t = object.GetTransform();
+    if (parts.size() == 3 && source.pose == EntryRef{file, entry}) {
+        const std::string& key = parts[2];
+        glm::vec3 v{0.0f};
+        if ((key == "position" || key == "rotation" || key == "scale") && json.is_array() &&
+            json.size() == 3) {
+            for (int i = 0; i < 3; ++i) v[i] = json[static_cast<size_t>(i)].get<float>();
+            if (key == "position") t->SetLocalPosition(v);
+            if (key == "rotation") t->SetLocalEulerAngles(v);
+            if (key == "scale") t->SetLocalScale(v);
+            return true;
+        }
+        if (key == "name" && json.is_string()) object.SetName(json.get<std::string>());
+        if (key == "active" && json.is_boolean()) object.SetActive(json.get<bool>());
+        return true;
+    }
+    if (parts.size() < 5 || parts[2] != "components" || !(source.body == EntryRef{file, entry})) return false;
+    const size_t index = std::stoul(parts[3]);
+    for (const auto& c : object.Components()) {
+        if (Inspector::ComponentIndex(object, *c) != index) continue;
+        if (parts.size() == 5 && parts[4] == "enabled" && json.is_boolean()) {
+            c->SetEnabled(json.get<bool>());
+            return true;
+        }
+        const std::string& name = parts.size() == 6 && parts[4] == "fields" ? parts[5] : parts[4];
+        const engine::FieldInfo* field = c->GetType().FindField(name);
+        if (!field || !engine::ReadField(*field, *c, json, ctx)) return false;
+        c->OnValidate();
+        return true;
+    }
+    return false;
+}
+
+void Editor::ApplyPending(engine::GameObject& root) {
+    if (pending_.empty()) return;
+    std::vector<engine::GameObject*> stack{&root};
+    while (!stack.empty()) {
+        engine::GameObject* go = stack.back();
+        stack.pop_back();
+        for (engine::Transform* child : go->GetTransform()->Children())
+            stack.push_back(child->GetGameObject());
+        const ObjectSource* s = sources_.Find(*go);
+        if (!s) continue;
+        for (const std::string* file : {&s->pose.file, &s->body.file}) {
+            auto p = pending_.find(*file);
+            if (p == pending_.end()) continue;
+            for (const Pending& c : p->second) {
+                const std::string prefix = (file == &s->pose.file ? s->pose : s->body).Pointer() + "/";
+                if (c.pointer.rfind(prefix, 0) == 0)
+                    static_cast<void>(ApplyToObject(*go, *s, *file, c.pointer, c.value));
+            }
+            if (s->pose.file == s->body.file) break;
+        }
+    }
 }
 
 bool Editor::Undo() {
+    const Edit* edit = history_.NextUndo();
+    if (!edit) return false;
+    const Edit copy = *edit;
     std::string error;
-    const std::string label = history_.UndoLabel();
-    if (!history_.CanUndo()) return false;
     if (!history_.Undo(error)) {
         SetStatus(error, true);
         return false;
     }
-    SetStatus("Undo " + label);
+    // The objects of a world built since (a play and its stop) take the file's value too.
+    for (auto it = copy.changes.rbegin(); it != copy.changes.rend(); ++it) {
+        if (it->before) ApplyEverywhere(it->file, it->pointer, it->before);
+        CheckFile(it->file);
+    }
+    SetStatus("Undo " + copy.label);
     return true;
 }
 
 bool Editor::Redo() {
+    const Edit* edit = history_.NextRedo();
+    if (!edit) return false;
+    const Edit copy = *edit;
     std::string error;
-    const std::string label = history_.RedoLabel();
-    if (!history_.CanRedo()) return false;
     if (!history_.Redo(error)) {
         SetStatus(error, true);
         return false;
     }
-    SetStatus("Redo " + label);
+    for (const FileChange& c : copy.changes) {
+        ApplyEverywhere(c.file, c.pointer, c.after);
+        CheckFile(c.file);
+    }
+    SetStatus("Redo " + copy.label);
     return true;
+}
+
+void Editor::ApplyEverywhere(const std::string& file, const std::string& pointer,
+                             const std::optional<std::string>& value) {
+    for (const auto& go : std::vector<std::shared_ptr<engine::GameObject>>(world_->Objects())) {
+        if (go->IsDestroyed()) continue;
+        const ObjectSource* s = sources_.Find(*go);
+        if (!s) continue;
+        for (const EntryRef* e : {&s->pose, &s->body})
+            if (e->file == file && pointer.rfind(e->Pointer() + "/", 0) == 0) {
+                static_cast<void>(ApplyToObject(*go, *s, file, pointer, value));
+                break;
+            }
+    }
 }
 
 std::vector<engine::GameObject*> Editor::SceneObjects() const {
@@ -404,7 +524,12 @@ void Editor::Play() {
         return;
     }
     if (mode_ != Mode::Edit) return;
-    Select(nullptr);
+    // A fresh world from the edited files, from its first frame, as the game starts.
+    std::string error;
+    if (!Build(error, 0)) {
+        SetStatus(error, true);
+        return;
+    }
     mode_ = Mode::Play;
     showGame_ = true;
     SetStatus("Playing");
@@ -423,7 +548,7 @@ void Editor::Step() {
 void Editor::Stop() {
     if (mode_ == Mode::Edit) return;
     std::string error;
-    if (!Build(error)) {
+    if (!Build(error, settings_.settleFrames)) {
         SetStatus(error, true);
         return;
     }

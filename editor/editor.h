@@ -76,6 +76,8 @@ public:
     Mode GetMode() const { return mode_; }
     const std::string& Status() const { return status_; }
     bool StatusIsError() const { return statusError_; }
+    /// The loader's line for each edited file that would not load now, by file.
+    const std::map<std::string, std::string>& Problems() const { return problems_; }
     /// Files with edits not yet saved, sorted.
     std::vector<std::string> EditedFiles() const;
     SceneView& View() { return *view_; }
@@ -108,7 +110,8 @@ public:
 
 private:
     struct HandleDrag;
-    bool Build(std::string& error);
+    /// (Re)builds the world from the scene and the edited files, then runs `settleFrames`.
+    bool Build(std::string& error, int settleFrames);
     void Teardown();
     void OnInstantiate(const engine::GameObject& original, engine::GameObject& clone);
     void FeedInput(const std::vector<engine::InputEvent>& input);
@@ -125,6 +128,17 @@ private:
     void GatherGizmos();
     void FrameSelection();
     void SetStatus(std::string text, bool error = false);
+    /// Runs the loader's checks on a file's edited text; its line is kept until an edit mends it.
+    void CheckFile(const std::string& file);
+    /// A file's value at a pointer to every live object that came from that entry.
+    void ApplyEverywhere(const std::string& file, const std::string& pointer,
+                         const std::optional<std::string>& value);
+    /// Applies the pending edits of every file to the objects under `root` that came from them.
+    void ApplyPending(engine::GameObject& root);
+    /// One file value to the live objects that came from that entry; false when the pointer
+    /// names nothing the editor can set in place.
+    bool ApplyToObject(engine::GameObject& object, const ObjectSource& source, const std::string& file,
+                       const std::string& pointer, const std::optional<std::string>& value);
 
     Settings settings_;
     std::unique_ptr<engine::World> world_;
@@ -148,6 +162,8 @@ private:
         std::optional<std::string> value; ///< JSON text; nothing: the key is taken out.
     };
     std::map<std::string, std::vector<Pending>> pending_;
+    /// The loader's line for each edited file that would not load as it stands.
+    std::map<std::string, std::string> problems_;
     /// The file's value with its pending edits, as JSON text ("null" when it cannot be read).
     std::string Edited(const std::string& file) const;
     /// The files' values as first read (JSON text), for FileValue and the unedited check.

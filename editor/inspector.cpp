@@ -260,11 +260,16 @@ void Inspector::DrawComponent(engine::Component& component, size_t index, const 
                 edit.changes.push_back({source->body.file, pointer, inFile, ForFile(after, inFile)});
             }
             edit.undoLive = [ref, f, before] {
-                if (ref) ReadBack(*f, *ref, before);
+                if (!ref) return;
+                ReadBack(*f, *ref, before);
+                ref->OnValidate();
             };
             edit.redoLive = [ref, f, after] {
-                if (ref) ReadBack(*f, *ref, after);
+                if (!ref) return;
+                ReadBack(*f, *ref, after);
+                ref->OnValidate();
             };
+            component.OnValidate();
             host.Commit(std::move(edit));
         };
         if (changed && (immediate || !ImGui::IsItemActive())) {

@@ -18,6 +18,8 @@ void BaseUI::Awake() {
     if (!uiElement) uiElement = GetGameObject()->GetComponent<engine::PanelAnimator>();
 }
 
+void BaseUI::OnValidate() { uiElement = GetGameObject()->GetComponent<engine::PanelAnimator>(); }
+
 struct BaseUIFields {
     static auto Element() { return &BaseUI::uiElement; }
 };

@@ -25,6 +25,8 @@ public:
 
     /// Finds the panel animator on the same object when none is authored.
     void Awake() override;
+    /// An edit of its fields points it at the panel animator on the same object again.
+    void OnValidate() override;
 
 protected:
     engine::Ref<engine::PanelAnimator> uiElement;

@@ -106,6 +106,8 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+    /// An edit in the editor takes the capture frame again from the screen and frameSize.
+    void OnValidate() override { CalculateFrameRect(); }
 
 private:
     engine::Routine CoHandDown();

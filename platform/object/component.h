@@ -83,6 +83,10 @@ public:
     virtual void OnApplicationQuit() {}
     virtual void OnTriggerEnter(Collider* /*other*/) {}
     virtual void OnTransformParentChanged() {}
+    /// Called by the editor after an edit changed one of this component's fields (in the
+    /// inspector, by undo or redo, or when its file was loaded again), so a component keeps
+    /// what it derives from its fields in step. Never called in play outside the editor.
+    virtual void OnValidate() {}
 
 protected:
     Component() = default;

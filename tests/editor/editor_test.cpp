@@ -3,6 +3,7 @@
 #include "editor_driver.h"
 
 #include "platform/object/transform.h"
+#include "platform/time/time.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,32 @@ TEST_F(EditorOnFirstLevel, TheCameraOrbitsPansZoomsAndTakesTheThreeViews) {
     d.Key(engine::Key::Num1);
     EXPECT_EQ(view.Pitch(), 0);
     EXPECT_EQ(view.Yaw(), 0);
+}
+
+} // namespace
+} // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(EditorOnFirstLevel, PlaysTheEditedLevelAndStopsBackToTheEdits) {
+    d.SelectInHierarchy(Slot());
+    DragMoveX(Slot(), 0.5f);
+    const glm::vec3 moved = Slot().GetTransform()->LocalPosition();
+    d.Key(engine::Key::P, engine::KeyMods::Ctrl);
+    EXPECT_EQ(d.Ed().GetMode(), editor::Editor::Mode::Play);
+    const long long startFrame = engine::Time::FrameCount();
+    d.Frames(20);
+    EXPECT_EQ(engine::Time::FrameCount(), startFrame + 20) << "the game steps while it plays";
+    // The level was built again for play from the edited file, and so it is after Stop.
+    EXPECT_EQ(Slot().GetTransform()->LocalPosition(), moved);
+    d.Key(engine::Key::P, engine::KeyMods::Ctrl);
+    EXPECT_EQ(d.Ed().GetMode(), editor::Editor::Mode::Edit);
+    EXPECT_EQ(Slot().GetTransform()->LocalPosition(), moved);
+    EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{MODEL});
+    // Undo still reaches the edit made before the play.
+    d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
+    EXPECT_FLOAT_EQ(Slot().GetTransform()->LocalPosition().x, moved.x - 0.5f);
 }
 
 } // namespace

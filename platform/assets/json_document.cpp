@@ -653,6 +653,8 @@ std::string JsonDocument::Token(std::string_view key) {
     return out;
 }
 
+std::string JsonDocument::OneLine(const Json& value) { return TextOf(*Build(value, Layout{}, {})); }
+
 std::string JsonDocument::NumberText(double value) {
     if (value == 0) return "0"; // -0 too: it reads as the same float
     if (value == std::floor(value) && std::fabs(value) < 1e15) {

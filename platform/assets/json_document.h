@@ -61,6 +61,9 @@ public:
     [[nodiscard]] bool Insert(std::string_view pointer, const Json& value, std::string& error);
     [[nodiscard]] bool Remove(std::string_view pointer, std::string& error);
 
+    /// A value on one line as this project's files write one: ", " and ": " between members,
+    /// numbers as NumberText writes them.
+    static std::string OneLine(const Json& value);
     /// `key` as one token of a JSON pointer, '~' and '/' escaped: pointer + "/" + Token(key).
     static std::string Token(std::string_view key);
     /// The shortest text that reads back to `value`: a whole number without a fraction, else

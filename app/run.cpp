@@ -2,6 +2,7 @@
 
 #include "app/autoplay.h"
 #include "app/game_watch.h"
+#include "app/live_reload.h"
 #include "app/movie.h"
 #include "app/touch_feed.h"
 #include "app/trace_writer.h"
@@ -120,6 +121,7 @@ struct Run::State {
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<GameWatch> watch;
+    std::unique_ptr<LiveReload> reload;
     std::unique_ptr<Autoplay> autoplay;
     std::unique_ptr<engine::Renderer> renderer;
     std::vector<std::string> fontFolders;
@@ -353,6 +355,10 @@ struct Run::State {
         if (!o.tracePath.empty() || o.autoplay) watch = std::make_unique<GameWatch>(*world);
         if (!o.tracePath.empty()) watch->AddListener(&trace);
         if (o.autoplay) autoplay = std::make_unique<Autoplay>(*o.autoplay, *watch, feed);
+        if (o.watch) {
+            reload = std::make_unique<LiveReload>(*world, MAIN_SCENE);
+            if (!o.tracePath.empty()) reload->AddListener(&trace);
+        }
         scripted = autoplay || !o.replayPath.empty();
     }
 
@@ -454,6 +460,8 @@ bool Run::Step() {
                 ->Finish(); // with no display nothing retires the frames: the driver would queue them all
 #endif
     }
+    // Between frames: a scene reloaded now is the next frame's.
+    if (s.reload) s.reload->AfterFrame();
     if (s.watch) s.watch->AfterFrame();
     if (s.autoplay) {
         s.autoplay->AfterFrame(frame);
@@ -508,6 +516,7 @@ int Run::Finish() {
         // The quit saves the profile: the watch stays to see it.
         s.world->Quit();
         s.autoplay.reset();
+        s.reload.reset();
         s.watch.reset();
         s.running = false;
     }

@@ -43,6 +43,14 @@ using Node = JsonDocument::Node;
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
+/// Text the document already holds (so valid JSON), read through the loader's own parser.
+Json Parsed(std::string_view text) {
+    Json out;
+    std::string unused;
+    static_cast<void>(ParseJsonText(text, {}, out, unused));
+    return out;
+}
+
 bool IsContainer(const Node& n) { return n.kind == NodeKind::Array || n.kind == NodeKind::Object; }
 
 bool HasNewline(const std::string& s) { return s.find('\n') != std::string::npos; }
@@ -124,7 +132,7 @@ public:
                 m.before = std::move(space);
                 if (n->kind == NodeKind::Object) {
                     m.keyText = String();
-                    m.key = Json::parse(m.keyText).get<std::string>();
+                    m.key = Parsed(m.keyText).get<std::string>();
                     m.afterKey = Space();
                     ++i_; // ':'
                     m.afterColon = Space();
@@ -221,7 +229,7 @@ std::string Spell(const Json& v) {
 /// a float's value, to the same float), strings that decode alike.
 bool SaysTheSame(const Node& n, const Json& v) {
     if (IsContainer(n) || v.is_structured()) return false;
-    const Json old = Json::parse(n.text);
+    const Json old = Parsed(n.text);
     if (old == v) return true;
     if (!old.is_number() || !v.is_number()) return false;
     const double a = old.get<double>(), b = v.get<double>();
@@ -725,7 +733,7 @@ std::string JsonDocument::Text() const {
     return out;
 }
 
-Json JsonDocument::Value() const { return root_ ? Json::parse(TextOf(*root_)) : Json(); }
+Json JsonDocument::Value() const { return root_ ? Parsed(TextOf(*root_)) : Json(); }
 
 bool JsonDocument::Has(std::string_view pointer) const {
     if (!root_) return false;
@@ -740,7 +748,7 @@ bool JsonDocument::Get(std::string_view pointer, Json& out, std::string& error) 
                               (root_ ? f.why : "the document is empty"));
         return false;
     }
-    out = Json::parse(TextOf(*f.node));
+    out = Parsed(TextOf(*f.node));
     return true;
 }
 

@@ -12,6 +12,8 @@ namespace snapfit {
 /// (`OptionTable`), which also says what the option's value looks like and what it means.
 struct Options {
     static constexpr unsigned long long DEFAULT_SEED = 1;
+    /// The most --frames takes; a replay's touches lie within it too.
+    static constexpr long long MAX_FRAMES = 1LL << 40;
     /// The window's size without --size (headless, the screen is `engine::Screen`'s default).
     static constexpr int DEFAULT_WINDOW_WIDTH = 450;
     static constexpr int DEFAULT_WINDOW_HEIGHT = 800;

@@ -6,25 +6,34 @@
 #include <string>
 #include <vector>
 
-namespace engine {
-class GameObject;
-}
-
 namespace snapfit::tools {
 
 /// A card picture's side, in pixels.
 constexpr int CARD_SIZE = 128;
 
-/// Draws a piece's card: its MeshRenderers (the root's and its children's) as the game's
-/// camera sees them (orthographic, along +z), each shape flat in its colour with a darker
-/// outline, fitted into CARD_SIZE x CARD_SIZE on white; RGBA rows, top row first. False with
-/// the reason when the piece has no shape to draw.
-[[nodiscard]] bool DrawCard(const engine::GameObject& piece, std::vector<unsigned char>& rgba,
-                            std::string& error);
+/// How a picture frames its subject.
+struct CardView {
+    /// Degrees the picture is turned in its plane, counter-clockwise.
+    float turn = 0;
+    /// The subject's short side is stretched to at least this many pixels of a full-size
+    /// picture before it is turned.
+    float minShort = 40;
+    /// Context shown around the subject, as a share of the subject's larger side, each side.
+    float band = 0;
+};
 
-/// Loads the piece template at `templatePath` through the asset store and writes its card as
-/// a PNG at `outPath`, both under the store's asset folder. False with one line.
-[[nodiscard]] bool WriteCard(const std::string& templatePath, const std::string& outPath, std::string& error);
+/// Draws a card: the opaque MeshRenderers of the template at `templatePath` (under the asset
+/// store's folder) seen the way the game's camera sees them (orthographic, along +z), each
+/// shape flat in its own colour with a darker outline, fitted into CARD_SIZE x CARD_SIZE on
+/// white. With `part`, the object of that name is the subject, whole and in its colours, and
+/// the rest of the template is drawn pale around and behind it. RGBA rows, top row first.
+/// False with one line naming the template when it does not load or has nothing to draw.
+[[nodiscard]] bool DrawCard(const std::string& templatePath, const std::string& part, const CardView& view,
+                            std::vector<unsigned char>& rgba, std::string& error);
+
+/// DrawCard, written as a PNG at `outPath` under the asset folder.
+[[nodiscard]] bool WriteCard(const std::string& templatePath, const std::string& part, const CardView& view,
+                             const std::string& outPath, std::string& error);
 
 /// Writes a white square of `size` pixels with corners rounded by `radius` on transparency
 /// (the sprite UI images tint) at `outPath` under the asset folder.

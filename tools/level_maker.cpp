@@ -241,7 +241,7 @@ public:
     bool WriteCards(std::string& error) {
         for (const Part& p : Parts()) {
             if (!MakeFolders((fs::path(dir_) / CardFile(p)).parent_path(), error)) return false;
-            if (!WriteCard(PieceFile(p), CardFile(p), error)) return false;
+            if (!WriteCard(PieceFile(p), "", CardView{}, CardFile(p), error)) return false;
             Made(CardFile(p));
         }
         return true;

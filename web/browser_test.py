@@ -392,6 +392,28 @@ class SavedLevel(PageTest):
         self.assertEqual(self.wait_ended(), 0)
         self.assertEqual(json.loads(self.local_storage("snapfit.prefs")), {"g_l": 0})
 
+    def test_keys_the_game_does_not_read_are_kept_and_a_value_over_a_megabyte_is_kept_aside_unread(self):
+        self.load("?version")
+        self.wait_ended()
+        self.page.evaluate("""localStorage.setItem('snapfit.prefs',
+            '{"x": {"a": [1, "b"]}, "g_l": 5000000000}')""")
+        self.load("?trace=-")
+        self.assertEqual(self.wait_event("level_loaded")[0]["level"], 1000000000, "the nearer end of the range")
+        self.page.evaluate("snapfit.quit()")
+        self.assertEqual(self.wait_ended(), 0)
+        self.assertEqual(self.local_storage("snapfit.prefs"), '{\n  "x": {"a":[1,"b"]},\n  "g_l": 1000000000\n}\n')
+
+        self.page.evaluate("""localStorage.setItem('snapfit.prefs',
+            '{"g_l": 3, "pad": "' + 'x'.repeat(1 << 20) + '"}')""")
+        self.load("?trace=-")
+        self.assertEqual(self.wait_event("level_loaded")[0]["level"], 0)
+        warnings = [line for line in self.output() if "unreadable" in line]
+        self.assertEqual(warnings, ["warning: preference key snapfit.prefs is unreadable (larger than 1 MB: "
+                                    "1048597 bytes); kept as snapfit.prefs.corrupt, starting with no saved values"])
+        self.assertEqual(self.page.evaluate("localStorage.getItem('snapfit.prefs.corrupt').length"), 1048597)
+        self.page.evaluate("snapfit.quit()")
+        self.assertEqual(self.wait_ended(), 0)
+
 
 class PageMessages(PageTest):
     # Each row: the query, what the page must say, the state and exit status it ends in.

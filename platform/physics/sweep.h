@@ -37,11 +37,11 @@ struct Sweep {
         }
         nearFrom = origin + pad;
         farFrom = origin - pad;
-        constexpr float INF = std::numeric_limits<float>::infinity();
+        constexpr float FLOAT_INF = std::numeric_limits<float>::infinity();
         for (int k = 0; k < 3; ++k) {
-            lift[k] = still[k] ? INF : 0.0f;
-            stillLo[k] = still[k] ? origin[k] - 2.0f * pad : -INF;
-            stillHi[k] = still[k] ? origin[k] + 2.0f * pad : INF;
+            lift[k] = still[k] ? FLOAT_INF : 0.0f;
+            stillLo[k] = still[k] ? origin[k] - 2.0f * pad : -FLOAT_INF;
+            stillHi[k] = still[k] ? origin[k] + 2.0f * pad : FLOAT_INF;
         }
     }
     glm::vec3 origin;

@@ -19,7 +19,8 @@
 namespace engine {
 namespace {
 
-constexpr int MODE_TEXTURE = quad_shaders::MODE_SPRITE, MODE_TEXT = quad_shaders::MODE_TEXT;
+constexpr int MODE_TEXTURE = quad_shaders::MODE_SPRITE;
+using quad_shaders::MODE_TEXT;
 
 GLuint Upload(const std::vector<unsigned char>& rgba, int width, int height, GLuint id) {
     if (id == 0) glGenTextures(1, &id);

@@ -5,6 +5,7 @@
 #include "platform/fx/particle_system.h"
 #include "platform/log/log.h"
 #include "platform/render/background_gradient.h"
+#include "platform/render/gl_errors.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/mesh_ghost.h"
 #include "platform/render/mesh_renderer.h"
@@ -59,9 +60,17 @@ uniform vec4 uColor;
 uniform float uLit;
 uniform vec3 uLightDirection;
 uniform vec3 uToViewer;
+uniform float uGlow;
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
+    if (uGlow > 0.0) {
+        // A glow: light that fades from where the surface faces the viewer to its outline.
+        float facing = abs(dot(n, uToViewer));
+        facing *= facing;
+        fragColor = vec4(uColor.rgb, uColor.a * facing * facing);
+        return;
+    }
     float diffuse = max(dot(n, uLightDirection), 0.0);
     float edge = 1.0 - abs(dot(n, uToViewer));
     float rim = edge * edge * edge;
@@ -119,11 +128,13 @@ struct Renderer::Gpu {
     std::map<ShapeKey, Shape, MeshShapeLess> shapes;
     const Shape& ShapeFor(const MeshShape& view);
     GLuint meshProgram = 0, quadProgram = 0;
-    GLint uMvp = -1, uNormalMatrix = -1, uColor = -1, uLit = -1, uLightDirection = -1, uToViewer = -1;
+    GLint uMvp = -1, uNormalMatrix = -1, uColor = -1, uLit = -1, uLightDirection = -1, uToViewer = -1,
+          uGlow = -1;
     GLint uTransform = -1, uTexture = -1, uMode = -1;
     /// The sky, the particles, the UI and the shadows under carried shapes, drawn in batches.
     QuadBatch batch;
     GLuint white = 0, fontRegular = 0, fontBold = 0;
+    GlErrorCheck errors;
 };
 
 const Renderer::Gpu::Shape& Renderer::Gpu::ShapeFor(const MeshShape& view) {
@@ -161,6 +172,7 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
     g.uLit = glGetUniformLocation(g.meshProgram, "uLit");
     g.uLightDirection = glGetUniformLocation(g.meshProgram, "uLightDirection");
     g.uToViewer = glGetUniformLocation(g.meshProgram, "uToViewer");
+    g.uGlow = glGetUniformLocation(g.meshProgram, "uGlow");
     g.quadProgram = LinkProgram(quad_shaders::VS, quad_shaders::FS, "the quad shader");
     g.uTransform = glGetUniformLocation(g.quadProgram, "uTransform");
     g.uTexture = glGetUniformLocation(g.quadProgram, "uTexture");
@@ -212,17 +224,23 @@ void Renderer::OnDraw() {
     for (size_t i = 1; i < cameras_.size(); ++i)
         for (size_t j = i; j > 0 && cameras_[j]->depth < cameras_[j - 1]->depth; --j)
             std::swap(cameras_[j], cameras_[j - 1]);
+    GlErrorCheck& errors = gpu_->errors;
     for (const Camera* camera : cameras_) {
         DrawCamera(*camera);
+        errors.AfterPass("a camera's scene");
         overlay_->DrawGizmos(*camera);
+        errors.AfterPass("the gizmos");
     }
     glViewport(0, 0, Screen::Width(), Screen::Height());
     glDisable(GL_SCISSOR_TEST);
     DrawUi();
+    errors.AfterPass("the UI");
     DrawOverUi();
+    errors.AfterPass("the shapes over the UI");
     // A world that never drew through its GUI has none.
     if (const GuiContext* gui = world_.GetSystem<GuiContext>())
         overlay_->DrawGui(*gui, regular_, gpu_->fontRegular);
+    errors.AfterFrame("the debug GUI");
     RenderStats::EndFrame();
 }
 
@@ -248,10 +266,11 @@ void Renderer::DrawCamera(const Camera& camera) {
     // Upper left of the view and towards the viewer.
     const glm::vec3 light = glm::normalize(-0.45f * eye.Right() + 0.8f * eye.Up() - 0.5f * eye.Forward());
 
-    std::vector<Item>&opaque = opaque_, &transparent = transparent_, &ghosts = ghosts_;
+    std::vector<Item>&opaque = opaque_, &transparent = transparent_, &ghosts = ghosts_, &glows = glows_;
     opaque.clear();
     transparent.clear();
     ghosts.clear();
+    glows.clear();
     const bool main = &camera == Camera::Main();
     if (main) {
         over_.clear();
@@ -261,7 +280,7 @@ void Renderer::DrawCamera(const Camera& camera) {
     }
     world_.FindObjectsOfType(meshes_);
     for (const MeshRenderer* m : meshes_) {
-        if (m->transparent && m->DrawAlpha() <= 0) continue;
+        if (m->SeeThrough() && m->DrawAlpha() <= 0) continue;
         const glm::vec3 centre = view * m->GetTransform()->LocalToWorld()[3];
         // The sorts below need an order on depths, which a NaN from a broken transform would spoil.
         const float depth = std::isfinite(centre.z) ? centre.z : 0.0f;
@@ -275,7 +294,7 @@ void Renderer::DrawCamera(const Camera& camera) {
             if (ghost->opacity > 0) ghosts.push_back({m, depth, ghost, nullptr, ghosts.size()});
             continue;
         }
-        std::vector<Item>& list = m->transparent ? transparent : opaque;
+        std::vector<Item>& list = m->additive ? glows : m->transparent ? transparent : opaque;
         list.push_back({m, depth, nullptr, nullptr, list.size()});
     }
     // The opaque shapes nearest first, so the depth test spares the pixels they hide; the
@@ -330,6 +349,16 @@ void Renderer::DrawCamera(const Camera& camera) {
     glDisable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);
     for (const Item& item : transparent) DrawMesh(item, viewProjection);
+    if (!glows.empty()) {
+        // Added light, in any order; the framebuffer's alpha is left as it is.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        glEnable(GL_CULL_FACE);
+        glUniform1f(g.uGlow, 1.0f);
+        for (const Item& item : glows) DrawMesh(item, viewProjection);
+        glUniform1f(g.uGlow, 0.0f);
+        glDisable(GL_CULL_FACE);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
 
     // Particles: camera-facing soft discs, or streaks along their motion on screen, blended
     // over the scene without writing depth.
@@ -446,11 +475,11 @@ void Renderer::DrawOverUi() {
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     for (const Item& item : over_)
-        if (!item.renderer->transparent) DrawMesh(item, overViewProjection_);
+        if (!item.renderer->SeeThrough()) DrawMesh(item, overViewProjection_);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     for (const Item& item : over_)
-        if (item.renderer->transparent) DrawMesh(item, overViewProjection_);
+        if (item.renderer->SeeThrough()) DrawMesh(item, overViewProjection_);
     glDisable(GL_DEPTH_TEST);
 }
 

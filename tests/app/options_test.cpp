@@ -91,6 +91,10 @@ TEST(Options, BadInputNamesTheOptionOrValue) {
         {{"--wav"}, "--wav needs a value"},
         {{"--headless", "--screenshot", "s.png"}, "needs the window"},
         {{"--headless", "--fullscreen"}, "--fullscreen needs the window"},
+        // '-' is standard output only for the stream outputs.
+        {{"--wav", "-"}, "--wav needs a file it can go back into, not standard output"},
+        {{"--screenshot", "-"}, "--screenshot writes a file, not standard output"},
+        {{"--movie", "-"}, "--movie writes a video or a folder, not standard output"},
         // A range error states the range.
         {{"--level", "2147483647"}, "from 0 to 1000000000, got '2147483647'"},
         {{"--autoplay", "0"}, "from 1 to 1000000000"},

@@ -121,11 +121,11 @@ TEST_P(SlotMarkers, APieceMovedAfterTheFramesProbeIsProbedAgain) {
     EXPECT_EQ(piece->FrameProbes(), probes + 1);
 }
 
-std::string LevelName(const ::testing::TestParamInfo<int>& level) {
+std::string MarkerLevelName(const ::testing::TestParamInfo<int>& level) {
     const char* names[] = {"PencilBox", "Horn", "Tank", "FireTruck"};
     return names[level.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, SlotMarkers, ::testing::Range(0, 4), LevelName);
+INSTANTIATE_TEST_SUITE_P(Levels, SlotMarkers, ::testing::Range(0, 4), MarkerLevelName);
 
 } // namespace

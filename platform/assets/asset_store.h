@@ -41,7 +41,8 @@ public:
     /// Forgets every loaded asset (tests switch asset folders).
     void Clear();
 
-    // Live reload.
+#ifndef __EMSCRIPTEN__
+    // Live reload (natively: the browser's files never change).
     /// Whether the asset at this path has been loaded and is kept.
     bool IsLoaded(const std::string& path) const { return cache_.count(path) != 0; }
     /// The loaded assets that refer to the one at `path` (a template entry, an {"asset"}
@@ -55,6 +56,7 @@ public:
     /// still refers to them keeps working until it takes the new ones.
     [[nodiscard]] bool Reload(const std::vector<std::string>& changed, std::vector<std::string>& reloaded,
                               std::string& error);
+#endif
 
 private:
     /// Load, for a file that names the asset: a template it names is used as one tree.
@@ -65,10 +67,12 @@ private:
     std::string root_ = "assets";
     std::unordered_map<std::string, std::shared_ptr<Object>> cache_;
     std::vector<std::string> loading_;
+#ifndef __EMSCRIPTEN__
     /// For each path, the assets whose loading asked for it.
     std::unordered_map<std::string, std::set<std::string>> dependents_;
     /// Assets a reload replaced.
     std::vector<std::shared_ptr<Object>> retired_;
+#endif
 };
 
 /// Template resources: trees under "resources/" in the asset folder, by name.

@@ -395,6 +395,10 @@ TEST_F(AssetsToolCommandLine, BadCommandLinesExitTwoWithOneLine) {
         {"menu", "extra"},                                           // stray argument
         {"validate"},                                                // missing folder
         {"schema", "a", "b"},                                        // two folders
+        {"format"},                                                  // no file
+        {"format", "a.json", "--assets"},                            // the folder's option without it
+        {"new-level"},                                               // no name
+        {"new-level", "a", "b"},                                     // two names
     };
     for (const auto& args : rows) {
         std::string shown;
@@ -410,7 +414,8 @@ TEST_F(AssetsToolCommandLine, BadCommandLinesExitTwoWithOneLine) {
 TEST_F(AssetsToolCommandLine, HelpNamesEveryCommand) {
     const ToolRun run = Tool({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* word : {"new", "--dir", "--name", "menu", "validate", "schema"})
+    for (const char* word :
+         {"new", "--dir", "--name", "menu", "validate", "schema", "format", "--assets", "new-level"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 

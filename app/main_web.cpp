@@ -30,6 +30,11 @@ engine::FrameSchedule schedule(snapfit::Run::FRAME_TIME);
 EM_JS(void, snapfit_report_end, (int status), {
     if (Module.snapfitEnded) Module.snapfitEnded(status);
 });
+
+// Tells the page the run is under way: a page its user has already touched starts the sound.
+EM_JS(void, snapfit_report_start, (), {
+    if (Module.snapfitStarted) Module.snapfitStarted();
+});
 // clang-format on
 
 void Report(int status) { snapfit_report_end(status); }
@@ -59,6 +64,11 @@ void OnBrowserFrame() {
 /// finishes it (saving the level) before its next frame.
 extern "C" EMSCRIPTEN_KEEPALIVE void snapfit_quit() { snapfit::Run::RequestQuit(); }
 
+/// The page's first touch, click or key: the one moment a browser lets a page start its sound.
+extern "C" EMSCRIPTEN_KEEPALIVE void snapfit_start_sound() {
+    if (run) run->StartSound();
+}
+
 /// What the page's tests read of the sound: the voices playing now, whether it is muted, and
 /// how many samples that were not silence went out.
 extern "C" EMSCRIPTEN_KEEPALIVE int snapfit_audio_voices() {
@@ -84,5 +94,6 @@ int main(int argc, char** argv) {
     }
     // 0: the browser's own frame rate (requestAnimationFrame); main returns, the page runs on.
     emscripten_set_main_loop(OnBrowserFrame, 0, 0);
+    snapfit_report_start();
     return 0;
 }

@@ -83,7 +83,9 @@ std::vector<OptionSpec> MakeTable() {
         {.name = "--dpi", .placeholder = "N", .kind = K::Number, .field = &Options::dpi,
          .min = 0, .max = MAX_DPI, .minExclusive = true, .needs = "a number",
          .help = "screen density in dots per inch", .defaultText = "the display's; " + headlessDpi,
-         .browserDefault = "96 times the device's pixel ratio; " + headlessDpi},
+         .browserDefault = "the screen's, from its kind: 160 CSS pixels an inch on a phone, 132 on a "
+                           "tablet, 96 with a mouse, times the pixels drawn per CSS pixel (at most 2); " +
+                           headlessDpi},
         {.name = "--seed", .placeholder = "N", .kind = K::Integer, .field = &Options::seed,
          .min = 0, .max = static_cast<double>(MAX_SEED), .needs = "a whole number",
          .help = "random seed", .defaultText = std::to_string(Options::DEFAULT_SEED)},
@@ -365,6 +367,8 @@ std::string DecodeQueryPart(std::string_view part) {
 
 constexpr size_t HELP_WIDTH = 80;
 constexpr size_t HELP_COLUMN = 22; // where each option's description starts
+/// The browser's help line under its option.
+constexpr size_t BROWSER_HELP_INDENT = 4;
 
 /// Appends `text` word by word from `column` on, breaking lines before HELP_WIDTH; the lines
 /// after the first start at HELP_COLUMN.
@@ -456,22 +460,36 @@ ParseResult ParseQuery(std::string_view query) {
     return r;
 }
 
+namespace {
+
+/// The browser's help, for a page as narrow as a phone's: one column, each option on its line
+/// with its help on the next, indented; the page wraps the lines to its width.
+std::string BrowserHelpText() {
+    std::string out = "usage: the page's address with the options as its query, each without its --, as "
+                      "in ?level=0&seed=3&debug; file options name files in the page's memory, and "
+                      "/dev/stdout writes to the browser's console\n";
+    for (const OptionSpec& row : OptionTable()) {
+        std::string text = row.browserHelp.empty() ? row.help : row.browserHelp;
+        const std::string& shownDefault = row.browserDefault.empty() ? row.defaultText : row.browserDefault;
+        if (!shownDefault.empty()) text += " (default: " + shownDefault + ")";
+        if (row.nativeOnly) text += " (not in the browser)";
+        out += row.name + (row.placeholder.empty() ? "" : " " + row.placeholder) + "\n";
+        out += std::string(BROWSER_HELP_INDENT, ' ') + text + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
 std::string HelpText(Host host) {
-    const bool browser = host == Host::Browser;
-    std::string out = browser
-                          ? "usage: the page's address with the options as its query, each without its --,\n"
-                            "as in ?level=0&seed=3&debug; file options name files in the page's memory,\n"
-                            "and /dev/stdout writes to the browser's console\n"
-                          : "usage: snapfit [options]\n";
+    if (host == Host::Browser) return BrowserHelpText();
+    std::string out = "usage: snapfit [options]\n";
     for (const OptionSpec& row : OptionTable()) {
         // tools/manpage.py reads this layout: at least two spaces end the option's name and value.
         std::string head = "  " + row.name + (row.placeholder.empty() ? "" : " " + row.placeholder);
         head += head.size() + 2 <= HELP_COLUMN ? std::string(HELP_COLUMN - head.size(), ' ') : "  ";
-        std::string text = browser && !row.browserHelp.empty() ? row.browserHelp : row.help;
-        const std::string& shownDefault =
-            browser && !row.browserDefault.empty() ? row.browserDefault : row.defaultText;
-        if (!shownDefault.empty()) text += " (default: " + shownDefault + ")";
-        if (browser && row.nativeOnly) text += " (not in the browser)";
+        std::string text = row.help;
+        if (!row.defaultText.empty()) text += " (default: " + row.defaultText + ")";
         out += head;
         Wrap(text, head.size(), out);
     }

@@ -136,6 +136,7 @@ struct Run::State {
     std::unique_ptr<MovieWriter> movie;
     bool scripted = false;
     bool paced = false;
+    bool soundTried = false; // the sound device was opened, or failed to
     std::vector<engine::TouchEvent> live;
     long long frame = 0;
 
@@ -317,23 +318,33 @@ struct Run::State {
     }
 
     /// The sound of this run starts at its game time 0, on its own voices. A machine with no
-    /// sound device plays silently; a headless run opens none.
+    /// sound device plays silently; a headless run opens none. In the browser the device waits
+    /// for the page's first touch or key (Run::StartSound): a page's sound may start only then.
     void StartAudio() {
         engine::Audio& audio = engine::Audio::Get();
         audio.SetMuted(o.mute);
         if (wav.IsOpen()) audio.AddSink(&wav);
         if (!window) return;
+#ifndef __EMSCRIPTEN__
+        OpenSoundDevice();
+#endif
+        window->SetKeyListener([](char key) {
+            if (key == 'm') engine::Audio::Get().ToggleMute();
+        });
+    }
+
+    /// Opens the sound device, once a run: a failed one is said once and not tried again.
+    void OpenSoundDevice() {
+        if (!window || soundTried) return;
+        soundTried = true;
         device = std::make_unique<engine::AudioDevice>();
         std::string why;
         if (device->Open(why)) {
-            audio.AddSink(device.get());
+            engine::Audio::Get().AddSink(device.get());
         } else {
             engine::Log::Warning(why + ": the game plays silently");
             device.reset();
         }
-        window->SetKeyListener([](char key) {
-            if (key == 'm') engine::Audio::Get().ToggleMute();
-        });
     }
 
     /// The world with the main scene, from the run's seed, at the level asked for.
@@ -410,6 +421,10 @@ Run::~Run() {
 }
 
 void Run::RequestQuit() { quitRequested = true; }
+
+void Run::StartSound() {
+    if (s_->running) s_->OpenSoundDevice();
+}
 
 bool Run::Start() {
     State& s = *s_;

@@ -186,7 +186,11 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
                                        std::tuple{&bold_, "DejaVuSans-Bold.ttf", &g.fontBold}}) {
         for (const std::string& folder : fontFolders) {
             const std::string path = (std::filesystem::path(folder) / file).string();
-            if (std::filesystem::exists(path) && font->Load(path, FONT_PIXELS, error)) break;
+            if (!std::filesystem::exists(path) || !font->Load(path, FONT_PIXELS, error)) continue;
+            if (!font->Lacking().empty())
+                Log::Warning("renderer: font " + path + " lacks " + CodePoints(font->Lacking()) +
+                             ": labels draw '?' for them");
+            break;
         }
         if (font->Loaded())
             *texture = UploadTexture(font->Atlas().data(), font->AtlasWidth(), font->AtlasHeight(), 1);

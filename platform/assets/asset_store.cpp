@@ -1,6 +1,7 @@
 #include "platform/assets/asset_store.h"
 
 #include "platform/assets/png_text.h"
+#include "platform/assets/provenance.h"
 #include "platform/assets/scene_loader.h"
 #include "platform/assets/template.h"
 #include "platform/audio/audio_clip.h"
@@ -304,6 +305,9 @@ std::shared_ptr<Object> AssetStore::LoadDocument(const Json& doc, const std::str
     auto asset = type->create();
     static_cast<DataAsset&>(*asset).assetPath = path;
     asset->SetName(path);
+#ifndef __EMSCRIPTEN__
+    asset->SetProvenance(RecordProvenance(path, "", doc, {"type"}));
+#endif
     if (!ReadFields(*asset, doc, ctx, {"type"})) return nullptr;
     return asset;
 }

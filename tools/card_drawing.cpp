@@ -218,7 +218,7 @@ void Draw(const std::vector<Shape>& shapes, const CardView& view, std::vector<un
         const int s = at(x, y);
         return s >= 0 && shapes[static_cast<size_t>(s)].context ? CONTEXT : s;
     };
-    png.assign(static_cast<size_t>(SIZE * SIZE * 4), 255);
+    png.assign(static_cast<size_t>(SIZE) * SIZE * 4, 255);
     const int edge = SUPER * 2; // outline width in samples (two pixels)
     for (int py = 0; py < SIZE; ++py)
         for (int px = 0; px < SIZE; ++px) {

@@ -297,7 +297,7 @@ TEST(DocumentParse, BadJsonGetsTheLoadersLine) {
               "t.json: at /objects/0/id: the key \"id\" is given twice in one object (only one can be kept)");
 }
 
-std::string ReadText(const std::string& path) {
+std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -343,12 +343,12 @@ TEST_F(DocumentSave, AFailedFileCallKeepsTheOldFileWhole) {
         error.clear();
         EXPECT_FALSE(doc.Save(path, error));
         EXPECT_EQ(error, path + ": cannot be saved: " + std::strerror(row.error));
-        EXPECT_EQ(ReadText(path), COMPACT) << "the old file, whole";
+        EXPECT_EQ(FileText(path), COMPACT) << "the old file, whole";
         EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     }
     files::ResetCalls();
     ASSERT_TRUE(doc.Save(path, error)) << error;
-    EXPECT_EQ(ReadText(path), doc.Text());
+    EXPECT_EQ(FileText(path), doc.Text());
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
@@ -371,7 +371,7 @@ TEST_F(DocumentSave, AMissingOrReadOnlyFolderIsAnErrorLine) {
     EXPECT_FALSE(doc.Save(path, error));
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(error, path + ": cannot be saved: " + std::strerror(EACCES));
-    EXPECT_EQ(ReadText(path), EXPANDED);
+    EXPECT_EQ(FileText(path), EXPANDED);
 }
 
 } // namespace

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (doc.Parse(text, "fuzz/input.json", docError))
         FUZZ_CHECK(doc.Text() == text);
     else
-        FUZZ_CHECK(docError.find('\n') == std::string::npos && docError.find("input.json") != std::string::npos);
+        FUZZ_CHECK(docError.find('\n') == std::string::npos &&
+                   docError.find("input.json") != std::string::npos);
     engine::LoadContext ctx;
     auto asset = engine::AssetStore::Get().LoadText(text, "fuzz/input.json", ctx);
     if (!asset) {

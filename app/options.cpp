@@ -67,6 +67,10 @@ std::vector<OptionSpec> MakeTable() {
          .defaultText = "the one beside the program, else the installed share/snapfit/assets, or "
                         "share/games/snapfit/assets as the Debian package lays it out",
          .browserHelp = "asset folder, in the page's files", .browserDefault = "/assets"},
+        {.name = "--watch", .field = &Options::watch,
+         .help = "reload an asset file changed on disk within a second of game time and rebuild the level or "
+                 "the scene from it; one that does not load is shown over the game, which plays on",
+         .nativeOnly = true},
         {.name = "--size", .placeholder = "WxH", .kind = K::Size,
          .field = FieldPair<int>{&Options::width, &Options::height},
          .min = 1, .max = MAX_SIZE, .needs = "WIDTHxHEIGHT in pixels",

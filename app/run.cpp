@@ -3,6 +3,7 @@
 #include "app/autoplay.h"
 #include "app/editor_run.h"
 #include "app/game_watch.h"
+#include "app/live_reload.h"
 #include "app/movie.h"
 #include "app/touch_feed.h"
 #include "app/trace_writer.h"
@@ -124,6 +125,9 @@ struct Run::State {
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<GameWatch> watch;
+#ifndef __EMSCRIPTEN__
+    std::unique_ptr<LiveReload> reload; // --watch: the browser's files never change
+#endif
     std::unique_ptr<Autoplay> autoplay;
     std::unique_ptr<engine::Renderer> renderer;
     std::vector<std::string> fontFolders;
@@ -363,6 +367,12 @@ struct Run::State {
         if (!o.tracePath.empty() || o.autoplay) watch = std::make_unique<GameWatch>(*world);
         if (!o.tracePath.empty()) watch->AddListener(&trace);
         if (o.autoplay) autoplay = std::make_unique<Autoplay>(*o.autoplay, *watch, feed);
+#ifndef __EMSCRIPTEN__
+        if (o.watch) {
+            reload = std::make_unique<LiveReload>(*world, MAIN_SCENE);
+            if (!o.tracePath.empty()) reload->AddListener(&trace);
+        }
+#endif
         scripted = autoplay || !o.replayPath.empty();
     }
 
@@ -475,6 +485,10 @@ bool Run::Step() {
                 ->Finish(); // with no display nothing retires the frames: the driver would queue them all
 #endif
     }
+#ifndef __EMSCRIPTEN__
+    // Between frames: a scene reloaded now is the next frame's.
+    if (s.reload) s.reload->AfterFrame();
+#endif
     if (s.watch) s.watch->AfterFrame();
     if (s.autoplay) {
         s.autoplay->AfterFrame(frame);
@@ -533,6 +547,9 @@ int Run::Finish() {
         // The quit saves the profile: the watch stays to see it.
         s.world->Quit();
         s.autoplay.reset();
+#ifndef __EMSCRIPTEN__
+        s.reload.reset();
+#endif
         s.watch.reset();
         s.running = false;
     }

@@ -86,4 +86,10 @@ void TraceWriter::OnSaved(const std::string& key, int value) {
     Write("saved", Fields({{"key", key}, {"value", value}}));
 }
 
+void TraceWriter::OnReloaded(const std::string& file) { Write("reloaded", Fields({{"file", file}})); }
+
+void TraceWriter::OnReloadFailed(const std::string& file, const std::string& error) {
+    Write("reload_failed", Fields({{"file", file}, {"error", error}}));
+}
+
 } // namespace snapfit

@@ -284,55 +284,37 @@ void Editor::SetStatus(std::string text, bool error) {
 // ---------------------------------------------------------------------------------------
 // Files
 
-namespace {
-engine::Json Parsed(const std::string& text) {
-    engine::Json j;
+engine::JsonDocument* Editor::Doc(const std::string& file) const {
+    if (auto it = docs_.find(file); it != docs_.end()) return &it->second;
+    engine::JsonDocument doc;
     std::string error;
-    if (!engine::ParseJson(text, j, error)) return nullptr;
-    return j;
-}
-} // namespace
-
-std::string Editor::Edited(const std::string& file) const {
-    auto it = original_.find(file);
-    if (it == original_.end()) {
-        engine::Json doc;
-        std::string error;
-        if (!engine::AssetStore::Get().ReadJson(file, doc, error)) doc = nullptr;
-        it = original_.emplace(file, engine::DumpJson(doc)).first;
-    }
-    auto p = pending_.find(file);
-    if (p == pending_.end()) return it->second;
-    engine::Json doc = Parsed(it->second);
-    for (const Pending& c : p->second) {
-        const engine::Json::json_pointer at(c.pointer);
-        if (c.value) {
-            doc[at] = Parsed(*c.value);
-        } else if (doc.contains(at)) {
-            engine::Json& parent = doc[at.parent_pointer()];
-            if (parent.is_object()) parent.erase(at.back());
-            if (parent.is_array()) parent.erase(parent.begin() + std::stol(at.back()));
-        }
-    }
-    return engine::DumpJson(doc);
+    const std::string path = (std::filesystem::path(engine::AssetStore::Get().Root()) / file).string();
+    if (!doc.ReadFile(path, error)) return nullptr;
+    original_[file] = doc.Text();
+    return &docs_.emplace(file, std::move(doc)).first->second;
 }
 
 std::optional<std::string> Editor::FileValue(const std::string& file, const std::string& pointer) const {
-    const engine::Json doc = Parsed(Edited(file));
-    const engine::Json::json_pointer at(pointer);
-    if (doc.is_null() || !doc.contains(at)) return std::nullopt;
-    return engine::DumpJson(doc[at]);
+    const engine::JsonDocument* doc = Doc(file);
+    engine::Json value;
+    std::string error;
+    if (!doc || !doc->Has(pointer) || !doc->Get(pointer, value, error)) return std::nullopt;
+    return engine::DumpJson(value);
 }
 
-bool Editor::Apply(const std::string& file, const std::string& pointer,
-                   const std::optional<std::string>& value, std::string& error) {
-    if (file.empty() || pointer.empty() || pointer[0] != '/' || Edited(file) == "null") {
-        error = "cannot write '" + pointer + "' in '" + file + "'";
+bool Editor::Apply(const std::string& file, const std::string& pointer, const std::optional<std::string>& value,
+                   std::string& error) {
+    engine::JsonDocument* doc = Doc(file);
+    if (!doc) {
+        error = file + ": cannot be read to be edited";
         return false;
     }
+    engine::Json json;
+    if (value && !engine::ParseJson(*value, json, error)) return false;
+    if (value ? !doc->Set(pointer, json, error) : (doc->Has(pointer) && !doc->Remove(pointer, error))) return false;
     pending_[file].push_back({pointer, value});
     // A file whose values are all back as they were read has nothing to save.
-    if (Edited(file) == original_[file]) pending_.erase(file);
+    if (doc->Text() == original_[file]) pending_.erase(file);
     return true;
 }
 
@@ -343,9 +325,30 @@ std::vector<std::string> Editor::EditedFiles() const {
 }
 
 bool Editor::Save(std::string& error) {
-    if (pending_.empty()) return true;
-    error = "saving needs the document writer, which this build lacks";
-    return false;
+    // Nothing is written while a file would not load: the author sees the line and mends it.
+    if (!problems_.empty()) {
+        error = "not saved: " + problems_.begin()->second;
+        return false;
+    }
+    std::vector<std::string> saved;
+    for (const auto& [file, changes] : pending_) {
+        const engine::JsonDocument* doc = Doc(file);
+        const std::string path = (std::filesystem::path(engine::AssetStore::Get().Root()) / file).string();
+        if (!doc || !doc->Save(path, error)) {
+            if (!doc) error = file + ": cannot be read to be saved";
+            // What was saved before the failure stays saved; the rest stays edited.
+            for (const std::string& done : saved) pending_.erase(done);
+            return false;
+        }
+        original_[file] = doc->Text();
+        saved.push_back(file);
+    }
+    for (const std::string& done : saved) pending_.erase(done);
+    // The store reads the saved files again, so what is made from them from now on is as saved.
+    std::vector<std::string> reloaded;
+    std::string why;
+    if (!engine::AssetStore::Get().Reload(saved, reloaded, why)) SetStatus(why, true);
+    return true;
 }
 
 void Editor::Commit(Edit edit) {
@@ -364,8 +367,10 @@ void Editor::Commit(Edit edit) {
 void Editor::CheckFile(const std::string& file) {
     problems_.erase(file);
     if (!pending_.count(file)) return;
+    const engine::JsonDocument* doc = Doc(file);
+    if (!doc) return;
     engine::LoadContext ctx;
-    const auto asset = engine::AssetStore::Get().LoadText(Edited(file), file, ctx);
+    const auto asset = engine::AssetStore::Get().LoadText(doc->Text(), file, ctx);
     if (asset) return;
     problems_[file] = ctx.error.empty() ? file + ": does not load" : ctx.error;
     SetStatus(problems_[file], true);

@@ -5,6 +5,7 @@
 #include "editor/scene_view.h"
 #include "editor/sources.h"
 
+#include "platform/assets/json_document.h"
 #include "platform/input/input_events.h"
 #include "platform/object/ref.h"
 #include "platform/world/world.h"
@@ -164,10 +165,12 @@ private:
     std::map<std::string, std::vector<Pending>> pending_;
     /// The loader's line for each edited file that would not load as it stands.
     std::map<std::string, std::string> problems_;
-    /// The file's value with its pending edits, as JSON text ("null" when it cannot be read).
-    std::string Edited(const std::string& file) const;
-    /// The files' values as first read (JSON text), for FileValue and the unedited check.
+
+    /// Each file read for an edit, as its author wrote it, with the edits so far; and its
+    /// text as read (or last saved), so a file whose edits are all undone is unedited again.
+    mutable std::map<std::string, engine::JsonDocument> docs_;
     mutable std::map<std::string, std::string> original_;
+    engine::JsonDocument* Doc(const std::string& file) const;
     mutable std::vector<std::string> assetFiles_;
     mutable bool assetFilesRead_ = false;
 

@@ -57,7 +57,8 @@ TEST_F(EditorOnFirstLevel, SelectsInTheHierarchyAndByPickingInTheSceneView) {
     EXPECT_EQ(d.Ed().Selected(), nullptr);
 }
 
-TEST_F(EditorOnFirstLevel, TheMoveHandleSnapsAndIsUndoneAndRedone) {
+TEST_F(EditorOnFirstLevel, TheMoveHandleSnapsIsUndoneAndRedoneAndSavesOnlyItsValue) {
+    const std::string original = assets.Read(MODEL);
     engine::GameObject& slot = Slot();
     d.SelectInHierarchy(slot);
     const glm::vec3 before = slot.GetTransform()->LocalPosition();
@@ -68,7 +69,7 @@ TEST_F(EditorOnFirstLevel, TheMoveHandleSnapsAndIsUndoneAndRedone) {
     EXPECT_EQ(moved.y, before.y);
     EXPECT_EQ(moved.z, before.z);
     EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{MODEL});
-    EXPECT_EQ(d.Ed().FileValue(MODEL, "/objects/15/position"), "[-1.2000000476837158,0.0,0.0]");
+    EXPECT_EQ(d.Ed().FileValue(MODEL, "/objects/15/position"), "[-1.2,0.0,0]");
 
     d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
     EXPECT_EQ(slot.GetTransform()->LocalPosition(), before);
@@ -76,6 +77,19 @@ TEST_F(EditorOnFirstLevel, TheMoveHandleSnapsAndIsUndoneAndRedone) {
     d.Key(engine::Key::Y, engine::KeyMods::Ctrl);
     EXPECT_EQ(slot.GetTransform()->LocalPosition(), moved);
     EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{MODEL});
+
+    d.Key(engine::Key::S, engine::KeyMods::Ctrl);
+    EXPECT_TRUE(d.Ed().EditedFiles().empty()) << d.Ed().Status();
+    std::string expected = original;
+    const std::string was = R"("id": "slot_pencil", "name": "SlotPencil", "parent": "model", "position": [-1.7, 0.0, 0])";
+    ASSERT_NE(expected.find(was), std::string::npos);
+    expected.replace(expected.find(was), was.size(),
+                     R"("id": "slot_pencil", "name": "SlotPencil", "parent": "model", "position": [-1.2, 0.0, 0])");
+    EXPECT_EQ(assets.Read(MODEL), expected);
+    // Undone and saved again, the file is the bytes it was.
+    d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
+    d.Key(engine::Key::S, engine::KeyMods::Ctrl);
+    EXPECT_EQ(assets.Read(MODEL), original);
 }
 
 TEST_F(EditorOnFirstLevel, TheCameraOrbitsPansZoomsAndTakesTheThreeViews) {

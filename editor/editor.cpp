@@ -302,8 +302,8 @@ std::optional<std::string> Editor::FileValue(const std::string& file, const std:
     return engine::DumpJson(value);
 }
 
-bool Editor::Apply(const std::string& file, const std::string& pointer, const std::optional<std::string>& value,
-                   std::string& error) {
+bool Editor::Apply(const std::string& file, const std::string& pointer,
+                   const std::optional<std::string>& value, std::string& error) {
     engine::JsonDocument* doc = Doc(file);
     if (!doc) {
         error = file + ": cannot be read to be edited";
@@ -311,7 +311,8 @@ bool Editor::Apply(const std::string& file, const std::string& pointer, const st
     }
     engine::Json json;
     if (value && !engine::ParseJson(*value, json, error)) return false;
-    if (value ? !doc->Set(pointer, json, error) : (doc->Has(pointer) && !doc->Remove(pointer, error))) return false;
+    if (value ? !doc->Set(pointer, json, error) : (doc->Has(pointer) && !doc->Remove(pointer, error)))
+        return false;
     pending_[file].push_back({pointer, value});
     // A file whose values are all back as they were read has nothing to save.
     if (doc->Text() == original_[file]) pending_.erase(file);

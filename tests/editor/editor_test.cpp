@@ -81,10 +81,12 @@ TEST_F(EditorOnFirstLevel, TheMoveHandleSnapsIsUndoneAndRedoneAndSavesOnlyItsVal
     d.Key(engine::Key::S, engine::KeyMods::Ctrl);
     EXPECT_TRUE(d.Ed().EditedFiles().empty()) << d.Ed().Status();
     std::string expected = original;
-    const std::string was = R"("id": "slot_pencil", "name": "SlotPencil", "parent": "model", "position": [-1.7, 0.0, 0])";
+    const std::string was =
+        R"("id": "slot_pencil", "name": "SlotPencil", "parent": "model", "position": [-1.7, 0.0, 0])";
     ASSERT_NE(expected.find(was), std::string::npos);
-    expected.replace(expected.find(was), was.size(),
-                     R"("id": "slot_pencil", "name": "SlotPencil", "parent": "model", "position": [-1.2, 0.0, 0])");
+    expected.replace(
+        expected.find(was), was.size(),
+        R"("id": "slot_pencil", "name": "SlotPencil", "parent": "model", "position": [-1.2, 0.0, 0])");
     EXPECT_EQ(assets.Read(MODEL), expected);
     // Undone and saved again, the file is the bytes it was.
     d.Key(engine::Key::Z, engine::KeyMods::Ctrl);

@@ -1,0 +1,152 @@
+// An editing session as a replay file: made by driving the editor in process, then replayed
+// by the program headless onto a second copy of the assets, which must come out the same; and
+// the game then played on what the session saved.
+
+#include "editor_driver.h"
+
+#include "platform/base/json_text.h"
+#include "platform/object/transform.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace editortest {
+namespace {
+
+constexpr const char* MODEL = "templates/pencilbox/model.json";
+
+/// The replay file's line for an event of the editor's input (the format the program reads).
+std::string Line(long long frame, const engine::InputEvent& e) {
+    engine::Json j = {{"frame", frame}};
+    switch (e.kind) {
+    case engine::InputKind::Key:
+        j["key"] = engine::KeyName(e.key);
+        if (e.mods != engine::KeyMods::None) j["mods"] = engine::ModsName(e.mods);
+        j["down"] = e.down;
+        break;
+    case engine::InputKind::Text:
+        j["text"] = e.text;
+        break;
+    case engine::InputKind::Wheel:
+        j["wheel"] = {e.wheel.x, e.wheel.y};
+        j["x"] = e.position.x;
+        j["y"] = e.position.y;
+        break;
+    case engine::InputKind::Button:
+        j["button"] = engine::ButtonName(e.button);
+        j["down"] = e.down;
+        j["x"] = e.position.x;
+        j["y"] = e.position.y;
+        break;
+    case engine::InputKind::Mouse:
+        j["mouse"] = "move";
+        j["x"] = e.position.x;
+        j["y"] = e.position.y;
+        break;
+    }
+    return engine::DumpJson(j);
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+ProgramRun Program(const std::string& args) {
+    ProgramRun r;
+    FILE* pipe = popen((std::string(SNAPFIT_EXE) + " " + args + " 2>&1").c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) r.output += buffer.data();
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+/// The screen point of the slot of `type` (2: Insert2) in the game's first level_loaded trace line.
+std::array<double, 2> SlotOnScreen(const std::string& trace, int type) {
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        engine::Json j;
+        std::string error;
+        if (!engine::ParseJson(line, j, error) || j.value("event", "") != "level_loaded") continue;
+        for (const auto& slot : j["slots"])
+            if (slot["type"] == type)
+                return {slot["screen"][0].get<double>(), slot["screen"][1].get<double>()};
+    }
+    ADD_FAILURE() << "no level_loaded line with a slot of type " << type;
+    return {0, 0};
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(EditorSession, AMovedSlotIsSavedAloneReplaysTheSameAndTheGameWinsWithIt) {
+    ScratchAssets edited;
+    ScratchAssets replayed;
+    const std::string original = edited.Read(MODEL);
+    std::string replay;
+    {
+        Driver d(edited.Dir().string());
+        engine::GameObject* slot = d.Find("SlotPencil");
+        ASSERT_NE(slot, nullptr);
+        d.SelectInHierarchy(*slot);
+        const engine::Transform* t = slot->GetTransform();
+        const glm::vec2 o = d.OnScreen(t->Position());
+        const glm::vec2 tip =
+            d.OnScreen(t->Parent()->TransformPoint(t->LocalPosition() + glm::vec3(1, 0, 0)));
+        const glm::vec2 grab = o + glm::normalize(tip - o) * 60.0f;
+        d.Drag(grab, grab + (tip - o) * 0.5f, 8, true);
+        d.Key(engine::Key::S, engine::KeyMods::Ctrl);
+        ASSERT_TRUE(d.Ed().EditedFiles().empty()) << d.Ed().Status();
+        for (const auto& [frame, e] : d.Fed()) replay += Line(frame, e) + "\n";
+    }
+    const std::string saved = edited.Read(MODEL);
+    ASSERT_NE(saved, original);
+    // Exactly the one value: the lines differ in that slot's x alone.
+    std::istringstream a(original), b(saved);
+    int differing = 0;
+    for (std::string la, lb; std::getline(a, la) && std::getline(b, lb);)
+        if (la != lb) {
+            ++differing;
+            EXPECT_NE(la.find("\"position\": [-1.7, 0.0, 0]"), std::string::npos) << la;
+            EXPECT_NE(lb.find("\"position\": [-1.2, 0.0, 0]"), std::string::npos) << lb;
+        }
+    EXPECT_EQ(differing, 1);
+
+    // The same session replayed by the program, headless, on the other copy.
+    const std::string replayPath = (replayed.Dir() / "session.jsonl").string();
+    std::ofstream(replayPath) << replay;
+    const ProgramRun session =
+        Program("--edit --headless --dpi 96 --assets " + replayed.Dir().string() + " --replay " + replayPath);
+    ASSERT_EQ(session.status, 0) << session.output;
+    EXPECT_EQ(replayed.Read(MODEL), saved);
+
+    // The game loads the moved slot, and the autoplay still wins: the piece goes there.
+    const std::string movedTrace = (replayed.Dir() / "moved.jsonl").string();
+    const std::string shippedTrace = (replayed.Dir() / "shipped.jsonl").string();
+    const ProgramRun moved = Program("--headless --autoplay 1 --level 0 --assets " + replayed.Dir().string() +
+                                     " --trace " + movedTrace);
+    ASSERT_EQ(moved.status, 0) << moved.output;
+    const ProgramRun shipped = Program("--headless --autoplay 1 --level 0 --assets " +
+                                       std::string(SNAPFIT_SOURCE_DIR) + "/assets --trace " + shippedTrace);
+    ASSERT_EQ(shipped.status, 0) << shipped.output;
+    const auto now = SlotOnScreen(ReadFile(movedTrace), 2);
+    const auto before = SlotOnScreen(ReadFile(shippedTrace), 2);
+    EXPECT_GT(std::abs(now[0] - before[0]) + std::abs(now[1] - before[1]), 10)
+        << "the slot is drawn elsewhere";
+    EXPECT_NE(ReadFile(movedTrace).find("\"event\":\"win\""), std::string::npos);
+}
+
+} // namespace
+} // namespace editortest

@@ -88,8 +88,8 @@ int RunEditor(const Options& o) {
 #ifdef SNAPFIT_SYSTEM_FONTS
     settings.fontFolders.emplace_back(SNAPFIT_SYSTEM_FONTS);
 #endif
-    const std::optional<int> level = o.level;
-    settings.afterLoad = [level](engine::World&) {
+    settings.level = o.level;
+    settings.afterLoad = [](engine::World&, std::optional<int> level) {
         if (level && GameManager::Instance() && GameManager::Instance()->PlayerProfile)
             GameManager::Instance()->PlayerProfile->GameLevel = *level;
     };

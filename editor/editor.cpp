@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include "editor/creation_menu.h"
 #include "editor/imgui_pass.h"
 
 #include "platform/assets/asset_store.h"
@@ -151,6 +152,7 @@ Editor::~Editor() {
 
 bool Editor::Open(const Settings& settings, std::string& error) {
     settings_ = settings;
+    level_ = settings.level;
     imgui_ = ImGui::CreateContext();
     ImGui::SetCurrentContext(imgui_);
     ImGuiIO& io = ImGui::GetIO();
@@ -214,7 +216,7 @@ bool Editor::Build(std::string& error, int settleFrames) {
     std::string why;
     if (!sources_.AddScene(roots, settings_.scene, why)) SetStatus(why, true);
     for (engine::GameObject* root : roots) ApplyPending(*root);
-    if (settings_.afterLoad) settings_.afterLoad(*world_);
+    if (settings_.afterLoad) settings_.afterLoad(*world_, level_);
     view_ = std::make_unique<SceneView>(*world_);
     view_->SetSize({std::max(1.0f, viewRect_.z), std::max(1.0f, viewRect_.w)});
     // Not one of the world's systems: the editor draws its views itself, into their own
@@ -623,6 +625,7 @@ void Editor::Frame(const std::vector<engine::InputEvent>& input) {
     InspectorPanel(top, height);
     CentralView(HIERARCHY_WIDTH, top, io.DisplaySize.x - HIERARCHY_WIDTH - INSPECTOR_WIDTH, height);
     StatusBar();
+    CreationPopups();
     ImGui::Render();
 
     // The view's pixels are the screen the game and its camera see.
@@ -682,8 +685,12 @@ void Editor::FrameSelection() {
 
 void Editor::MenuBar() {
     if (!ImGui::BeginMainMenuBar()) return;
-    if (ImGui::BeginMenu("File")) {
-        if (ImGui::MenuItem("Save", "Ctrl+S", false, !pending_.empty())) {
+    const bool file = ImGui::BeginMenu("File");
+    Mark("File");
+    if (file) {
+        const bool save = ImGui::MenuItem("Save", "Ctrl+S", false, !pending_.empty());
+        Mark("Save");
+        if (save) {
             std::string error;
             if (Save(error))
                 SetStatus("Saved");
@@ -713,6 +720,31 @@ void Editor::MenuBar() {
         if (ImGui::MenuItem("Top", "7")) view_->SetView(SceneView::View::Top);
         ImGui::EndMenu();
     }
+    const bool gameData = ImGui::BeginMenu("Game Data");
+    Mark("Game Data");
+    if (gameData) {
+        const CreationMenu& menu = CreationMenu::Get();
+        if (!menu.entries) ImGui::TextDisabled("the asset tools are not linked into this program");
+        if (menu.newLevel) {
+            if (ImGui::MenuItem("New Level...", nullptr, false, mode_ == Mode::Edit)) {
+                creating_ = "level";
+                std::snprintf(createName_, sizeof createName_, "%s", "mylevel");
+            }
+            Mark("New Level...");
+            ImGui::Separator();
+        }
+        if (menu.entries)
+            for (const CreationMenu::Entry& entry : menu.entries()) {
+                const std::string label = entry.menuPath.substr(entry.menuPath.find('/') + 1) + "...";
+                if (ImGui::MenuItem(label.c_str())) {
+                    creating_ = entry.menuPath;
+                    std::snprintf(createFolder_, sizeof createFolder_, "%s", "data");
+                    std::snprintf(createName_, sizeof createName_, "%s", entry.defaultFileName.c_str());
+                }
+                Mark(label);
+            }
+        ImGui::EndMenu();
+    }
     if (ImGui::BeginMenu("Play")) {
         if (ImGui::MenuItem("Play", "Ctrl+P", mode_ == Mode::Play, mode_ != Mode::Play)) Play();
         if (ImGui::MenuItem("Pause", nullptr, mode_ == Mode::Pause, mode_ == Mode::Play)) Pause();
@@ -728,6 +760,87 @@ void Editor::MenuBar() {
         mode_ == Mode::Pause ? Play() : Pause();
     if (ImGui::SmallButton(" Step ")) Step();
     ImGui::EndMainMenuBar();
+}
+
+void Editor::Mark(const std::string& label) {
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    items_[label] = {min.x, min.y, max.x - min.x, max.y - min.y};
+}
+
+std::optional<glm::vec4> Editor::ItemRect(const std::string& label) const {
+    auto it = items_.find(label);
+    if (it == items_.end()) return std::nullopt;
+    return it->second;
+}
+
+void Editor::CreationPopups() {
+    if (creating_.empty()) return;
+    const bool level = creating_ == "level";
+    const char* title = level ? "New level" : "New data asset";
+    if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos({io.DisplaySize.x / 2, io.DisplaySize.y / 3}, ImGuiCond_Always, {0.5f, 0.5f});
+    ImGui::SetNextWindowSize({420, 0});
+    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove)) return;
+    if (level) {
+        ImGui::TextWrapped(
+            "A level of simple shapes with four slots and four pieces, added to the game's levels. "
+            "Place its slots with the handles, then save.");
+    } else {
+        ImGui::Text("%s", creating_.c_str());
+        ImGui::InputText("folder", createFolder_, sizeof createFolder_);
+        Mark("folder");
+    }
+    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
+    const bool entered =
+        ImGui::InputText("name", createName_, sizeof createName_, ImGuiInputTextFlags_EnterReturnsTrue);
+    Mark("name");
+    const bool create = ImGui::Button("Create", {120, 0}) || entered;
+    Mark("Create");
+    ImGui::SameLine();
+    const bool cancel = ImGui::Button("Cancel", {120, 0});
+    Mark("Cancel");
+    if (create || cancel) {
+        const std::string what = creating_;
+        creating_.clear();
+        ImGui::CloseCurrentPopup();
+        if (create && what == "level") CreateLevel(createName_);
+        if (create && what != "level") CreateAsset(what, createFolder_, createName_);
+    }
+    ImGui::EndPopup();
+}
+
+void Editor::CreateAsset(const std::string& menuPath, const std::string& folder, const std::string& name) {
+    const CreationMenu::Result r =
+        CreationMenu::Get().newAsset(menuPath, engine::AssetStore::Get().Root(), folder, name);
+    if (!r.ok) {
+        SetStatus(r.error, true);
+        return;
+    }
+    assetFilesRead_ = false;
+    assetFiles_.clear();
+    SetStatus("Made " + (r.written.empty() ? std::string() : r.written.front()) +
+              (r.note.empty() ? "" : ": " + r.note));
+}
+
+void Editor::CreateLevel(const std::string& name) {
+    const CreationMenu::Result r = CreationMenu::Get().newLevel(name, engine::AssetStore::Get().Root());
+    if (!r.ok) {
+        SetStatus(r.error, true);
+        return;
+    }
+    assetFilesRead_ = false;
+    assetFiles_.clear();
+    // The game's levels changed on disk: the world is built again, on the new level. Unsaved
+    // edits of other files stay, as documents, and are made again in the new world.
+    if (r.levelIndex >= 0) level_ = r.levelIndex;
+    std::string error;
+    if (!Build(error, settings_.settleFrames)) {
+        SetStatus(error, true);
+        return;
+    }
+    SetStatus("Made the level " + name + " (" + std::to_string(r.written.size()) +
+              " files): place its slots, then save");
 }
 
 void Editor::HierarchyPanel(float top, float height) {

@@ -43,9 +43,11 @@ public:
         bool drawn = false; ///< A GL context is current: Draw renders.
         std::string scene = "scenes/main.json";
         std::vector<std::string> fontFolders; ///< For the game's labels, as the game's renderer.
-        /// Called once the scene is loaded and before its first frame, on every (re)build: the
-        /// program sets up what the command line asks (the level to open).
-        std::function<void(engine::World&)> afterLoad;
+        /// The level to open, by number (nothing: the game's own choice).
+        std::optional<int> level;
+        /// Called once the scene is loaded and before its first frame, on every (re)build, with
+        /// the level to open: the program sets the game up for it.
+        std::function<void(engine::World&, std::optional<int> level)> afterLoad;
         /// Frames run after a (re)build before editing, so the level's models are made.
         int settleFrames = 30;
     };
@@ -86,6 +88,8 @@ public:
     const Sources& GetSources() const { return sources_; }
     /// The rectangle of the scene (or game) view in the window: x, y from the top-left, w, h.
     glm::vec4 ViewRect() const { return viewRect_; }
+    /// A menu, menu entry or button as last laid out (x, y, w, h), by its label, if it was shown.
+    std::optional<glm::vec4> ItemRect(const std::string& label) const;
     /// The hierarchy row of an object as last laid out (x, y, w, h), if it was shown.
     std::optional<glm::vec4> HierarchyRow(const engine::GameObject& object) const;
 
@@ -123,6 +127,11 @@ private:
     void InspectorPanel(float top, float height);
     void CentralView(float left, float top, float width, float height);
     void StatusBar();
+    void CreationPopups();
+    /// Notes the last widget's rectangle under its label (ItemRect).
+    void Mark(const std::string& label);
+    void CreateLevel(const std::string& name);
+    void CreateAsset(const std::string& menuPath, const std::string& folder, const std::string& name);
     void SceneViewInput(glm::vec2 origin, bool hovered);
     void GameViewInput(glm::vec2 origin, bool hovered);
     void DrawHandles(glm::vec2 origin);
@@ -185,6 +194,12 @@ private:
     std::unique_ptr<HandleDrag> drag_;
     glm::vec4 viewRect_{0.0f};
     std::map<const engine::GameObject*, glm::vec4> rows_;
+    std::map<std::string, glm::vec4> items_;
+    std::optional<int> level_;
+    // The creation popups' state: which is open, and their fields.
+    std::string creating_; ///< A menu path, "level", or empty.
+    char createFolder_[128] = {};
+    char createName_[128] = {};
 
     ImGuiContext* imgui_ = nullptr;
     std::unique_ptr<ImguiPass> pass_;

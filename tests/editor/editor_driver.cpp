@@ -1,5 +1,6 @@
 #include "editor_driver.h"
 
+#include "game/flow/game_manager.h"
 #include "platform/object/transform.h"
 
 #include <fstream>
@@ -23,6 +24,11 @@ Driver::Driver(const std::string& assets) {
     editor::Editor::Settings settings;
     settings.width = WIDTH;
     settings.height = HEIGHT;
+    // As the program does: the level to open is the game manager's.
+    settings.afterLoad = [](engine::World&, std::optional<int> level) {
+        if (level && GameManager::Instance() && GameManager::Instance()->PlayerProfile)
+            GameManager::Instance()->PlayerProfile->GameLevel = *level;
+    };
     EXPECT_TRUE(editor_.Open(settings, error)) << error;
     Frames(2); // the layout settles: the view's size is known from the first frame
 }
@@ -79,6 +85,27 @@ void Driver::Key(engine::Key key, engine::KeyMods mods) {
         up.push_back(engine::InputEvent::KeyUp(engine::Key::Ctrl, engine::KeyMods::None));
     Frames(1, down);
     Frames(2, up);
+}
+
+void Driver::Type(const std::string& text) { Frames(2, {engine::InputEvent::Typed(text)}); }
+
+void Driver::ClickItem(const std::string& label) {
+    const auto rect = editor_.ItemRect(label);
+    ASSERT_TRUE(rect) << "the editor shows no \"" << label << "\"";
+    Click({rect->x + rect->z / 2, rect->y + rect->w / 2});
+}
+
+void Driver::MoveByHandle(engine::GameObject& go, int axis, float units) {
+    SelectInHierarchy(go);
+    ASSERT_EQ(editor_.Selected(), &go);
+    const engine::Transform* t = go.GetTransform();
+    glm::vec3 step{0.0f};
+    step[axis] = 1;
+    const glm::vec2 o = OnScreen(t->Position());
+    const glm::vec2 tip =
+        OnScreen(t->Parent() ? t->Parent()->TransformPoint(t->LocalPosition() + step) : t->Position() + step);
+    const glm::vec2 grab = o + glm::normalize(tip - o) * 60.0f;
+    Drag(grab, grab + (tip - o) * units, 8, true);
 }
 
 engine::GameObject* Driver::Find(const std::string& name) const {

@@ -58,6 +58,12 @@ public:
     void Drag(glm::vec2 from, glm::vec2 to, int steps = 6, bool ctrl = false,
               engine::MouseButton button = engine::MouseButton::Left);
     void Key(engine::Key key, engine::KeyMods mods = engine::KeyMods::None);
+    void Type(const std::string& text);
+    /// Clicks the middle of a menu, menu entry or button as the editor last laid it out.
+    void ClickItem(const std::string& label);
+    /// Selects `go` in the hierarchy and drags its move handle along one of its parent's axes
+    /// by `units`, Ctrl held so it snaps to tenths.
+    void MoveByHandle(engine::GameObject& go, int axis, float units);
 
     /// The object of this name under `root` (depth first), or nullptr.
     engine::GameObject* Find(const std::string& name) const;

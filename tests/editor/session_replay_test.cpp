@@ -9,10 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -146,6 +148,69 @@ TEST(EditorSession, AMovedSlotIsSavedAloneReplaysTheSameAndTheGameWinsWithIt) {
     EXPECT_GT(std::abs(now[0] - before[0]) + std::abs(now[1] - before[1]), 10)
         << "the slot is drawn elsewhere";
     EXPECT_NE(ReadFile(movedTrace).find("\"event\":\"win\""), std::string::npos);
+}
+
+TEST(EditorSession, ANewLevelFromTheMenuWithItsSlotsPlacedByHandleIsPlayableAndWon) {
+    ScratchAssets edited;
+    ScratchAssets replayed;
+    std::string replay;
+    // Each slot moved its own way: (axis, units).
+    const std::vector<std::pair<std::string, std::pair<int, float>>> moves = {
+        {"SlotBox", {0, -0.3f}}, {"SlotBall", {0, 0.3f}}, {"SlotDrum", {1, -0.2f}}, {"SlotCone", {1, -0.4f}}};
+    std::map<std::string, glm::vec3> placed;
+    {
+        Driver d(edited.Dir().string());
+        d.ClickItem("Game Data");
+        d.ClickItem("New Level...");
+        d.Key(engine::Key::A, engine::KeyMods::Ctrl);
+        d.Type("meadow");
+        d.ClickItem("Create");
+        ASSERT_FALSE(d.Ed().StatusIsError()) << d.Ed().Status();
+        ASSERT_TRUE(std::filesystem::exists(edited.Dir() / "levels/meadow/level.json"));
+        for (const auto& [name, move] : moves) {
+            engine::GameObject* slot = d.Find(name);
+            ASSERT_NE(slot, nullptr) << name << " is not in the new level";
+            const glm::vec3 before = slot->GetTransform()->LocalPosition();
+            d.MoveByHandle(*slot, move.first, move.second);
+            EXPECT_NEAR(slot->GetTransform()->LocalPosition()[move.first], before[move.first] + move.second,
+                        1e-5)
+                << name;
+            placed[name] = slot->GetTransform()->LocalPosition();
+        }
+        EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{"templates/meadow/model.json"});
+        d.ClickItem("File");
+        d.ClickItem("Save");
+        ASSERT_TRUE(d.Ed().EditedFiles().empty()) << d.Ed().Status();
+        EXPECT_TRUE(d.Ed().Problems().empty());
+        for (const auto& [frame, e] : d.Fed()) replay += Line(frame, e) + "\n";
+    }
+    const std::string model = edited.Read("templates/meadow/model.json");
+    // Each slot is saved where its handle put it.
+    engine::Json doc;
+    std::string error;
+    ASSERT_TRUE(engine::ParseJson(model, doc, error)) << error;
+    for (const auto& [name, at] : placed) {
+        const auto entry = std::find_if(doc["objects"].begin(), doc["objects"].end(),
+                                        [&](const engine::Json& e) { return e.value("name", "") == name; });
+        ASSERT_NE(entry, doc["objects"].end()) << name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ((*entry)["position"][static_cast<size_t>(i)].get<float>(), at[i]) << name;
+    }
+
+    const std::string replayPath = (replayed.Dir() / "session.jsonl").string();
+    std::ofstream(replayPath) << replay;
+    const ProgramRun session =
+        Program("--edit --headless --dpi 96 --assets " + replayed.Dir().string() + " --replay " + replayPath);
+    ASSERT_EQ(session.status, 0) << session.output;
+    EXPECT_EQ(replayed.Read("templates/meadow/model.json"), model);
+    EXPECT_EQ(replayed.Read("data/GameData.json"), edited.Read("data/GameData.json"));
+
+    // The game's own checks take the whole folder, and the autoplay wins the new level (the
+    // fifth) with its pieces going to the slots where they were put.
+    const ProgramRun check = Program("--headless --frames 1 --level 4 --assets " + replayed.Dir().string());
+    ASSERT_EQ(check.status, 0) << check.output;
+    const ProgramRun won = Program("--headless --autoplay 1 --level 4 --assets " + replayed.Dir().string());
+    EXPECT_EQ(won.status, 0) << won.output;
 }
 
 } // namespace

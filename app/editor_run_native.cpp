@@ -3,6 +3,7 @@
 #include "app/line_file.h"
 #include "app/run.h"
 #include "app/touch_feed.h"
+#include "app/trace_writer.h"
 #include "editor/editor.h"
 #include "game/flow/game_manager.h"
 #include "game/ui/hand_controller.h"
@@ -23,12 +24,12 @@
 namespace snapfit {
 namespace {
 
-constexpr int EDITOR_WIDTH = 1280;
-constexpr int EDITOR_HEIGHT = 720;
+constexpr int EDITOR_WINDOW_WIDTH = 1280;
+constexpr int EDITOR_WINDOW_HEIGHT = 720;
 /// A replayed session runs this many frames past its last input, so what it asked settles.
-constexpr long long SETTLE_FRAMES = 30;
+constexpr long long EDITOR_SETTLE_FRAMES = 30;
 
-int Fail(const std::string& message) {
+int EditorFail(const std::string& message) {
     std::cerr << "snapfit: " << message << "\n";
     return 2;
 }
@@ -43,33 +44,37 @@ int RunEditor(const Options& o) {
     long long lastInput = -1;
     if (!o.replayPath.empty()) {
         TouchFileResult file = ReadTouchFile(o.replayPath);
-        if (!file.error.empty()) return Fail(file.error);
+        if (!file.error.empty()) return EditorFail(file.error);
         for (const InputLine& in : file.inputs) {
             replay[in.frame].push_back(in.event);
             lastInput = std::max(lastInput, in.frame);
         }
     }
     LineFile record("record");
-    if (!o.recordPath.empty() && !record.Open(o.recordPath, error)) return Fail(error);
+    if (!o.recordPath.empty() && !record.Open(o.recordPath, error)) return EditorFail(error);
+    // The live reload's events, as the game's --watch writes them.
+    TraceWriter trace;
+    if (!o.tracePath.empty() && !trace.Open(o.tracePath, error)) return EditorFail(error);
     if (!o.screenshotPath.empty()) {
         std::FILE* probe = std::fopen(o.screenshotPath.c_str(), "a");
-        if (!probe) return Fail("cannot write the screenshot file '" + o.screenshotPath + "'");
+        if (!probe) return EditorFail("cannot write the screenshot file '" + o.screenshotPath + "'");
         std::fclose(probe);
     }
     const std::string assetRoot = FindAssetRoot(o.assetsDir, error);
-    if (assetRoot.empty()) return Fail(error);
+    if (assetRoot.empty()) return EditorFail(error);
     engine::AssetStore::Get().SetRoot(assetRoot);
     // The editor plays levels for their author: never the player's saved progress.
-    if (!engine::PlayerPrefs::Open(o.prefsPath, error)) return Fail(error);
+    if (!engine::PlayerPrefs::Open(o.prefsPath, error)) return EditorFail(error);
     engine::Random::Seed(o.seed.value_or(Options::DEFAULT_SEED));
 
-    const int width = o.width ? o.width : EDITOR_WIDTH, height = o.height ? o.height : EDITOR_HEIGHT;
+    const int width = o.width ? o.width : EDITOR_WINDOW_WIDTH,
+              height = o.height ? o.height : EDITOR_WINDOW_HEIGHT;
     std::unique_ptr<engine::Window> window;
     if (!o.headless) {
         window = std::make_unique<engine::Window>();
         if (!window->Open("Snapfit editor", width, height, error)) {
             engine::PlayerPrefs::Close();
-            return Fail(error + " (--headless runs without one)");
+            return EditorFail(error + " (--headless runs without one)");
         }
     }
     engine::Screen::Set(width, height,
@@ -89,6 +94,13 @@ int RunEditor(const Options& o) {
     settings.fontFolders.emplace_back(SNAPFIT_SYSTEM_FONTS);
 #endif
     settings.level = o.level;
+    if (!o.tracePath.empty())
+        settings.onReload = [&trace](const std::string& file, const std::string& why) {
+            if (why.empty())
+                trace.OnReloaded(file);
+            else
+                trace.OnReloadFailed(file, why);
+        };
     settings.afterLoad = [](engine::World&, std::optional<int> level) {
         if (level && GameManager::Instance() && GameManager::Instance()->PlayerProfile)
             GameManager::Instance()->PlayerProfile->GameLevel = *level;
@@ -98,7 +110,7 @@ int RunEditor(const Options& o) {
         editor::Editor ed;
         if (!ed.Open(settings, error)) {
             engine::PlayerPrefs::Close();
-            return Fail(error);
+            return EditorFail(error);
         }
         std::optional<engine::FramePacer> pacer;
         if (window && window->ShowsFrames()) pacer.emplace(1.0 / 60.0);
@@ -110,7 +122,7 @@ int RunEditor(const Options& o) {
                                     o.level.value_or(0), o.seed.value_or(Options::DEFAULT_SEED)}));
         for (long long frame = 0;; ++frame) {
             if (o.frames && frame >= *o.frames) break;
-            if (!o.frames && !o.replayPath.empty() && frame > lastInput + SETTLE_FRAMES) break;
+            if (!o.frames && !o.replayPath.empty() && frame > lastInput + EDITOR_SETTLE_FRAMES) break;
             input.clear();
             if (window) {
                 touches.clear();
@@ -135,11 +147,12 @@ int RunEditor(const Options& o) {
             ed.Draw();
             int w = 0, h = 0;
             const std::vector<unsigned char> pixels = ed.ReadPixels(w, h);
-            if (!engine::WritePng(o.screenshotPath, w, h, pixels, error)) status = Fail(error);
+            if (!engine::WritePng(o.screenshotPath, w, h, pixels, error)) status = EditorFail(error);
         }
         if (ed.StatusIsError()) std::cerr << "snapfit: editor: " << ed.Status() << "\n";
     }
-    if (record.IsOpen() && !record.Close(error)) status = Fail(error);
+    if (record.IsOpen() && !record.Close(error)) status = EditorFail(error);
+    if (!o.tracePath.empty() && !trace.Close(error)) status = EditorFail(error);
     engine::PlayerPrefs::Close();
     return status;
 }

@@ -147,7 +147,8 @@ std::vector<OptionSpec> MakeTable() {
          .help = "start with the sound off (M or the speaker button toggles it)"},
         {.name = "--edit", .field = &Options::edit,
          .help = "open the level editor on the level of --level (else the first) instead of the game; "
-                 "--replay drives it and --screenshot writes its last frame",
+                 "--replay drives it, --record writes its input, --trace its live reloads and --screenshot its "
+                 "last frame",
          .nativeOnly = true},
         {.name = "--version", .field = &Options::version, .help = "print the version and exit"},
         {.name = "--help", .field = &Options::help, .help = "print this help and exit", .alias = "-h"},

@@ -197,6 +197,8 @@ bool Editor::Open(const Settings& settings, std::string& error) {
         pass_ = std::make_unique<ImguiPass>();
         target_ = std::make_unique<Target>();
     }
+    if (settings.watch)
+        watcher_ = std::make_unique<engine::FileWatcher>(engine::AssetStore::Get().Root(), 0.0);
     return Build(error, settings.settleFrames);
 }
 
@@ -347,6 +349,8 @@ bool Editor::Save(std::string& error) {
         saved.push_back(file);
     }
     for (const std::string& done : saved) pending_.erase(done);
+    // What the editor wrote itself is no change to take from the disk.
+    if (watcher_) static_cast<void>(watcher_->Look());
     // The store reads the saved files again, so what is made from them from now on is as saved.
     std::vector<std::string> reloaded;
     std::string why;
@@ -556,7 +560,7 @@ void Editor::Step() {
 void Editor::Stop() {
     if (mode_ == Mode::Edit) return;
     std::string error;
-    if (!Build(error, settings_.settleFrames)) {
+    if (!Rebuild(error, settings_.settleFrames)) {
         SetStatus(error, true);
         return;
     }
@@ -616,6 +620,11 @@ void Editor::Frame(const std::vector<engine::InputEvent>& input) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = {static_cast<float>(settings_.width), static_cast<float>(settings_.height)};
     FeedInput(input);
+    ++frames_;
+    if (watcher_) {
+        const std::vector<std::string> changed = watcher_->Poll(static_cast<double>(frames_) * FRAME_TIME);
+        if (!changed.empty()) TakeChanges(changed);
+    }
     ImGui::NewFrame();
     Shortcuts();
     MenuBar();
@@ -841,6 +850,59 @@ void Editor::CreateLevel(const std::string& name) {
     }
     SetStatus("Made the level " + name + " (" + std::to_string(r.written.size()) +
               " files): place its slots, then save");
+}
+
+bool Editor::Rebuild(std::string& error, int settleFrames) {
+    std::optional<EntryRef> was;
+    if (engine::GameObject* go = selected_.Get())
+        if (const ObjectSource* s = sources_.Find(*go)) was = s->pose;
+    if (!Build(error, settleFrames)) return false;
+    if (!was) return true;
+    for (const auto& go : world_->Objects())
+        if (const ObjectSource* s = sources_.Find(*go); s && s->pose == *was && go->ActiveInHierarchy()) {
+            Select(go.get());
+            break;
+        }
+    return true;
+}
+
+void Editor::TakeChanges(const std::vector<std::string>& changed) {
+    std::vector<std::string> take;
+    for (const std::string& file : changed) {
+        if (pending_.count(file)) {
+            // The author's unsaved edits win over the disk; saving writes them over it.
+            SetStatus(file + " changed on disk; its unsaved edits here are kept (save to write them over it)",
+                      true);
+            continue;
+        }
+        docs_.erase(file);
+        original_.erase(file);
+        take.push_back(file);
+    }
+    if (take.empty()) return;
+    assetFilesRead_ = false;
+    assetFiles_.clear();
+    std::vector<std::string> reloaded;
+    std::string error;
+    if (!engine::AssetStore::Get().Reload(take, reloaded, error)) {
+        for (const std::string& file : take)
+            if (settings_.onReload) settings_.onReload(file, error);
+        SetStatus(error, true);
+        return;
+    }
+    for (const std::string& file : take)
+        if (settings_.onReload) settings_.onReload(file, "");
+    const Mode mode = mode_;
+    if (!Rebuild(error, mode == Mode::Edit ? settings_.settleFrames : 0)) {
+        SetStatus(error, true);
+        return;
+    }
+    if (mode != Mode::Edit) {
+        mode_ = mode;
+        showGame_ = true;
+    }
+    SetStatus("Loaded again: " + take.front() +
+              (take.size() > 1 ? " and " + std::to_string(take.size() - 1) + " more" : ""));
 }
 
 void Editor::HierarchyPanel(float top, float height) {

@@ -5,6 +5,7 @@
 #include "editor/scene_view.h"
 #include "editor/sources.h"
 
+#include "platform/assets/file_watcher.h"
 #include "platform/assets/json_document.h"
 #include "platform/input/input_events.h"
 #include "platform/object/ref.h"
@@ -50,6 +51,12 @@ public:
         std::function<void(engine::World&, std::optional<int> level)> afterLoad;
         /// Frames run after a (re)build before editing, so the level's models are made.
         int settleFrames = 30;
+        /// Follow the asset folder: a file changed on disk is loaded again within a second and
+        /// the level rebuilt from it, or its loader's line shown and the last good state kept.
+        bool watch = true;
+        /// Told of each changed file taken: `error` empty when it loaded again ("reloaded"),
+        /// else the loader's line ("reload_failed").
+        std::function<void(const std::string& file, const std::string& error)> onReload;
     };
 
     enum class Mode { Edit, Play, Pause };
@@ -131,6 +138,10 @@ private:
     /// Notes the last widget's rectangle under its label (ItemRect).
     void Mark(const std::string& label);
     void CreateLevel(const std::string& name);
+    /// Files changed on disk: loaded again, and the world rebuilt from them.
+    void TakeChanges(const std::vector<std::string>& changed);
+    /// Build, with the selection kept (the object of the same file entry in the new world).
+    bool Rebuild(std::string& error, int settleFrames);
     void CreateAsset(const std::string& menuPath, const std::string& folder, const std::string& name);
     void SceneViewInput(glm::vec2 origin, bool hovered);
     void GameViewInput(glm::vec2 origin, bool hovered);
@@ -195,6 +206,8 @@ private:
     glm::vec4 viewRect_{0.0f};
     std::map<const engine::GameObject*, glm::vec4> rows_;
     std::map<std::string, glm::vec4> items_;
+    std::unique_ptr<engine::FileWatcher> watcher_;
+    long long frames_ = 0; ///< The editor's own clock, a frame a sixtieth of a second.
     std::optional<int> level_;
     // The creation popups' state: which is open, and their fields.
     std::string creating_; ///< A menu path, "level", or empty.

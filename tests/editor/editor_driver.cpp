@@ -15,7 +15,7 @@ std::string ScratchAssets::Read(const std::string& file) const {
     return s.str();
 }
 
-Driver::Driver(const std::string& assets) {
+Driver::Driver(const std::string& assets, const std::function<void(editor::Editor::Settings&)>& setup) {
     engine::AssetStore::Get().Clear();
     engine::AssetStore::Get().SetRoot(assets);
     std::string error;
@@ -29,6 +29,7 @@ Driver::Driver(const std::string& assets) {
         if (level && GameManager::Instance() && GameManager::Instance()->PlayerProfile)
             GameManager::Instance()->PlayerProfile->GameLevel = *level;
     };
+    if (setup) setup(settings);
     EXPECT_TRUE(editor_.Open(settings, error)) << error;
     Frames(2); // the layout settles: the view's size is known from the first frame
 }

@@ -11,6 +11,7 @@
 #include "platform/time/screen.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -43,7 +44,9 @@ class Driver {
 public:
     static constexpr int WIDTH = 1280, HEIGHT = 720;
 
-    explicit Driver(const std::string& assets);
+    /// Opens the editor on the assets; `setup` may change its settings first.
+    explicit Driver(const std::string& assets,
+                    const std::function<void(editor::Editor::Settings&)>& setup = {});
     ~Driver();
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;

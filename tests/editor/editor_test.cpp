@@ -5,7 +5,9 @@
 #include "platform/object/transform.h"
 #include "platform/time/time.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace editortest {
 namespace {
@@ -137,6 +139,55 @@ TEST_F(EditorOnFirstLevel, PlaysTheEditedLevelAndStopsBackToTheEdits) {
     // Undo still reaches the edit made before the play.
     d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
     EXPECT_FLOAT_EQ(Slot().GetTransform()->LocalPosition().x, moved.x - 0.5f);
+}
+
+} // namespace
+} // namespace editortest
+
+namespace editortest {
+namespace {
+
+void Rewrite(const std::filesystem::path& file, const std::string& from, const std::string& to) {
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        text = s.str();
+    }
+    ASSERT_NE(text.find(from), std::string::npos) << from;
+    text.replace(text.find(from), from.size(), to);
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+TEST(EditorLiveReload, AFileChangedOnDiskIsLoadedAgainOrItsLineShownWithTheLastGoodStateKept) {
+    ScratchAssets assets;
+    std::vector<std::pair<std::string, std::string>> events;
+    Driver d(assets.Dir().string(), [&](editor::Editor::Settings& s) {
+        s.onReload = [&](const std::string& file, const std::string& error) {
+            events.emplace_back(file, error);
+        };
+    });
+    const std::filesystem::path model = assets.Dir() / MODEL;
+    d.SelectInHierarchy(*d.Find("SlotPencil"));
+
+    Rewrite(model, R"("name": "SlotPencil", "parent": "model", "position": [-1.7, 0.0, 0])",
+            R"("name": "SlotPencil", "parent": "model", "position": [-1.9, 0.0, 0])");
+    d.Frames(61); // within a second
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (std::pair<std::string, std::string>{MODEL, ""}));
+    EXPECT_FLOAT_EQ(d.Find("SlotPencil")->GetTransform()->LocalPosition().x, -1.9f);
+    EXPECT_EQ(d.Ed().Selected(), d.Find("SlotPencil")) << "the selection is kept through the rebuild";
+
+    // Broken, it keeps the last good level and says why.
+    Rewrite(model, R"("position": [-1.9, 0.0, 0])", R"("position": [-1.9, 0.0])");
+    d.Frames(61);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].first, MODEL);
+    EXPECT_NE(events[1].second.find(MODEL), std::string::npos) << events[1].second;
+    EXPECT_TRUE(d.Ed().StatusIsError());
+    EXPECT_EQ(d.Ed().Status(), events[1].second);
+    EXPECT_FLOAT_EQ(d.Find("SlotPencil")->GetTransform()->LocalPosition().x, -1.9f);
 }
 
 } // namespace

@@ -826,6 +826,8 @@ void Editor::CreateAsset(const std::string& menuPath, const std::string& folder,
         SetStatus(r.error, true);
         return;
     }
+    // What the menu wrote is no change to take from the disk.
+    if (watcher_) static_cast<void>(watcher_->Look());
     assetFilesRead_ = false;
     assetFiles_.clear();
     SetStatus("Made " + (r.written.empty() ? std::string() : r.written.front()) +
@@ -838,6 +840,7 @@ void Editor::CreateLevel(const std::string& name) {
         SetStatus(r.error, true);
         return;
     }
+    if (watcher_) static_cast<void>(watcher_->Look());
     assetFilesRead_ = false;
     assetFiles_.clear();
     // The game's levels changed on disk: the world is built again, on the new level. Unsaved

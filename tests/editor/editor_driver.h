@@ -19,6 +19,9 @@
 
 namespace editortest {
 
+/// The first level's model, which holds its slots.
+inline constexpr const char* PENCILBOX_MODEL = "templates/pencilbox/model.json";
+
 /// A copy of the shipped assets in a folder of the test's own, removed after.
 class ScratchAssets {
 public:

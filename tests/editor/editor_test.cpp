@@ -12,8 +12,6 @@
 namespace editortest {
 namespace {
 
-constexpr const char* MODEL = "templates/pencilbox/model.json";
-
 class EditorOnFirstLevel : public ::testing::Test {
 protected:
     ScratchAssets assets;
@@ -38,13 +36,13 @@ protected:
 TEST_F(EditorOnFirstLevel, MapsEveryObjectOfTheLevelToItsFileEntry) {
     const editor::ObjectSource* s = d.Ed().SourceOf(Slot());
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->pose, (editor::EntryRef{MODEL, 15}));
+    EXPECT_EQ(s->pose, (editor::EntryRef{PENCILBOX_MODEL, 15}));
     EXPECT_EQ(s->bodyId, "slot_pencil");
     // A ghost made from a part template: its pose is the model's entry, its shapes the part's.
     engine::GameObject* ghost = Slot().GetTransform()->GetChild(0)->GetChild(0)->GetGameObject();
     const editor::ObjectSource* g = d.Ed().SourceOf(*ghost);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->pose, (editor::EntryRef{MODEL, 17}));
+    EXPECT_EQ(g->pose, (editor::EntryRef{PENCILBOX_MODEL, 17}));
     EXPECT_EQ(g->body.file, "templates/pencilbox/parts/pencil.json");
 }
 
@@ -60,7 +58,7 @@ TEST_F(EditorOnFirstLevel, SelectsInTheHierarchyAndByPickingInTheSceneView) {
 }
 
 TEST_F(EditorOnFirstLevel, TheMoveHandleSnapsIsUndoneAndRedoneAndSavesOnlyItsValue) {
-    const std::string original = assets.Read(MODEL);
+    const std::string original = assets.Read(PENCILBOX_MODEL);
     engine::GameObject& slot = Slot();
     d.SelectInHierarchy(slot);
     const glm::vec3 before = slot.GetTransform()->LocalPosition();
@@ -70,15 +68,15 @@ TEST_F(EditorOnFirstLevel, TheMoveHandleSnapsIsUndoneAndRedoneAndSavesOnlyItsVal
     EXPECT_FLOAT_EQ(moved.x, before.x + 0.5f);
     EXPECT_EQ(moved.y, before.y);
     EXPECT_EQ(moved.z, before.z);
-    EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{MODEL});
-    EXPECT_EQ(d.Ed().FileValue(MODEL, "/objects/15/position"), "[-1.2,0.0,0]");
+    EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{PENCILBOX_MODEL});
+    EXPECT_EQ(d.Ed().FileValue(PENCILBOX_MODEL, "/objects/15/position"), "[-1.2,0.0,0]");
 
     d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
     EXPECT_EQ(slot.GetTransform()->LocalPosition(), before);
     EXPECT_TRUE(d.Ed().EditedFiles().empty()) << "undone back to the file as read";
     d.Key(engine::Key::Y, engine::KeyMods::Ctrl);
     EXPECT_EQ(slot.GetTransform()->LocalPosition(), moved);
-    EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{MODEL});
+    EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{PENCILBOX_MODEL});
 
     d.Key(engine::Key::S, engine::KeyMods::Ctrl);
     EXPECT_TRUE(d.Ed().EditedFiles().empty()) << d.Ed().Status();
@@ -89,11 +87,11 @@ TEST_F(EditorOnFirstLevel, TheMoveHandleSnapsIsUndoneAndRedoneAndSavesOnlyItsVal
     expected.replace(
         expected.find(was), was.size(),
         R"("id": "slot_pencil", "name": "SlotPencil", "parent": "model", "position": [-1.2, 0.0, 0])");
-    EXPECT_EQ(assets.Read(MODEL), expected);
+    EXPECT_EQ(assets.Read(PENCILBOX_MODEL), expected);
     // Undone and saved again, the file is the bytes it was.
     d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
     d.Key(engine::Key::S, engine::KeyMods::Ctrl);
-    EXPECT_EQ(assets.Read(MODEL), original);
+    EXPECT_EQ(assets.Read(PENCILBOX_MODEL), original);
 }
 
 TEST_F(EditorOnFirstLevel, TheCameraOrbitsPansZoomsAndTakesTheThreeViews) {
@@ -135,7 +133,7 @@ TEST_F(EditorOnFirstLevel, PlaysTheEditedLevelAndStopsBackToTheEdits) {
     d.Key(engine::Key::P, engine::KeyMods::Ctrl);
     EXPECT_EQ(d.Ed().GetMode(), editor::Editor::Mode::Edit);
     EXPECT_EQ(Slot().GetTransform()->LocalPosition(), moved);
-    EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{MODEL});
+    EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{PENCILBOX_MODEL});
     // Undo still reaches the edit made before the play.
     d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
     EXPECT_FLOAT_EQ(Slot().GetTransform()->LocalPosition().x, moved.x - 0.5f);
@@ -168,14 +166,14 @@ TEST(EditorLiveReload, AFileChangedOnDiskIsLoadedAgainOrItsLineShownWithTheLastG
             events.emplace_back(file, error);
         };
     });
-    const std::filesystem::path model = assets.Dir() / MODEL;
+    const std::filesystem::path model = assets.Dir() / PENCILBOX_MODEL;
     d.SelectInHierarchy(*d.Find("SlotPencil"));
 
     Rewrite(model, R"("name": "SlotPencil", "parent": "model", "position": [-1.7, 0.0, 0])",
             R"("name": "SlotPencil", "parent": "model", "position": [-1.9, 0.0, 0])");
     d.Frames(61); // within a second
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], (std::pair<std::string, std::string>{MODEL, ""}));
+    EXPECT_EQ(events[0], (std::pair<std::string, std::string>{PENCILBOX_MODEL, ""}));
     EXPECT_FLOAT_EQ(d.Find("SlotPencil")->GetTransform()->LocalPosition().x, -1.9f);
     EXPECT_EQ(d.Ed().Selected(), d.Find("SlotPencil")) << "the selection is kept through the rebuild";
 
@@ -183,8 +181,8 @@ TEST(EditorLiveReload, AFileChangedOnDiskIsLoadedAgainOrItsLineShownWithTheLastG
     Rewrite(model, R"("position": [-1.9, 0.0, 0])", R"("position": [-1.9, 0.0])");
     d.Frames(61);
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].first, MODEL);
-    EXPECT_NE(events[1].second.find(MODEL), std::string::npos) << events[1].second;
+    EXPECT_EQ(events[1].first, PENCILBOX_MODEL);
+    EXPECT_NE(events[1].second.find(PENCILBOX_MODEL), std::string::npos) << events[1].second;
     EXPECT_TRUE(d.Ed().StatusIsError());
     EXPECT_EQ(d.Ed().Status(), events[1].second);
     EXPECT_FLOAT_EQ(d.Find("SlotPencil")->GetTransform()->LocalPosition().x, -1.9f);

@@ -21,8 +21,6 @@
 namespace editortest {
 namespace {
 
-constexpr const char* MODEL = "templates/pencilbox/model.json";
-
 /// The replay file's line for an event of the editor's input (the format the program reads).
 std::string Line(long long frame, const engine::InputEvent& e) {
     engine::Json j = {{"frame", frame}};
@@ -96,7 +94,7 @@ std::string ReadFile(const std::string& path) {
 TEST(EditorSession, AMovedSlotIsSavedAloneReplaysTheSameAndTheGameWinsWithIt) {
     ScratchAssets edited;
     ScratchAssets replayed;
-    const std::string original = edited.Read(MODEL);
+    const std::string original = edited.Read(PENCILBOX_MODEL);
     std::string replay;
     {
         Driver d(edited.Dir().string());
@@ -113,7 +111,7 @@ TEST(EditorSession, AMovedSlotIsSavedAloneReplaysTheSameAndTheGameWinsWithIt) {
         ASSERT_TRUE(d.Ed().EditedFiles().empty()) << d.Ed().Status();
         for (const auto& [frame, e] : d.Fed()) replay += Line(frame, e) + "\n";
     }
-    const std::string saved = edited.Read(MODEL);
+    const std::string saved = edited.Read(PENCILBOX_MODEL);
     ASSERT_NE(saved, original);
     // Exactly the one value: the lines differ in that slot's x alone.
     std::istringstream a(original), b(saved);
@@ -132,7 +130,7 @@ TEST(EditorSession, AMovedSlotIsSavedAloneReplaysTheSameAndTheGameWinsWithIt) {
     const ProgramRun session =
         Program("--edit --headless --dpi 96 --assets " + replayed.Dir().string() + " --replay " + replayPath);
     ASSERT_EQ(session.status, 0) << session.output;
-    EXPECT_EQ(replayed.Read(MODEL), saved);
+    EXPECT_EQ(replayed.Read(PENCILBOX_MODEL), saved);
 
     // The game loads the moved slot, and the autoplay still wins: the piece goes there.
     const std::string movedTrace = (replayed.Dir() / "moved.jsonl").string();
@@ -189,7 +187,8 @@ TEST(EditorSession, ANewLevelFromTheMenuWithItsSlotsPlacedByHandleIsPlayableAndW
     engine::Json doc;
     std::string error;
     ASSERT_TRUE(engine::ParseJson(model, doc, error)) << error;
-    for (const auto& [name, at] : placed) {
+    for (const auto& [slotName, at] : placed) {
+        const std::string name = slotName;
         const auto entry = std::find_if(doc["objects"].begin(), doc["objects"].end(),
                                         [&](const engine::Json& e) { return e.value("name", "") == name; });
         ASSERT_NE(entry, doc["objects"].end()) << name;

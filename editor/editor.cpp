@@ -10,6 +10,7 @@
 #include "platform/object/field_json.h"
 #include "platform/object/transform.h"
 #include "platform/render/gizmos.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "platform/time/screen.h"
 #include "platform/ui/gui.h"
@@ -239,7 +240,7 @@ bool Editor::Build(std::string& error, int settleFrames) {
         }
     }
     if (model) {
-        view_->Frame(model->GetTransform()->Position(), 3);
+        view_->Frame(model->GetTransform()->Position(), 2.4f);
     } else {
         view_->Frame({0, 0, 0}, 5);
     }
@@ -658,6 +659,17 @@ void Editor::GatherGizmos() {
     engine::DebugView::Of(*world_).RunGizmoPasses();
     view_->DrawGrid();
     view_->DrawGameCamera();
+    // The selection's shapes, outlined in the handles' highlight.
+    if (engine::GameObject* go = selected_.Get()) {
+        for (engine::MeshRenderer* m : go->GetComponentsInChildren<engine::MeshRenderer>()) {
+            const engine::Transform* t = m->GetTransform();
+            engine::Gizmos::ResetState();
+            engine::Gizmos::SetColor({1.0f, 0.78f, 0.2f, 1});
+            engine::Gizmos::SetMatrix(t->LocalToWorld());
+            engine::Gizmos::DrawWireCube(glm::vec3(0.0f), m->size);
+        }
+        engine::Gizmos::ResetState();
+    }
 }
 
 void Editor::Shortcuts() {

@@ -116,6 +116,7 @@ public:
     std::optional<std::string> FileValue(const std::string& file, const std::string& pointer) const override;
     std::vector<engine::GameObject*> SceneObjects() const override;
     const std::vector<std::string>& AssetFiles() const override;
+    void MarkItem(const std::string& label) override { Mark(label); }
     // ChangeSink
     bool Apply(const std::string& file, const std::string& pointer, const std::optional<std::string>& value,
                std::string& error) override;

@@ -247,6 +247,7 @@ void Inspector::DrawComponent(engine::Component& component, size_t index, const 
         const std::string beforeNow = engine::DumpJson(engine::WriteField(field, component));
         bool immediate = false;
         const bool changed = DrawField(field, component, host, immediate);
+        host.MarkItem(type.name + "." + field.name);
         const auto commit = [&](const std::string& beforeText) {
             const engine::Json before = Parse(beforeText);
             const engine::Json after = engine::WriteField(field, component);

@@ -30,6 +30,8 @@ public:
     virtual std::vector<engine::GameObject*> SceneObjects() const = 0;
     /// Every file under the asset folder, '/'-separated and sorted.
     virtual const std::vector<std::string>& AssetFiles() const = 0;
+    /// Notes the widget just laid out under a label ("Type.field"), for whoever drives the UI.
+    virtual void MarkItem(const std::string& label) = 0;
 };
 
 /// The selected object's name, active flag, pose and components, each field drawn from its

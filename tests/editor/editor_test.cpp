@@ -190,3 +190,41 @@ TEST(EditorLiveReload, AFileChangedOnDiskIsLoadedAgainOrItsLineShownWithTheLastG
 
 } // namespace
 } // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(EditorOnFirstLevel, ANumberTypedOutOfItsFieldsRangeIsHeldToTheRange) {
+    engine::GameObject* gc = d.Find("GameController");
+    ASSERT_NE(gc, nullptr);
+    d.SelectInHierarchy(*gc);
+    const engine::Component* feedback = nullptr;
+    for (const auto& c : gc->Components())
+        if (c->GetType().name == "DropFeedback") feedback = c.get();
+    ASSERT_NE(feedback, nullptr);
+    const engine::FieldInfo* punch = feedback->GetType().FindField("punchScale");
+    ASSERT_TRUE(punch && punch->hasRange);
+    d.Frames(1);
+    const auto rect = d.Ed().ItemRect("DropFeedback.punchScale");
+    ASSERT_TRUE(rect);
+    // Ctrl+click types a value: 5 is past the field's 1 to 2.
+    const glm::vec2 at{rect->x + 20, rect->y + rect->w / 2};
+    d.MoveTo(at);
+    d.Frames(1, {engine::InputEvent::KeyDown(engine::Key::Ctrl, engine::KeyMods::Ctrl),
+                 engine::InputEvent::ButtonDown(engine::MouseButton::Left, at)});
+    d.Frames(1, {engine::InputEvent::ButtonUp(engine::MouseButton::Left, at),
+                 engine::InputEvent::KeyUp(engine::Key::Ctrl, engine::KeyMods::None)});
+    d.Key(engine::Key::A, engine::KeyMods::Ctrl);
+    d.Type("5");
+    d.Key(engine::Key::Enter);
+    EXPECT_EQ(engine::GetNumber(*punch->type, punch->Address(*feedback)), punch->range.max);
+    const editor::ObjectSource* s = d.Ed().SourceOf(*gc);
+    ASSERT_NE(s, nullptr);
+    const auto index = editor::Inspector::ComponentIndex(*gc, *feedback);
+    ASSERT_TRUE(index);
+    EXPECT_EQ(d.Ed().FileValue(s->body.file, editor::Inspector::FieldPointer(s->body, *index, "punchScale")),
+              "2");
+}
+
+} // namespace
+} // namespace editortest

@@ -362,6 +362,11 @@ bool Editor::Save(std::string& error) {
 void Editor::Commit(Edit edit) {
     std::string error;
     const std::string label = edit.label;
+    // What is changed while the game plays is the play's alone: Stop builds the edited level again.
+    if (mode_ != Mode::Edit) {
+        SetStatus(label + " (while playing: not kept)");
+        return;
+    }
     std::set<std::string> files;
     for (const FileChange& c : edit.changes) files.insert(c.file);
     if (!history_.Push(std::move(edit), error)) {

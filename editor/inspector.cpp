@@ -179,6 +179,7 @@ void Inspector::DrawPose(engine::GameObject& object, const ObjectSource* source,
     const Row rows[] = {{"Position", "position"}, {"Rotation", "rotation"}, {"Scale", "scale"}};
     for (int i = 0; i < 3; ++i) {
         glm::vec3 now = i == 0 ? t->LocalPosition() : i == 1 ? EulerFor(object, host) : t->LocalScale();
+        now += glm::vec3(0.0f); // no "-0.000" for a turn of nothing
         const std::string beforeNow = engine::DumpJson(engine::Json{now.x, now.y, now.z});
         glm::vec3 v = now;
         const bool changed = ImGui::DragFloat3(rows[i].label, &v.x, i == 1 ? 0.5f : DRAG_SPEED, 0, 0, "%.3f");

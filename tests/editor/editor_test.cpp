@@ -228,3 +228,42 @@ TEST_F(EditorOnFirstLevel, ANumberTypedOutOfItsFieldsRangeIsHeldToTheRange) {
 
 } // namespace
 } // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(EditorOnFirstLevel, TheRotateAndScaleHandlesSnapAndAreSavedAsTheirKeys) {
+    engine::GameObject& slot = Slot();
+    d.SelectInHierarchy(slot);
+    engine::Transform* t = slot.GetTransform();
+
+    d.Key(engine::Key::R);
+    EXPECT_EQ(d.Ed().CurrentTool(), editor::Tool::Scale);
+    const glm::vec2 o = d.OnScreen(t->Position());
+    const glm::vec2 x = glm::normalize(d.OnScreen(t->Position() + t->Rotation() * glm::vec3(1, 0, 0)) - o);
+    d.Drag(o + x * 80.0f, o + x * 80.0f + x * 31.0f, 6, true); // a third of the handle's 90 pixels more
+    EXPECT_FLOAT_EQ(t->LocalScale().x, 1.3f);
+    EXPECT_EQ(t->LocalScale().y, 1.0f);
+    EXPECT_EQ(d.Ed().FileValue(PENCILBOX_MODEL, "/objects/15/scale"), "[1.3,1,1]");
+
+    d.Key(engine::Key::E);
+    EXPECT_EQ(d.Ed().CurrentTool(), editor::Tool::Rotate);
+    // A point of the ring about the slot's own up, and the ring's way there: 0.5 degrees a pixel.
+    const glm::vec3 up = t->Rotation() * glm::vec3(0, 1, 0);
+    const glm::vec3 u =
+        glm::normalize(glm::cross(up, std::abs(up.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0)));
+    const glm::vec3 v = glm::cross(up, u);
+    const float radius = 90 * 0.8f * d.Ed().View().Height() / d.Ed().View().Size().y;
+    const glm::vec2 on = d.OnScreen(t->Position() + u * radius);
+    const glm::vec2 along = glm::normalize(d.OnScreen(t->Position() + (u + v * 0.01f) * radius) - on);
+    const glm::quat before = t->LocalRotation();
+    d.Drag(on, on + along * 64.0f, 6, true); // 32 degrees, snapped to 30
+    EXPECT_NEAR(glm::degrees(glm::angle(glm::inverse(before) * t->LocalRotation())), 30, 1e-3);
+    ASSERT_TRUE(d.Ed().FileValue(PENCILBOX_MODEL, "/objects/15/rotation"));
+    d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
+    d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
+    EXPECT_TRUE(d.Ed().EditedFiles().empty());
+}
+
+} // namespace
+} // namespace editortest

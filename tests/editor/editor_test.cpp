@@ -267,3 +267,42 @@ TEST_F(EditorOnFirstLevel, TheRotateAndScaleHandlesSnapAndAreSavedAsTheirKeys) {
 
 } // namespace
 } // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(EditorOnFirstLevel, AnEditTheLoaderRefusesIsShownAndNotSaved) {
+    const std::string original = assets.Read(PENCILBOX_MODEL);
+    engine::GameObject* head = d.Find("Head");
+    ASSERT_NE(head, nullptr);
+    d.SelectInHierarchy(*head);
+    d.Frames(1);
+    const auto rect = d.Ed().ItemRect("MeshRenderer.size");
+    ASSERT_TRUE(rect);
+    // A shape of no width: the loader's check of the renderer refuses it.
+    const glm::vec2 at{rect->x + 20, rect->y + rect->w / 2};
+    d.MoveTo(at);
+    d.Frames(1, {engine::InputEvent::KeyDown(engine::Key::Ctrl, engine::KeyMods::Ctrl),
+                 engine::InputEvent::ButtonDown(engine::MouseButton::Left, at)});
+    d.Frames(1, {engine::InputEvent::ButtonUp(engine::MouseButton::Left, at),
+                 engine::InputEvent::KeyUp(engine::Key::Ctrl, engine::KeyMods::None)});
+    d.Key(engine::Key::A, engine::KeyMods::Ctrl);
+    d.Type("0");
+    d.Key(engine::Key::Enter);
+    ASSERT_EQ(d.Ed().Problems().count(PENCILBOX_MODEL), 1u);
+    const std::string line = d.Ed().Problems().at(PENCILBOX_MODEL);
+    EXPECT_NE(line.find("every extent must be more than 0"), std::string::npos) << line;
+    EXPECT_TRUE(d.Ed().StatusIsError());
+    EXPECT_EQ(d.Ed().Status(), line);
+
+    d.Key(engine::Key::S, engine::KeyMods::Ctrl);
+    EXPECT_EQ(assets.Read(PENCILBOX_MODEL), original) << "nothing is saved while a file would not load";
+    EXPECT_EQ(d.Ed().Status(), "not saved: " + line);
+    // Undone, the file loads again.
+    d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
+    EXPECT_TRUE(d.Ed().Problems().empty());
+    EXPECT_TRUE(d.Ed().EditedFiles().empty());
+}
+
+} // namespace
+} // namespace editortest

@@ -35,6 +35,7 @@ class Collider;
 /// OnApplicationPause and OnApplicationQuit go to every enabled component of an active object;
 /// OnTriggerEnter comes from the physics step of the frame. OnTransformParentChanged goes to the
 /// components of an object whose transform was given another parent, once they have had Awake.
+/// OnValidate comes only from the editor, after an edit of the component's fields.
 ///
 /// Destroying an object during Update or while the event bus dispatches is safe: a deferred
 /// destroy only marks it, and the update lists skip entries removed mid-walk. Inside

@@ -138,6 +138,7 @@ struct Run::State {
     bool paced = false;
     bool soundTried = false; // the sound device was opened, or failed to
     std::vector<engine::TouchEvent> live;
+    std::vector<engine::InputEvent> liveInput;
     long long frame = 0;
 
     /// (Re)makes the renderer in the window's current GL context, in place of any old one.
@@ -192,12 +193,13 @@ struct Run::State {
         return false;
     }
 
-    /// Queues a replay's touches and sets the run up as its recording was made.
+    /// Queues a replay's touches and other input and sets the run up as its recording was made.
     bool ReadReplay() {
         if (o.replayPath.empty()) return true;
         TouchFileResult replay = ReadTouchFile(o.replayPath);
         if (!replay.error.empty()) return Fail(replay.error);
         for (const TouchLine& t : replay.touches) feed.Queue(t);
+        for (const InputLine& i : replay.inputs) feed.Queue(i);
         if (replay.header) ApplyRecordHeader(*replay.header, o.replayPath, o);
         return true;
     }
@@ -454,7 +456,8 @@ bool Run::Step() {
     const long long frame = s.frame;
     if (s.window) {
         s.live.clear();
-        if (!s.window->PollEvents(s.live)) {
+        s.liveInput.clear();
+        if (!s.window->PollEvents(s.live, s.liveInput)) {
             s.ended = true;
             return false;
         }
@@ -464,10 +467,16 @@ bool Run::Step() {
         if (s.window->Resized())
             engine::Screen::Set(s.window->DrawableWidth(), s.window->DrawableHeight(),
                                 o.dpi > 0 ? o.dpi : s.window->Dpi());
-        // A script plays alone; live touches go through the feed, so --record keeps them.
-        if (!s.scripted)
+        // A script plays alone; live input goes through the feed, so --record keeps it and a
+        // replay of the record feeds the same.
+        if (!s.scripted) {
             for (const engine::TouchEvent& e : s.live)
                 s.feed.Queue({frame, e.finger, e.phase, e.position.x, e.position.y});
+            for (engine::InputEvent& e : s.liveInput) {
+                e.frame = -1;
+                s.feed.Queue(InputLine{frame, std::move(e)});
+            }
+        }
     }
     s.feed.Feed(frame);
     s.world->Step(FRAME_TIME);

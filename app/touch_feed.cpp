@@ -98,6 +98,9 @@ std::string TouchFromJson(const engine::Json& doc, TouchLine& out) {
     return "";
 }
 
+constexpr const char* NO_KIND =
+    "expected a touch (\"finger\") or an input (\"key\", \"text\", \"wheel\", \"button\" or \"mouse\")";
+
 /// The keys that name an input line's kind, one to a line.
 constexpr std::string_view INPUT_KINDS[] = {"key", "text", "wheel", "button", "mouse"};
 
@@ -327,20 +330,28 @@ TouchFileResult ReadTouchFile(const std::string& path) {
             r.header = h;
             continue;
         }
-        // A touch line names a finger; any other names its kind of input.
+        // A touch line names a finger; an input line names its kind ("key", "text"...).
         engine::Json doc;
         std::string unused;
         const bool parsed = engine::ParseJson(line, doc, unused);
         TouchLine touch;
         InputLine input;
-        const bool isInput = doc.is_object() && !doc.contains("finger") && !doc.contains("phase");
+        // A line with neither kind's keys is read as a touch, as before there were others, and
+        // a missing finger then names both.
+        const bool isInput = doc.is_object() && !doc.contains("finger") && !doc.contains("phase") &&
+                             std::any_of(std::begin(INPUT_KINDS), std::end(INPUT_KINDS),
+                                         [&doc](std::string_view kind) { return doc.contains(kind); });
         std::string wrong;
         if (!parsed)
             wrong = "not JSON";
         else if (!doc.is_object())
             wrong = "expected a JSON object";
-        else
-            wrong = isInput ? InputFromJson(doc, input) : TouchFromJson(doc, touch);
+        else if (isInput)
+            wrong = InputFromJson(doc, input);
+        else {
+            wrong = TouchFromJson(doc, touch);
+            if (wrong == "missing \"finger\"" && !doc.contains("phase")) wrong = NO_KIND;
+        }
         const long long frame = isInput ? input.frame : touch.frame;
         if (wrong.empty() && frame < lastFrame)
             wrong = "frame " + std::to_string(frame) + " comes after frame " + std::to_string(lastFrame);

@@ -234,12 +234,17 @@ TEST_F(TouchFile, TouchAndInputLinesMixInOneFileWhoseFramesNeverGoBack) {
     EXPECT_TRUE(bad.touches.empty());
     EXPECT_TRUE(bad.inputs.empty());
 
-    // A header after the first event is no header.
+    // A header after the first event is no header; a line of no kind says what it lacks.
     std::ofstream(path) << R"({"frame":1,"key":"a","down":true})"
                            "\n"
                         << R"({"snapfit":"0.1.0","screen":[450,800],"dpi":160.5,"level":3,"seed":42})"
                            "\n";
-    EXPECT_NE(snapfit::ReadTouchFile(path).error.find("line 2: expected a touch"), std::string::npos);
+    EXPECT_NE(snapfit::ReadTouchFile(path).error.find("line 2: unknown key \"dpi\""), std::string::npos);
+    std::ofstream(path) << R"({"frame":1,"x":1,"y":2})"
+                           "\n";
+    EXPECT_NE(
+        snapfit::ReadTouchFile(path).error.find(R"(line 1: expected a touch ("finger") or an input ("key")"),
+        std::string::npos);
 }
 
 } // namespace

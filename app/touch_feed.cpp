@@ -1,6 +1,7 @@
 #include "app/touch_feed.h"
 
 #include "app/options.h"
+#include "platform/base/file_bytes.h"
 #include "platform/base/json_text.h"
 #include "platform/log/log.h"
 
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -306,17 +306,19 @@ TouchFileResult ReadTouchFile(const std::string& path) {
     TouchFileResult r;
     // A folder opens as a stream on some standard libraries and reads as an empty file.
     std::error_code ec;
-    std::ifstream in;
+    std::string text;
     errno = std::filesystem::is_directory(path, ec) ? EISDIR : 0;
-    if (errno == 0) in.open(path);
-    if (!in.is_open()) {
+    if (errno != 0 || !engine::ReadFileBytes(path, text)) {
         r.error = "cannot read the replay file " + engine::QuotedText(path) + ": " +
                   std::strerror(errno != 0 ? errno : EIO);
         return r;
     }
-    std::string line;
     long long lastFrame = -1; // of the last touch or input line
-    for (int number = 1; std::getline(in, line); ++number) {
+    // Line by line as std::getline reads them: a last line needs no newline after it.
+    for (size_t at = 0, number = 1; at < text.size(); ++number) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         // A recording's first line says what it was made on.
         if (lastFrame < 0 && !r.header && line.find("\"snapfit\"") != std::string::npos) {
@@ -367,13 +369,6 @@ TouchFileResult ReadTouchFile(const std::string& path) {
             r.inputs.push_back(std::move(input));
         else
             r.touches.push_back(touch);
-    }
-    if (in.bad()) {
-        r.error = "cannot read the replay file " + engine::QuotedText(path) + ": " +
-                  std::strerror(errno != 0 ? errno : EIO);
-        r.touches.clear();
-        r.inputs.clear();
-        r.header.reset();
     }
     return r;
 }

@@ -41,10 +41,16 @@ int RunEditor(const Options& o) {
     // The editor reads the keyboard and mouse lines; touches are the game's (the left button
     // is finger 0 too, so a recording holds both).
     std::map<long long, std::vector<engine::InputEvent>> replay;
+    int replayWidth = 0, replayHeight = 0;
     long long lastInput = -1;
     if (!o.replayPath.empty()) {
         TouchFileResult file = ReadTouchFile(o.replayPath);
         if (!file.error.empty()) return EditorFail(file.error);
+        // Replayed in the window size it was recorded in, unless --size says otherwise.
+        if (file.header && !o.width && !o.height) {
+            replayWidth = file.header->width;
+            replayHeight = file.header->height;
+        }
         for (const InputLine& in : file.inputs) {
             replay[in.frame].push_back(in.event);
             lastInput = std::max(lastInput, in.frame);
@@ -67,8 +73,8 @@ int RunEditor(const Options& o) {
     if (!engine::PlayerPrefs::Open(o.prefsPath, error)) return EditorFail(error);
     engine::Random::Seed(o.seed.value_or(Options::DEFAULT_SEED));
 
-    const int width = o.width ? o.width : EDITOR_WINDOW_WIDTH,
-              height = o.height ? o.height : EDITOR_WINDOW_HEIGHT;
+    const int width = o.width ? o.width : replayWidth ? replayWidth : EDITOR_WINDOW_WIDTH;
+    const int height = o.height ? o.height : replayHeight ? replayHeight : EDITOR_WINDOW_HEIGHT;
     std::unique_ptr<engine::Window> window;
     if (!o.headless) {
         window = std::make_unique<engine::Window>();
@@ -126,7 +132,8 @@ int RunEditor(const Options& o) {
             input.clear();
             if (window) {
                 touches.clear();
-                if (!window->PollEvents(touches, input)) break;
+                // A close asked for asks the author about unsaved edits first.
+                if (!window->PollEvents(touches, input)) ed.RequestQuit();
                 if (window->Resized()) ed.Resize(window->DrawableWidth(), window->DrawableHeight());
                 // A replay plays alone.
                 if (!o.replayPath.empty()) input.clear();
@@ -150,6 +157,8 @@ int RunEditor(const Options& o) {
             if (!engine::WritePng(o.screenshotPath, w, h, pixels, error)) status = EditorFail(error);
         }
         if (ed.StatusIsError()) std::cerr << "snapfit: editor: " << ed.Status() << "\n";
+        for (const std::string& file : ed.EditedFiles())
+            std::cerr << "snapfit: editor: unsaved edits of " << file << " were not written\n";
     }
     if (record.IsOpen() && !record.Close(error)) status = EditorFail(error);
     if (!o.tracePath.empty() && !trace.Close(error)) status = EditorFail(error);

@@ -641,6 +641,7 @@ void Editor::Frame(const std::vector<engine::InputEvent>& input) {
     CentralView(HIERARCHY_WIDTH, top, io.DisplaySize.x - HIERARCHY_WIDTH - INSPECTOR_WIDTH, height);
     StatusBar();
     CreationPopups();
+    QuitPopup();
     ImGui::Render();
 
     // The view's pixels are the screen the game and its camera see.
@@ -724,7 +725,7 @@ void Editor::MenuBar() {
                 SetStatus(error, true);
         }
         ImGui::Separator();
-        if (ImGui::MenuItem("Quit")) quit_ = true;
+        if (ImGui::MenuItem("Quit")) RequestQuit();
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Edit")) {
@@ -832,6 +833,43 @@ void Editor::CreationPopups() {
         ImGui::CloseCurrentPopup();
         if (create && what == "level") CreateLevel(createName_);
         if (create && what != "level") CreateAsset(what, createFolder_, createName_);
+    }
+    ImGui::EndPopup();
+}
+
+void Editor::RequestQuit() {
+    if (pending_.empty())
+        quit_ = true;
+    else
+        askQuit_ = true;
+}
+
+void Editor::QuitPopup() {
+    if (!askQuit_) return;
+    const char* title = "Unsaved edits";
+    if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos({io.DisplaySize.x / 2, io.DisplaySize.y / 3}, ImGuiCond_Always, {0.5f, 0.5f});
+    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove))
+        return;
+    ImGui::Text("These files have edits that are not saved:");
+    for (const auto& [file, changes] : pending_) ImGui::BulletText("%s", file.c_str());
+    const bool save = ImGui::Button("Save and quit");
+    Mark("Save and quit");
+    ImGui::SameLine();
+    const bool discard = ImGui::Button("Quit without saving");
+    Mark("Quit without saving");
+    ImGui::SameLine();
+    const bool stay = ImGui::Button("Cancel");
+    Mark("Cancel");
+    if (save || discard || stay) {
+        askQuit_ = false;
+        ImGui::CloseCurrentPopup();
+        std::string error;
+        if (save && !Save(error))
+            SetStatus(error, true); // stays open: nothing is lost
+        else if (save || discard)
+            quit_ = true;
     }
     ImGui::EndPopup();
 }

@@ -77,6 +77,9 @@ public:
     std::vector<unsigned char> ReadPixels(int& width, int& height) const;
     /// The window's size changed.
     void Resize(int width, int height);
+    /// The window asks to close (or File > Quit): with unsaved edits the author is asked first
+    /// (save and quit, quit without saving, or stay).
+    void RequestQuit();
     bool QuitAsked() const { return quit_; }
 
     // What tests and the program ask.
@@ -136,6 +139,7 @@ private:
     void CentralView(float left, float top, float width, float height);
     void StatusBar();
     void CreationPopups();
+    void QuitPopup();
     /// Notes the last widget's rectangle under its label (ItemRect).
     void Mark(const std::string& label);
     void CreateLevel(const std::string& name);
@@ -175,6 +179,7 @@ private:
     bool localHandles_ = true;
     bool showGame_ = false; ///< The central view shows the game (while playing) instead of the scene.
     bool quit_ = false;
+    bool askQuit_ = false;
     std::string status_;
     bool statusError_ = false;
 

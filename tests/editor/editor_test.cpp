@@ -306,3 +306,26 @@ TEST_F(EditorOnFirstLevel, AnEditTheLoaderRefusesIsShownAndNotSaved) {
 
 } // namespace
 } // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(EditorOnFirstLevel, QuittingWithUnsavedEditsAsksFirst) {
+    d.SelectInHierarchy(Slot());
+    DragMoveX(Slot(), 0.5f);
+    d.Ed().RequestQuit();
+    d.Frames(2);
+    EXPECT_FALSE(d.Ed().QuitAsked());
+    d.ClickItem("Cancel");
+    EXPECT_FALSE(d.Ed().QuitAsked());
+    EXPECT_EQ(d.Ed().EditedFiles(), std::vector<std::string>{PENCILBOX_MODEL});
+    d.Ed().RequestQuit();
+    d.Frames(2);
+    d.ClickItem("Save and quit");
+    EXPECT_TRUE(d.Ed().QuitAsked());
+    EXPECT_TRUE(d.Ed().EditedFiles().empty());
+    EXPECT_NE(assets.Read(PENCILBOX_MODEL).find("\"position\": [-1.2, 0.0, 0]"), std::string::npos);
+}
+
+} // namespace
+} // namespace editortest

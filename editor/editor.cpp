@@ -211,6 +211,8 @@ bool Editor::Build(std::string& error, int settleFrames) {
     });
     if (!world_->LoadScene(settings_.scene)) {
         error = world_->LastLoadError();
+        // An empty world to stand in, so the editor shows the line and goes on.
+        view_ = std::make_unique<SceneView>(*world_);
         return false;
     }
     std::vector<engine::GameObject*> roots;

@@ -410,6 +410,18 @@ bool Editor::ApplyToObject(engine::GameObject& object, const ObjectSource& sourc
     ctx.loadAsset = [](const std::string& path, engine::LoadContext& c) {
         return engine::AssetStore::Get().Load(path, c);
     };
+    // {"ref": id} names the object of that entry of the file: the one in this object's tree.
+    const engine::Transform* root = object.GetTransform()->Root();
+    ctx.resolveLocal = [this, &file, root](const std::string& id) -> engine::Object* {
+        engine::Object* found = nullptr;
+        for (const auto& go : world_->Objects()) {
+            const ObjectSource* s = sources_.Find(*go);
+            if (go->IsDestroyed() || !s || s->body.file != file || s->bodyId != id) continue;
+            if (go->GetTransform()->Root() == root) return go.get();
+            found = go.get();
+        }
+        return found;
+    };
     engine::Transform* t = object.GetTransform();
     if (parts.size() == 3 && source.pose == EntryRef{file, entry}) {
         const std::string& key = parts[2];

@@ -120,6 +120,7 @@ public:
     std::vector<engine::GameObject*> SceneObjects() const override;
     const std::vector<std::string>& AssetFiles() const override;
     void MarkItem(const std::string& label) override { Mark(label); }
+    void Refuse(const std::string& why) override { SetStatus(why, true); }
     // ChangeSink
     bool Apply(const std::string& file, const std::string& pointer, const std::optional<std::string>& value,
                std::string& error) override;

@@ -242,13 +242,23 @@ void Inspector::DrawComponent(engine::Component& component, size_t index, const 
     }
     ImGui::SameLine();
     if (!ImGui::CollapsingHeader(type.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) return;
+    drawing_ = &component;
+    drawingSource_ = source;
     int n = 0;
     type.ForEachField([&](const engine::FieldInfo& field) {
         ImGui::PushID(n++);
         const std::string beforeNow = engine::DumpJson(engine::WriteField(field, component));
+        const bool reference = field.type->kind == engine::FieldKind::Ref;
+        engine::Object* beforeTarget =
+            reference ? engine::GetRef(*field.type, field.Address(component)) : nullptr;
         bool immediate = false;
         const bool changed = DrawField(field, component, host, immediate);
         host.MarkItem(type.name + "." + field.name);
+        if (reference) {
+            if (changed) CommitReference(field, component, beforeTarget, index, source, host);
+            ImGui::PopID();
+            return;
+        }
         const auto commit = [&](const std::string& beforeText) {
             const engine::Json before = Parse(beforeText);
             const engine::Json after = engine::WriteField(field, component);
@@ -287,6 +297,57 @@ void Inspector::DrawComponent(engine::Component& component, size_t index, const 
         }
         ImGui::PopID();
     });
+}
+
+void Inspector::CommitReference(const engine::FieldInfo& field, engine::Component& component,
+                                engine::Object* before, size_t index, const ObjectSource* source,
+                                InspectorHost& host) {
+    void* value = field.Address(component);
+    engine::Object* after = engine::GetRef(*field.type, value);
+    if (after == before) return;
+    const auto refuse = [&](const std::string& why) {
+        static_cast<void>(engine::SetRef(*field.type, value, before));
+        host.Refuse(why);
+    };
+    engine::Json written = nullptr;
+    if (after) {
+        const std::string path = engine::AssetStore::Get().PathOf(after);
+        if (!path.empty()) {
+            written = {{"asset", path}};
+        } else {
+            auto* c = engine::As<engine::Component>(after);
+            const engine::GameObject* target = c ? c->GetGameObject() : engine::As<engine::GameObject>(after);
+            const ObjectSource* t = target ? host.SourceOf(*target) : nullptr;
+            if (!source || !t || t->body.file != source->body.file)
+                return refuse(field.name + ": a file can name only an object of its own file (" +
+                              (source ? source->body.file : std::string("none")) + ")");
+            if (t->bodyId.empty())
+                return refuse(field.name + ": " + target->GetName() + " has no \"id\" in " + t->body.file +
+                              " to be named by");
+            written = {{"ref", t->bodyId}};
+        }
+    }
+    engine::Ref<engine::Component> ref(&component);
+    engine::Ref<engine::Object> was(before), now(after);
+    const engine::FieldInfo* f = &field;
+    Edit edit{"Set " + component.GetType().name + "." + field.name, {}, nullptr, nullptr};
+    if (source) {
+        const std::string pointer = FieldPointer(source->body, index, field.name);
+        edit.changes.push_back({source->body.file, pointer, host.FileValue(source->body.file, pointer),
+                                engine::DumpJson(written)});
+    }
+    edit.undoLive = [ref, f, was] {
+        if (!ref) return;
+        static_cast<void>(engine::SetRef(*f->type, f->Address(*ref), was.Get()));
+        ref->OnValidate();
+    };
+    edit.redoLive = [ref, f, now] {
+        if (!ref) return;
+        static_cast<void>(engine::SetRef(*f->type, f->Address(*ref), now.Get()));
+        ref->OnValidate();
+    };
+    component.OnValidate();
+    host.Commit(std::move(edit));
 }
 
 bool Inspector::DrawField(const engine::FieldInfo& field, engine::Component& component, InspectorHost& host,
@@ -405,8 +466,12 @@ bool Inspector::DrawValue(const char* label, const engine::FieldType& type, void
                 shown = now->GetName();
         }
         bool changed = false;
-        if (ImGui::BeginCombo(label, shown.c_str(), ImGuiComboFlags_HeightLarge)) {
-            if (ImGui::Selectable("(none)", now == nullptr) && now) {
+        const bool open = ImGui::BeginCombo(label, shown.c_str(), ImGuiComboFlags_HeightLarge);
+        if (!open) host.MarkItem(std::string("combo:") + label);
+        if (open) {
+            const bool none = ImGui::Selectable("(none)", now == nullptr);
+            host.MarkItem("pick:(none)");
+            if (none && now) {
                 changed = engine::SetRef(type, value, nullptr);
             }
             if (target && IsAssetType(*target)) {
@@ -420,12 +485,22 @@ bool Inspector::DrawValue(const char* label, const engine::FieldType& type, void
                     if (converted) changed = engine::SetRef(type, value, converted);
                 }
             } else {
+                engine::Transform* root = drawing_ ? drawing_->GetTransform()->Root() : nullptr;
                 for (engine::GameObject* go : host.SceneObjects()) {
                     engine::Object* candidate = engine::ConvertRef(type, go);
                     if (!candidate) continue;
+                    if (drawingSource_) {
+                        const ObjectSource* from = host.SourceOf(*go);
+                        if (!from || from->body.file != drawingSource_->body.file || from->bodyId.empty() ||
+                            go->GetTransform()->Root() != root)
+                            continue;
+                    }
                     ImGui::PushID(go);
                     if (ImGui::Selectable(go->GetName().c_str(), candidate == now) && candidate != now)
                         changed = engine::SetRef(type, value, candidate);
+                    // By its file entry's id where it has one: names repeat ("Marker").
+                    const ObjectSource* from = host.SourceOf(*go);
+                    host.MarkItem("pick:" + (from && !from->bodyId.empty() ? from->bodyId : go->GetName()));
                     ImGui::PopID();
                 }
                 if (target && target->name == "GameObject") {

@@ -30,6 +30,8 @@ public:
     virtual std::vector<engine::GameObject*> SceneObjects() const = 0;
     /// Every file under the asset folder, '/'-separated and sorted.
     virtual const std::vector<std::string>& AssetFiles() const = 0;
+    /// An edit that cannot be written: its line is shown, and the edit was taken back.
+    virtual void Refuse(const std::string& why) = 0;
     /// Notes the widget just laid out under a label ("Type.field"), for whoever drives the UI.
     virtual void MarkItem(const std::string& label) = 0;
 };
@@ -62,7 +64,15 @@ private:
     bool DrawValue(const char* label, const engine::FieldType& type, void* value,
                    const engine::FieldInfo* field, InspectorHost& host, bool& immediate);
     void DrawPose(engine::GameObject& object, const ObjectSource* source, InspectorHost& host);
+    /// A reference field set to another target: written as the file names it ({"ref": id} of an
+    /// object of the same file, {"asset": path}, or null), or refused.
+    void CommitReference(const engine::FieldInfo& field, engine::Component& component, engine::Object* before,
+                         size_t index, const ObjectSource* source, InspectorHost& host);
 
+    /// The component whose fields are being drawn, and where it came from: a reference lists
+    /// only what its file can name (the objects of the same file, in the same tree).
+    const engine::Component* drawing_ = nullptr;
+    const ObjectSource* drawingSource_ = nullptr;
     /// The value of the widget being dragged as it was when the drag began.
     std::optional<std::string> pending_;
     char nameBuffer_[256] = {};

@@ -329,3 +329,42 @@ TEST_F(EditorOnFirstLevel, QuittingWithUnsavedEditsAsksFirst) {
 
 } // namespace
 } // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(EditorOnFirstLevel, AReferenceIsWrittenAsTheFileNamesItsTargetAndUndone) {
+    engine::GameObject& slot = Slot();
+    d.SelectInHierarchy(slot);
+    engine::Component* info = nullptr;
+    for (const auto& c : slot.Components())
+        if (c->GetType().name == "ItemObjectInfo") info = c.get();
+    ASSERT_NE(info, nullptr);
+    const engine::FieldInfo* field = info->GetType().FindField("meshRenderer");
+    ASSERT_NE(field, nullptr);
+    engine::Object* before = engine::GetRef(*field->type, field->Address(*info));
+    ASSERT_NE(before, nullptr);
+    const std::string pointer = "/objects/15/components/1/meshRenderer";
+    EXPECT_EQ(d.Ed().FileValue(PENCILBOX_MODEL, pointer), R"({"ref":"marker_pencil"})");
+
+    // Another slot's marker, picked from the list: named by its id in the same file.
+    d.Frames(1);
+    d.ClickItem("combo:meshRenderer");
+    d.ClickItem("pick:marker_lid");
+    engine::Object* after = engine::GetRef(*field->type, field->Address(*info));
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(after, before);
+    auto* target = engine::As<engine::Component>(after);
+    const editor::ObjectSource* s =
+        d.Ed().SourceOf(target ? *target->GetGameObject() : *engine::As<engine::GameObject>(after));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->bodyId, "marker_lid");
+    EXPECT_EQ(d.Ed().FileValue(PENCILBOX_MODEL, pointer), R"({"ref":"marker_lid"})");
+
+    d.Key(engine::Key::Z, engine::KeyMods::Ctrl);
+    EXPECT_EQ(engine::GetRef(*field->type, field->Address(*info)), before);
+    EXPECT_TRUE(d.Ed().EditedFiles().empty());
+}
+
+} // namespace
+} // namespace editortest

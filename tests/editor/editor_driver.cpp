@@ -24,6 +24,11 @@ Driver::Driver(const std::string& assets, const std::function<void(editor::Edito
     editor::Editor::Settings settings;
     settings.width = WIDTH;
     settings.height = HEIGHT;
+    // The program's fonts, so the widgets lay out as in the program that replays the session.
+    settings.fontFolders = {(std::filesystem::path(assets) / "fonts").string()};
+#ifdef SNAPFIT_SYSTEM_FONTS
+    settings.fontFolders.emplace_back(SNAPFIT_SYSTEM_FONTS);
+#endif
     // As the program does: the level to open is the game manager's.
     settings.afterLoad = [](engine::World&, std::optional<int> level) {
         if (level && GameManager::Instance() && GameManager::Instance()->PlayerProfile)

@@ -26,8 +26,10 @@ inline constexpr const char* PENCILBOX_MODEL = "templates/pencilbox/model.json";
 class ScratchAssets {
 public:
     ScratchAssets() {
+        // A test may hold two copies (one edited, one replayed onto): each its own folder.
+        static int made = 0;
         dir_ = std::filesystem::temp_directory_path() /
-               ("snapfit-editor-" + std::to_string(::getpid()) + "-" +
+               ("snapfit-editor-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::copy(std::filesystem::path(SNAPFIT_SOURCE_DIR) / "assets", dir_,

@@ -8,6 +8,7 @@
 #include "platform/object/transform.h"
 
 #include <nlohmann/json.hpp>
+#include <stb_image.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -58,9 +60,9 @@ struct ProgramRun {
     std::string output;
 };
 
-ProgramRun Program(const std::string& args) {
+ProgramRun Program(const std::string& args, const std::string& env = "") {
     ProgramRun r;
-    FILE* pipe = popen((std::string(SNAPFIT_EXE) + " " + args + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((env + std::string(SNAPFIT_EXE) + " " + args + " 2>&1").c_str(), "r");
     if (!pipe) return r;
     std::array<char, 512> buffer{};
     while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe)) r.output += buffer.data();
@@ -210,6 +212,57 @@ TEST(EditorSession, ANewLevelFromTheMenuWithItsSlotsPlacedByHandleIsPlayableAndW
     ASSERT_EQ(check.status, 0) << check.output;
     const ProgramRun won = Program("--headless --autoplay 1 --level 4 --assets " + replayed.Dir().string());
     EXPECT_EQ(won.status, 0) << won.output;
+}
+
+/// How far apart two colours are, channel by channel at most.
+int Distance(const unsigned char* p, int r, int g, int b) {
+    return std::max({std::abs(p[0] - r), std::abs(p[1] - g), std::abs(p[2] - b)});
+}
+
+TEST(EditorSession, AnOffscreenWindowShowsThePanelsTheSelectedSlotAndTheSceneView) {
+    ScratchAssets assets;
+    std::string replay;
+    glm::vec4 row{0.0f};
+    glm::vec2 slotOnScreen{0.0f};
+    {
+        Driver d(assets.Dir().string());
+        engine::GameObject* slot = d.Find("SlotPencil");
+        ASSERT_NE(slot, nullptr);
+        d.SelectInHierarchy(*slot);
+        d.MoveTo({600, 690}); // off the row, which would show hovered
+        d.Frames(2);
+        row = *d.Ed().HierarchyRow(*slot);
+        slotOnScreen = d.OnScreen(slot->GetTransform()->Position());
+        for (const auto& [frame, e] : d.Fed()) replay += Line(frame, e) + "\n";
+    }
+    const std::string replayPath = (assets.Dir() / "select.jsonl").string();
+    const std::string png = (assets.Dir() / "editor.png").string();
+    std::ofstream(replayPath) << replay;
+    // The window's GL driver keeps its own allocations to the end.
+    const ProgramRun run = Program("--edit --dpi 96 --frames 40 --assets " + assets.Dir().string() +
+                                       " --replay " + replayPath + " --screenshot " + png,
+                                   "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 ");
+    ASSERT_EQ(run.status, 0) << run.output;
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels(
+        stbi_load(png.c_str(), &width, &height, &channels, 4), stbi_image_free);
+    ASSERT_TRUE(pixels);
+    ASSERT_EQ(width, Driver::WIDTH);
+    ASSERT_EQ(height, Driver::HEIGHT);
+    const auto at = [&](float x, float y) {
+        return pixels.get() +
+               (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    };
+    // The hierarchy's empty part is the panels' colour; the selected row its highlight.
+    EXPECT_LE(Distance(at(130, 650), 33, 36, 41), 3);
+    EXPECT_LE(Distance(at(row.x + row.z - 12, row.y + row.w / 2), 56, 92, 140), 3);
+    // The scene view shows the model where the slot is, not its plain background.
+    EXPECT_GT(Distance(at(slotOnScreen.x, slotOnScreen.y), 56, 59, 64), 12);
+    // The inspector has text in it (the slot's name, fields and components).
+    int bright = 0;
+    for (int y = 40; y < 400; ++y)
+        for (int x = Driver::WIDTH - 350; x < Driver::WIDTH - 10; ++x) bright += at(x, y)[0] > 180 ? 1 : 0;
+    EXPECT_GT(bright, 500);
 }
 
 } // namespace

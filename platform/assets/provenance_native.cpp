@@ -6,8 +6,8 @@
 #include "platform/assets/json_document.h"
 #include "platform/assets/template.h"
 #include "platform/log/log.h"
-#include "platform/object/game_object.h"
 #include "platform/object/field_json.h"
+#include "platform/object/game_object.h"
 #include "platform/object/reflect.h"
 
 #include <nlohmann/json.hpp>

@@ -261,7 +261,8 @@ TEST(EditorSession, AnOffscreenWindowShowsThePanelsTheSelectedSlotAndTheSceneVie
     // The inspector has text in it (the slot's name, fields and components).
     int bright = 0;
     for (int y = 40; y < 400; ++y)
-        for (int x = Driver::WIDTH - 350; x < Driver::WIDTH - 10; ++x) bright += at(x, y)[0] > 180 ? 1 : 0;
+        for (int x = Driver::WIDTH - 350; x < Driver::WIDTH - 10; ++x)
+            bright += at(static_cast<float>(x), static_cast<float>(y))[0] > 180 ? 1 : 0;
     EXPECT_GT(bright, 500);
 }
 

@@ -1,5 +1,6 @@
 // The browser's entry. The page (web/index.html) passes its URL query as the one argument, and
-// the option table reads it (`?level=0&autoplay=1` is `--level 0 --autoplay 1`). A page must not
+// the option table reads it (`?level=0&autoplay=1` is `--level 0 --autoplay 1`); the system's
+// reduced-motion setting turns --reduce-motion on as well. A page must not
 // block, so the run is stepped from the browser's frame callback instead of a loop, and main
 // returns at once.
 #include "app/run.h"
@@ -34,6 +35,13 @@ EM_JS(void, snapfit_report_end, (int status), {
 // clang-format on
 
 void Report(int status) { snapfit_report_end(status); }
+
+// The system's accessibility setting, as the page's media query reports it.
+// clang-format off
+EM_JS(int, snapfit_prefers_reduced_motion, (), {
+    return typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+});
+// clang-format on
 
 void End() {
     emscripten_cancel_main_loop();
@@ -79,6 +87,9 @@ int main(int argc, char** argv) {
         Report(2);
         return 2;
     }
+    // A player who asked the system for less motion gets it without a query (`?reduce-motion=0`
+    // cannot turn it off: the system's wish is the player's).
+    options.reduceMotion = options.reduceMotion || snapfit_prefers_reduced_motion() != 0;
     run = std::make_unique<snapfit::Run>(options);
     if (!run->Start()) {
         const int status = run->Finish();

@@ -136,6 +136,11 @@ std::vector<OptionSpec> MakeTable() {
          .needs = "a file name", .help = "write the game's sound, mixed in game time, to FILE (16-bit WAV)"},
         {.name = "--mute", .field = &Options::mute,
          .help = "start with the sound off (M or the speaker button toggles it)"},
+        {.name = "--reduce-motion", .field = &Options::reduceMotion,
+         .help = "less motion: no camera glides, scale punches or flashes, panels fade, fewer and "
+                 "slower particles, a slower hint",
+         .browserHelp = "less motion: no camera glides, scale punches or flashes, panels fade, fewer and "
+                        "slower particles, a slower hint (also when the system asks for reduced motion)"},
         {.name = "--version", .field = &Options::version, .help = "print the version and exit"},
         {.name = "--help", .field = &Options::help, .help = "print this help and exit", .alias = "-h"},
     };

@@ -48,6 +48,10 @@ GameWatch::GameWatch(engine::World& world) : world_(&world) {
         EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameWatch::OnMatchEvent>(this));
     EventManager::Instance()->AddListener(
         EventManager::EventDelegate<FinishGameEvent>::Bind<&GameWatch::OnFinishEvent>(this));
+    EventManager::Instance()->AddListener(
+        EventManager::EventDelegate<HintShownEvent>::Bind<&GameWatch::OnHintShownEvent>(this));
+    EventManager::Instance()->AddListener(
+        EventManager::EventDelegate<HintHiddenEvent>::Bind<&GameWatch::OnHintHiddenEvent>(this));
     engine::PlayerPrefs::SetWriteListener([this](const std::string& key, int value) {
         for (WatchListener* l : listeners_) l->OnSaved(key, value);
     });
@@ -59,6 +63,10 @@ GameWatch::~GameWatch() {
         EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameWatch::OnMatchEvent>(this));
     EventManager::Instance()->RemoveListener(
         EventManager::EventDelegate<FinishGameEvent>::Bind<&GameWatch::OnFinishEvent>(this));
+    EventManager::Instance()->RemoveListener(
+        EventManager::EventDelegate<HintShownEvent>::Bind<&GameWatch::OnHintShownEvent>(this));
+    EventManager::Instance()->RemoveListener(
+        EventManager::EventDelegate<HintHiddenEvent>::Bind<&GameWatch::OnHintHiddenEvent>(this));
     if (engine::Touch* touch = engine::Touch::Find(*world_))
         touch->onFingerDown.RemoveListener(fingerDownListener_);
     world_->RemoveSystem(this);
@@ -98,6 +106,14 @@ void GameWatch::OnMatchEvent(const MatchSuccessEvent& e) {
 
 void GameWatch::OnFinishEvent(const FinishGameEvent&) {
     for (WatchListener* l : listeners_) l->OnFinish();
+}
+
+void GameWatch::OnHintShownEvent(const HintShownEvent& e) {
+    for (WatchListener* l : listeners_) l->OnHintShown(e.card, e.slot, e.guide);
+}
+
+void GameWatch::OnHintHiddenEvent(const HintHiddenEvent&) {
+    for (WatchListener* l : listeners_) l->OnHintHidden();
 }
 
 void GameWatch::ReadCards() {

@@ -7,6 +7,7 @@
 
 #include "game/data/object_type.h"
 #include "game/flow/game_events.h"
+#include "game/ui/hint_controller.h"
 #include "platform/input/finger.h"
 #include "platform/object/ref.h"
 #include "platform/world/world.h"
@@ -57,6 +58,10 @@ public:
     virtual void OnContinue() {}
     virtual void OnPencil() {}
     virtual void OnSaved(const std::string& /*key*/, int /*value*/) {}
+    /// A hint shows a move: the card's place in the strip, the slot's type, and whether it is
+    /// the first-run guide.
+    virtual void OnHintShown(int /*card*/, ObjectType /*slot*/, bool /*guide*/) {}
+    virtual void OnHintHidden() {}
 };
 
 /// Added to a world after its touch layer, so its input step sees the lifts the game has just
@@ -89,6 +94,8 @@ private:
     void ReadCards();
     void OnMatchEvent(const MatchSuccessEvent& e);
     void OnFinishEvent(const FinishGameEvent& e);
+    void OnHintShownEvent(const HintShownEvent& e);
+    void OnHintHiddenEvent(const HintHiddenEvent& e);
 
     engine::World* world_;
     std::vector<WatchListener*> listeners_;

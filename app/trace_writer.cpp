@@ -85,4 +85,10 @@ void TraceWriter::OnSaved(const std::string& key, int value) {
     Write("saved", Fields({{"key", key}, {"value", value}}));
 }
 
+void TraceWriter::OnHintShown(int card, ObjectType slot, bool guide) {
+    Write("hint_shown", Fields({{"card", card}, {"slot", TypeNumber(slot)}, {"guide", guide}}));
+}
+
+void TraceWriter::OnHintHidden() { Write("hint_hidden", ""); }
+
 } // namespace snapfit

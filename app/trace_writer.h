@@ -37,6 +37,8 @@ public:
     void OnContinue() override;
     void OnPencil() override;
     void OnSaved(const std::string& key, int value) override;
+    void OnHintShown(int card, ObjectType slot, bool guide) override;
+    void OnHintHidden() override;
 
 private:
     void Write(const char* event, const std::string& fields);

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/event_manager/event_manager.h"
+#include "core/tutorial/guide_mask.h"
+#include "game/data/object_type.h"
+#include "game/flow/game_events.h"
+#include "game/ui/hand_controller.h"
+#include "platform/base/color.h"
+#include "platform/base/rect.h"
+#include "platform/input/finger.h"
+#include "platform/object/component.h"
+#include "platform/object/ref.h"
+#include "platform/ui/rect_transform.h"
+
+#include <glm/vec2.hpp>
+
+class ItemInfoUI;
+class ItemObjectInfo;
+
+/// Raised when a hint starts showing a move: the card (its place in the strip), the type of
+/// the slot it goes to, and whether it is the first-run guide.
+class HintShownEvent final : public Orvel::Core::Runtime::EventManager::GameEvent {
+public:
+    int card = 0;
+    ObjectType slot = ObjectType::None;
+    bool guide = false;
+};
+
+/// Raised when the hint shown last is gone.
+class HintHiddenEvent final : public Orvel::Core::Runtime::EventManager::GameEvent {};
+
+/// Shows a player a move that fits: the hand presses a card, carries a ghost of its piece to
+/// the piece's slot and lifts, again and again, until the player takes over. It injects no
+/// touches: the hand, the ghost and the mask are drawn, and the game never hears of them.
+///
+/// - The first-run guide: on level number 0 until the run's first successful drop,
+///   `guideDelay` seconds after the strip comes to rest. The guide mask darkens everything but
+///   the card at `guideCard` and takes the presses elsewhere; while the hand carries, its hole
+///   is over the slot instead and it lets every press through, so the card can be pressed
+///   whenever the player likes. A card press ends it; a drop that misses brings it back after
+///   `idleTime` without a touch.
+/// - The idle hint: on any other level (or after that first success) once nothing has touched
+///   the screen for `idleTime` seconds, the first card still in the strip and its slot, without
+///   the mask. Any touch ends it, and the idle time starts again.
+/// Neither shows while a level loads, a piece is held or glides in, the win plays or a panel
+/// shows; nor while the strip moves. The level number is the only thing read of the player's
+/// progress: nothing is saved.
+///
+/// With reduced motion the hand moves at `reducedMotionPace` of `handSpeed`.
+class HintController final : public engine::Component {
+    SNAPFIT_OBJECT(HintController)
+public:
+    /// The first-run guide's mask, on a canvas above the game's UI and below the hand's.
+    engine::Ref<Orvel::Core::Runtime::Tutorial::GuideMask> mask;
+    /// A rectangle on the mask's canvas that is shaped over a card or a slot, for the mask's
+    /// hole to take its layout from.
+    engine::Ref<engine::RectTransform> holeRect;
+    engine::Ref<HandController> hand;
+    /// The root, kept hidden, under which a ghost of the piece is made while the hand carries
+    /// it: a scene root with a DrawOver (so it is drawn over the UI) and a MeshGhost.
+    engine::Ref<engine::GameObject> ghost;
+    engine::Color maskColor{0.04f, 0.07f, 0.15f, 0.72f};
+    /// Seconds after a level 0 strip comes to rest before the first-run guide shows.
+    float guideDelay = 0.5f;
+    /// Seconds without a touch before a hint shows.
+    float idleTime = 6.0f;
+    /// The card the first-run guide shows, by its place in the strip.
+    int guideCard = 0;
+    /// The hand's speed on its way from the card to the slot, in canvas units a second.
+    float handSpeed = 900.0f;
+    /// With reduced motion the hand moves at this share of `handSpeed`.
+    float reducedMotionPace = 0.5f;
+    /// Seconds the hand presses the card before it carries the piece.
+    float pressTime = 0.6f;
+    /// Seconds the ghost stays in the slot after the lift.
+    float dropTime = 0.35f;
+    /// Seconds between the hand's leaving and its next press, on top of its release.
+    float restTime = 0.4f;
+    /// How far the mask's hole reaches past the card or the slot, in canvas units.
+    float holePadding = 24.0f;
+
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    bool IsShowing() const { return phase_ != Phase::Off; }
+    bool IsGuide() const { return IsShowing() && guide_; }
+    /// The card and slot being shown, while showing.
+    ItemInfoUI* ShownCard() const;
+    ItemObjectInfo* ShownSlot() const;
+    /// Where a slot's piece goes on the screen, in pixels: its collider's outline as the main
+    /// camera sees it (a card's size around its point without one).
+    static engine::Rect SlotScreenRect(const ItemObjectInfo& slot, float cardPixels);
+
+private:
+    enum class Phase { Off, Press, Carry, Drop, Rest };
+
+    void OnFingerDown(const engine::Finger& finger);
+    void OnFingerUpdate(const engine::Finger& finger);
+    void OnFingerUp(const engine::Finger& finger);
+    void OnMatch(const MatchSuccessEvent& e);
+
+    /// The game waits for the player's next move: a level in play, no piece held or gliding,
+    /// no win or panel, the strip at rest.
+    bool GameWaits() const;
+    /// The move to show (a card and the slot of its type), once the game waits.
+    bool FindMove(bool guide, ItemInfoUI*& card, ItemObjectInfo*& slot) const;
+    /// Level number 0 and no successful drop yet in this run.
+    bool GuideDue() const;
+    void Show(ItemInfoUI* card, ItemObjectInfo* slot, bool guide);
+    void Hide();
+    void Enter(Phase phase);
+    void Advance(float dt);
+    /// The mask's hole over this screen rectangle (pixels), grown by the padding; the mask
+    /// takes the presses outside it when `blocks`.
+    void ShapeHole(const engine::Rect& pixels, bool blocks);
+    void MakeGhost();
+    void ClearGhost();
+    /// Puts the ghost under this screen point, at its piece's depth.
+    void PlaceGhost(glm::vec2 screen);
+    float CanvasScale() const;
+
+    engine::Ref<ItemInfoUI> card_;
+    engine::Ref<ItemObjectInfo> slot_;
+    Phase phase_ = Phase::Off;
+    bool guide_ = false;
+    /// The first-run guide has shown in this run: from then on it comes back after idleTime.
+    bool guideShown_ = false;
+    /// A drop has succeeded in this run: the first-run guide is over for good.
+    bool placed_ = false;
+    bool touched_ = false;
+    float idle_ = 0;
+    float phaseTime_ = 0;
+    float carryTime_ = 0;
+    float ghostDepth_ = 0;
+    engine::Rect hole_{};
+    bool holeShaped_ = false;
+};

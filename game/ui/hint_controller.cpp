@@ -29,10 +29,8 @@ namespace {
 
 engine::Rect ScreenRectOf(const engine::RectTransform& rt) {
     const auto c = rt.GetWorldCorners();
-    return {c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
+    return engine::Rect::MinMax(glm::vec2(c[0]), glm::vec2(c[2]));
 }
-
-glm::vec2 Centre(const engine::Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
 
 bool OnScreen(glm::vec2 p) {
     return p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(engine::Screen::Width()) &&
@@ -43,7 +41,7 @@ bool OnScreen(glm::vec2 p) {
 bool Pressable(const ItemInfoUI& card) {
     const engine::RectTransform* rt = card.GetGameObject()->GetComponent<engine::RectTransform>();
     return !card.IsMatched() && card.img && card.img->IsEnabled() && card.itemRaycast &&
-           card.itemRaycast->raycastTarget && rt && OnScreen(Centre(ScreenRectOf(*rt)));
+           card.itemRaycast->raycastTarget && rt && OnScreen(ScreenRectOf(*rt).Center());
 }
 
 /// Only shapes to be seen, nothing that senses, collides or runs: what a ghost may copy.
@@ -244,7 +242,7 @@ void HintController::ShapeHole(const engine::Rect& pixels, bool blocks) {
     h->SetAnchorMax({0.5f, 0.5f});
     h->SetPivot({0.5f, 0.5f});
     h->SetSizeDelta({grown.width / scale, grown.height / scale});
-    const glm::vec2 c = Centre(grown);
+    const glm::vec2 c = grown.Center();
     h->GetTransform()->SetPosition({c.x, c.y, 0});
     mask->Play(h);
 }
@@ -283,7 +281,7 @@ void HintController::Enter(Phase phase) {
     const engine::Rect cardRect =
         ScreenRectOf(*card_->GetGameObject()->GetComponent<engine::RectTransform>());
     const engine::Rect slotRect = SlotScreenRect(*slot_, cardRect.width);
-    const glm::vec2 from = Centre(cardRect);
+    const glm::vec2 from = cardRect.Center();
     const glm::vec2 to(engine::Camera::Main()->WorldToScreenPoint(slot_->GetTransform()->Position()));
     switch (phase) {
     case Phase::Off:
@@ -315,7 +313,7 @@ void HintController::Advance(float dt) {
     phaseTime_ += dt;
     const engine::Rect cardRect =
         ScreenRectOf(*card_->GetGameObject()->GetComponent<engine::RectTransform>());
-    const glm::vec2 from = Centre(cardRect);
+    const glm::vec2 from = cardRect.Center();
     const glm::vec2 to(engine::Camera::Main()->WorldToScreenPoint(slot_->GetTransform()->Position()));
     switch (phase_) {
     case Phase::Off:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/log/log.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/world/world.h"
 
 #include <gtest/gtest.h>
@@ -94,5 +95,13 @@ private:
 
 /// The project's source tree, for tests that read the real assets.
 std::string SourceDir();
+
+/// Reduced motion on while it lives, off again after (a failed expectation included).
+struct ReducedMotionOn {
+    ReducedMotionOn() { engine::ReducedMotion::Set(true); }
+    ~ReducedMotionOn() { engine::ReducedMotion::Set(false); }
+    ReducedMotionOn(const ReducedMotionOn&) = delete;
+    ReducedMotionOn& operator=(const ReducedMotionOn&) = delete;
+};
 
 } // namespace testkit

@@ -210,21 +210,30 @@ engine::Rect HintController::SlotScreenRect(const ItemObjectInfo& slot, float ca
     const engine::Camera* camera = engine::Camera::Main();
     const engine::Transform* t = slot.GetTransform();
     if (!camera) return {0, 0, 0, 0};
-    const auto* box = slot.GetComponent<engine::BoxCollider>();
-    if (!box) {
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    // The corners of a box of `size` around `centre` in a frame, as the camera sees them.
+    const auto outline = [&](const glm::mat4& toWorld, glm::vec3 centre, glm::vec3 size) {
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 local =
+                centre + size * glm::vec3(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f,
+                                          corner & 4 ? 0.5f : -0.5f);
+            const glm::vec2 p(camera->WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(local, 1.0f))));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+    };
+    // The marker's shapes stand where the piece will: each is its unit shape scaled by its size.
+    for (const engine::MeshRenderer* m :
+         slot.GetGameObject()->GetComponentsInChildren<engine::MeshRenderer>())
+        outline(m->GetTransform()->LocalToWorld(), glm::vec3(0.0f), m->size);
+    if (hi.x < lo.x)
+        if (const auto* box = slot.GetComponent<engine::BoxCollider>())
+            outline(t->LocalToWorld(), box->center, box->size);
+    if (hi.x < lo.x) {
         const glm::vec2 p(camera->WorldToScreenPoint(t->Position()));
         return {p.x - cardPixels * 0.5f, p.y - cardPixels * 0.5f, cardPixels, cardPixels};
     }
-    glm::vec2 lo(1e9f), hi(-1e9f);
-    for (int corner = 0; corner < 8; ++corner) {
-        const glm::vec3 local =
-            box->center + box->size * glm::vec3(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f,
-                                                corner & 4 ? 0.5f : -0.5f);
-        const glm::vec2 p(camera->WorldToScreenPoint(t->TransformPoint(local)));
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    return engine::Rect::MinMax(lo, hi);
 }
 
 void HintController::ShapeHole(const engine::Rect& pixels, bool blocks) {

@@ -88,8 +88,9 @@ public:
     /// The card and slot being shown, while showing.
     ItemInfoUI* ShownCard() const;
     ItemObjectInfo* ShownSlot() const;
-    /// Where a slot's piece goes on the screen, in pixels: its collider's outline as the main
-    /// camera sees it (a card's size around its point without one).
+    /// Where a slot's piece goes on the screen, in pixels, as the main camera sees it: around
+    /// the shapes of its marker (the stand-in for the missing piece), else its collider, else a
+    /// card's size around its point.
     static engine::Rect SlotScreenRect(const ItemObjectInfo& slot, float cardPixels);
 
 private:

@@ -6,6 +6,7 @@
 #include "game/play/item_drag.h"
 #include "game/play/item_object_info.h"
 #include "game/play/pencil.h"
+#include "game/ui/hint_controller.h"
 #include "game/ui/item_info_ui.h"
 #include "game/ui/ui_main_manager.h"
 #include "platform/camera/camera.h"
@@ -48,10 +49,6 @@ GameWatch::GameWatch(engine::World& world) : world_(&world) {
         EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameWatch::OnMatchEvent>(this));
     EventManager::Instance()->AddListener(
         EventManager::EventDelegate<FinishGameEvent>::Bind<&GameWatch::OnFinishEvent>(this));
-    EventManager::Instance()->AddListener(
-        EventManager::EventDelegate<HintShownEvent>::Bind<&GameWatch::OnHintShownEvent>(this));
-    EventManager::Instance()->AddListener(
-        EventManager::EventDelegate<HintHiddenEvent>::Bind<&GameWatch::OnHintHiddenEvent>(this));
     engine::PlayerPrefs::SetWriteListener([this](const std::string& key, int value) {
         for (WatchListener* l : listeners_) l->OnSaved(key, value);
     });
@@ -63,10 +60,6 @@ GameWatch::~GameWatch() {
         EventManager::EventDelegate<MatchSuccessEvent>::Bind<&GameWatch::OnMatchEvent>(this));
     EventManager::Instance()->RemoveListener(
         EventManager::EventDelegate<FinishGameEvent>::Bind<&GameWatch::OnFinishEvent>(this));
-    EventManager::Instance()->RemoveListener(
-        EventManager::EventDelegate<HintShownEvent>::Bind<&GameWatch::OnHintShownEvent>(this));
-    EventManager::Instance()->RemoveListener(
-        EventManager::EventDelegate<HintHiddenEvent>::Bind<&GameWatch::OnHintHiddenEvent>(this));
     if (engine::Touch* touch = engine::Touch::Find(*world_))
         touch->onFingerDown.RemoveListener(fingerDownListener_);
     world_->RemoveSystem(this);
@@ -106,14 +99,6 @@ void GameWatch::OnMatchEvent(const MatchSuccessEvent& e) {
 
 void GameWatch::OnFinishEvent(const FinishGameEvent&) {
     for (WatchListener* l : listeners_) l->OnFinish();
-}
-
-void GameWatch::OnHintShownEvent(const HintShownEvent& e) {
-    for (WatchListener* l : listeners_) l->OnHintShown(e.card, e.slot, e.guide);
-}
-
-void GameWatch::OnHintHiddenEvent(const HintHiddenEvent&) {
-    for (WatchListener* l : listeners_) l->OnHintHidden();
 }
 
 void GameWatch::ReadCards() {
@@ -202,6 +187,17 @@ void GameWatch::AfterFrame() {
         if (visible != panelVisible_)
             for (WatchListener* l : listeners_) visible ? l->OnPanelShown() : l->OnContinue();
         panelVisible_ = visible;
+    }
+
+    // A hint starts and ends in a frame's update, never both in one frame: a look after each
+    // frame sees every one.
+    if (const HintController* hint = HintController::Current()) {
+        const bool showing = hint->IsShowing();
+        if (showing != hintShowing_)
+            for (WatchListener* l : listeners_)
+                showing ? l->OnHintShown(hint->ShownCard()->Id, hint->ShownSlot()->type, hint->IsGuide())
+                        : l->OnHintHidden();
+        hintShowing_ = showing;
     }
 
     // A glide ends when the piece is handed to the model; one that went with its level never lands.

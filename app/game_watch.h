@@ -7,7 +7,6 @@
 
 #include "game/data/object_type.h"
 #include "game/flow/game_events.h"
-#include "game/ui/hint_controller.h"
 #include "platform/input/finger.h"
 #include "platform/object/ref.h"
 #include "platform/world/world.h"
@@ -94,8 +93,6 @@ private:
     void ReadCards();
     void OnMatchEvent(const MatchSuccessEvent& e);
     void OnFinishEvent(const FinishGameEvent& e);
-    void OnHintShownEvent(const HintShownEvent& e);
-    void OnHintHiddenEvent(const HintHiddenEvent& e);
 
     engine::World* world_;
     std::vector<WatchListener*> listeners_;
@@ -119,6 +116,7 @@ private:
     bool atRest_ = false;
     bool winSeen_ = false;
     bool panelVisible_ = false;
+    bool hintShowing_ = false;
     int lastPencil_ = 0;
 };
 

@@ -5,6 +5,7 @@
 // returns at once.
 #include "app/run.h"
 #include "platform/audio/audio.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/time/time.h"
 
 #include <emscripten/emscripten.h>
@@ -80,6 +81,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int snapfit_audio_muted() { return engine::Audio
 extern "C" EMSCRIPTEN_KEEPALIVE double snapfit_audio_sounding() {
     return static_cast<double>(engine::Audio::Get().SoundingSamples());
 }
+/// And whether the run reduces its motion (the option, or the system's setting).
+extern "C" EMSCRIPTEN_KEEPALIVE int snapfit_reduced_motion() { return engine::ReducedMotion::On() ? 1 : 0; }
 
 int main(int argc, char** argv) {
     snapfit::Options options;

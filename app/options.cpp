@@ -137,10 +137,8 @@ std::vector<OptionSpec> MakeTable() {
         {.name = "--mute", .field = &Options::mute,
          .help = "start with the sound off (M or the speaker button toggles it)"},
         {.name = "--reduce-motion", .field = &Options::reduceMotion,
-         .help = "less motion: no camera glides, scale punches or flashes, panels fade, fewer and "
-                 "slower particles, a slower hint",
-         .browserHelp = "less motion: no camera glides, scale punches or flashes, panels fade, fewer and "
-                        "slower particles, a slower hint (also when the system asks for reduced motion)"},
+         .help = "less motion: no glides, punches or flashes, fewer and slower particles (in the "
+                 "browser also when the system asks for it)"},
         {.name = "--version", .field = &Options::version, .help = "print the version and exit"},
         {.name = "--help", .field = &Options::help, .help = "print this help and exit", .alias = "-h"},
     };

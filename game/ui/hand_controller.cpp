@@ -87,13 +87,6 @@ bool HandController::ToLocal(glm::vec2 screenPoint, glm::vec2& local) const {
     return rectTrans->ScreenPointToLocalPoint(screenPoint, nullptr, local);
 }
 
-void HandController::Run(engine::Routine routine) {
-    engine::RoutineHandle handle = StartCoroutine(std::move(routine));
-    if (!guided_) return;
-    std::erase_if(guidedRoutines_, [](const engine::RoutineHandle& h) { return !h.IsRunning(); });
-    guidedRoutines_.push_back(std::move(handle));
-}
-
 void HandController::HandDown(glm::vec2 screenPoint) {
     if (!isShowHand && !guided_) return;
     isHolding = true;
@@ -101,7 +94,9 @@ void HandController::HandDown(glm::vec2 screenPoint) {
     if (!ToLocal(screenPoint, local)) return;
     handTrans->GetGameObject()->SetActive(true);
     handTrans->SetAnchoredPosition(local + handOffset);
-    Run(CoHandDown());
+    engine::RoutineHandle press = StartCoroutine(CoHandDown());
+    // Kept while guided, so EndGuided can stop it.
+    if (guided_) guidedDown_ = press;
 }
 
 void HandController::UpdateHandPos(glm::vec2 screenPoint) {
@@ -116,7 +111,8 @@ void HandController::HandUp(glm::vec2 screenPoint) {
     glm::vec2 local;
     if (!ToLocal(screenPoint, local)) return;
     handTrans->SetAnchoredPosition(local + handOffset);
-    Run(CoHandUp());
+    engine::RoutineHandle release = StartCoroutine(CoHandUp());
+    if (guided_) guidedUp_ = release;
 }
 
 void HandController::BeginGuided() { guided_ = true; }
@@ -125,8 +121,11 @@ void HandController::EndGuided() {
     if (!guided_) return;
     guided_ = false;
     isHolding = false;
-    for (const engine::RoutineHandle& h : guidedRoutines_) h.Stop();
-    guidedRoutines_.clear();
+    // A guide's presses come seconds apart, longer than a press's routine runs: these are all.
+    for (engine::RoutineHandle* h : {&guidedDown_, &guidedUp_}) {
+        if (*h) h->Stop();
+        *h = {};
+    }
     handTrans->GetGameObject()->SetActive(isHandFollowMouse && isShowHand);
 }
 
@@ -158,9 +157,12 @@ engine::Routine HandController::CoHandUp() {
     if (!isHandFollowMouse) handTrans->GetGameObject()->SetActive(false);
 }
 
-// Real touches show the hand only when the capture asks for it, also while a hint guides it.
+// Real touches show the hand only when the capture asks for it. Then a finger takes the hand
+// from a hint guiding it, so the hint's end leaves the finger's hand alone.
 void HandController::OnFingerDown(const engine::Finger& finger) {
-    if (isShowHand) HandDown(finger.screenPosition);
+    if (!isShowHand) return;
+    EndGuided();
+    HandDown(finger.screenPosition);
 }
 void HandController::OnFingerUpdate(const engine::Finger& finger) {
     if (isShowHand) UpdateHandPos(finger.screenPosition);

@@ -23,7 +23,7 @@
 ///
 /// A hint in the game may also drive the hand through HandDown, UpdateHandPos and HandUp
 /// between BeginGuided and EndGuided, whatever the settings: real touches then still show the
-/// hand only with isShowHand on.
+/// hand only with isShowHand on, and a finger going down then ends the guiding.
 ///
 /// The overlay rectangle is the canvas's own; the hand's rectangle is a direct child anchored
 /// at the overlay's pivot, and the picture a child of the hand's rectangle.
@@ -127,11 +127,10 @@ private:
     engine::Routine CoHandUp();
     bool ToLocal(glm::vec2 screenPoint, glm::vec2& local) const;
 
-    /// Starts the routine; one started while guided is kept, so EndGuided can stop it.
-    void Run(engine::Routine routine);
-
     bool guided_ = false;
-    std::vector<engine::RoutineHandle> guidedRoutines_;
+    /// The press's and the release's routines started while guided (one of each at a time).
+    engine::RoutineHandle guidedDown_;
+    engine::RoutineHandle guidedUp_;
 
     static inline int handTypeIndex_ = 1;
     /// Whether handTypeIndex_ already holds an index from 0 (a hand type has been applied).

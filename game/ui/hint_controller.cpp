@@ -7,9 +7,7 @@
 #include "game/ui/item_info_ui.h"
 #include "game/ui/ui_main_manager.h"
 #include "platform/camera/camera.h"
-#include "platform/input/touch.h"
 #include "platform/object/reflect.h"
-#include "platform/physics/box_collider.h"
 #include "platform/render/mesh_ghost.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/time/reduced_motion.h"
@@ -21,9 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
-
-using Orvel::Core::Runtime::EventManager::EventManager;
-using MatchDelegate = EventManager::EventDelegate<MatchSuccessEvent>;
 
 namespace {
 
@@ -63,34 +58,22 @@ bool Near(const engine::Rect& a, const engine::Rect& b) {
 } // namespace
 
 void HintController::Start() {
-    engine::Touch& touch = engine::Touch::Get();
-    touch.onFingerDown.AddListener(this, &HintController::OnFingerDown);
-    touch.onFingerUpdate.AddListener(this, &HintController::OnFingerUpdate);
-    touch.onFingerUp.AddListener(this, &HintController::OnFingerUp);
-    EventManager::Instance()->AddListener(MatchDelegate::Bind<&HintController::OnMatch>(this));
-    mask->SetColor(maskColor);
-    mask->Close();
+    current_ = this;
+    mask_ = mask->GetComponent<Orvel::Core::Runtime::Tutorial::GuideMask>();
+    hand_ = hand->GetComponent<HandController>();
+    mask_->SetColor(maskColor);
+    // It lights the way and takes no press: wherever its hole is, the card stays pressable, and
+    // so do the other cards and the speaker button (a player may mute the first minute too).
+    mask_->raycastTarget = false;
+    mask_->Close();
     ghost->SetActive(false);
 }
 
 void HintController::OnDestroy() {
-    EventManager::Instance()->RemoveListener(MatchDelegate::Bind<&HintController::OnMatch>(this));
-    // The touch layer may already be gone with its world.
-    if (engine::Touch* touch = engine::Touch::Find(*GetGameObject()->GetWorld())) {
-        touch->onFingerDown.RemoveListener(this, &HintController::OnFingerDown);
-        touch->onFingerUpdate.RemoveListener(this, &HintController::OnFingerUpdate);
-        touch->onFingerUp.RemoveListener(this, &HintController::OnFingerUp);
-    }
-    if (hand) hand->EndGuided();
+    if (hand_) hand_->EndGuided();
 }
 
-void HintController::OnFingerDown(const engine::Finger&) { touched_ = true; }
-void HintController::OnFingerUpdate(const engine::Finger&) { touched_ = true; }
-void HintController::OnFingerUp(const engine::Finger&) { touched_ = true; }
-
-void HintController::OnMatch(const MatchSuccessEvent& e) {
-    if (e.IsSuccess) placed_ = true;
-}
+void HintController::OnTouch(const engine::Finger&) { touched_ = true; }
 
 ItemInfoUI* HintController::ShownCard() const { return card_.Get(); }
 ItemObjectInfo* HintController::ShownSlot() const { return slot_.Get(); }
@@ -124,14 +107,14 @@ bool HintController::FindMove(bool guide, ItemInfoUI*& card, ItemObjectInfo*& sl
     card = nullptr;
     slot = nullptr;
     const engine::SnapList* list = UIMainManager::Instance()->bottomPannel->sss.Get();
-    int place = 0;
     for (engine::Transform* child : list->content->GetTransform()->Children()) {
         ItemInfoUI* c = child->GetGameObject()->IsDestroyed()
                             ? nullptr
                             : child->GetGameObject()->GetComponent<ItemInfoUI>();
         if (!c) continue;
-        // The guide shows its own card or none; a hint the first card that can be pressed.
-        if (guide ? place++ == guideCard : Pressable(*c)) {
+        // The guide shows the first card (the one it lights) or none; a hint the first card
+        // that can be pressed.
+        if (guide || Pressable(*c)) {
             card = c;
             break;
         }
@@ -149,6 +132,9 @@ bool HintController::FindMove(bool guide, ItemInfoUI*& card, ItemObjectInfo*& sl
 void HintController::Update() {
     const bool touched = touched_;
     touched_ = false;
+    // Every success leaves its level's count above 0 until the next level is built.
+    if (const GameController* gc = GameController::Instance(); gc && gc->levelController)
+        placed_ = placed_ || gc->levelController->CountMatch > 0;
     if (phase_ != Phase::Off) {
         // A touch ends a hint; the guide waits for a card to be pressed, which stops the game
         // waiting. Either ends when its move no longer fits.
@@ -177,83 +163,64 @@ void HintController::Show(ItemInfoUI* card, ItemObjectInfo* slot, bool guide) {
     guide_ = guide;
     guideShown_ = guideShown_ || guide;
     holeShaped_ = false;
-    hand->BeginGuided();
-    HintShownEvent shown;
-    shown.card = card->Id;
-    shown.slot = slot->type;
-    shown.guide = guide;
-    EventManager::Instance()->Raise(shown);
-    // A listener may have changed the game; the next Update looks again.
-    if (card_ && slot_) Enter(Phase::Press);
+    hand_->BeginGuided();
+    Enter(Phase::Press);
+    hand_->HandDown(ScreenRectOf(*card->GetGameObject()->GetComponent<engine::RectTransform>()).Center());
+    Advance(0);
 }
 
 void HintController::Hide() {
     if (phase_ == Phase::Off) return;
     phase_ = Phase::Off;
     idle_ = 0;
-    mask->Close();
+    mask_->Close();
     holeShaped_ = false;
-    if (hand) hand->EndGuided();
+    if (hand_) hand_->EndGuided();
     ClearGhost();
     card_ = nullptr;
     slot_ = nullptr;
-    EventManager::Instance()->Raise(HintHiddenEvent());
 }
 
 float HintController::CanvasScale() const {
-    const engine::Canvas* canvas = mask->GetCanvas();
+    const engine::Canvas* canvas = mask_->GetCanvas();
     const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
     return scale > 0 ? scale : 1.0f;
 }
 
 engine::Rect HintController::SlotScreenRect(const ItemObjectInfo& slot, float cardPixels) {
     const engine::Camera* camera = engine::Camera::Main();
-    const engine::Transform* t = slot.GetTransform();
     if (!camera) return {0, 0, 0, 0};
     glm::vec2 lo(1e9f), hi(-1e9f);
-    // The corners of a box of `size` around `centre` in a frame, as the camera sees them.
-    const auto outline = [&](const glm::mat4& toWorld, glm::vec3 centre, glm::vec3 size) {
+    // The marker's shapes stand where the piece will: each is its unit shape scaled by its
+    // size, so the corners of that box bound it.
+    for (const engine::MeshRenderer* m :
+         slot.GetGameObject()->GetComponentsInChildren<engine::MeshRenderer>())
         for (int corner = 0; corner < 8; ++corner) {
-            const glm::vec3 local =
-                centre + size * glm::vec3(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f,
-                                          corner & 4 ? 0.5f : -0.5f);
-            const glm::vec2 p(camera->WorldToScreenPoint(glm::vec3(toWorld * glm::vec4(local, 1.0f))));
+            const glm::vec3 local = m->size * glm::vec3(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f,
+                                                        corner & 4 ? 0.5f : -0.5f);
+            const glm::vec2 p(camera->WorldToScreenPoint(m->GetTransform()->TransformPoint(local)));
             lo = glm::min(lo, p);
             hi = glm::max(hi, p);
         }
-    };
-    // The marker's shapes stand where the piece will: each is its unit shape scaled by its size.
-    for (const engine::MeshRenderer* m :
-         slot.GetGameObject()->GetComponentsInChildren<engine::MeshRenderer>())
-        outline(m->GetTransform()->LocalToWorld(), glm::vec3(0.0f), m->size);
-    if (hi.x < lo.x)
-        if (const auto* box = slot.GetComponent<engine::BoxCollider>())
-            outline(t->LocalToWorld(), box->center, box->size);
     if (hi.x < lo.x) {
-        const glm::vec2 p(camera->WorldToScreenPoint(t->Position()));
+        const glm::vec2 p(camera->WorldToScreenPoint(slot.GetTransform()->Position()));
         return {p.x - cardPixels * 0.5f, p.y - cardPixels * 0.5f, cardPixels, cardPixels};
     }
     return engine::Rect::MinMax(lo, hi);
 }
 
-void HintController::ShapeHole(const engine::Rect& pixels, bool blocks) {
-    // Only the hole lets presses through while it is over the card; over the slot the mask
-    // takes none, so the card stays pressable whatever the hand is doing.
-    mask->raycastTarget = blocks;
+void HintController::ShapeHole(const engine::Rect& pixels) {
     const float scale = CanvasScale();
-    const float pad = holePadding * scale;
+    const float pad = HOLE_PADDING * scale;
     const engine::Rect grown{pixels.x - pad, pixels.y - pad, pixels.width + 2 * pad, pixels.height + 2 * pad};
     if (holeShaped_ && Near(grown, hole_)) return;
     hole_ = grown;
     holeShaped_ = true;
     engine::RectTransform* h = holeRect.Get();
-    h->SetAnchorMin({0.5f, 0.5f});
-    h->SetAnchorMax({0.5f, 0.5f});
-    h->SetPivot({0.5f, 0.5f});
     h->SetSizeDelta({grown.width / scale, grown.height / scale});
     const glm::vec2 c = grown.Center();
     h->GetTransform()->SetPosition({c.x, c.y, 0});
-    mask->Play(h);
+    mask_->Play(h);
 }
 
 void HintController::MakeGhost() {
@@ -287,108 +254,90 @@ void HintController::PlaceGhost(glm::vec2 screen) {
 void HintController::Enter(Phase phase) {
     phase_ = phase;
     phaseTime_ = 0;
-    const engine::Rect cardRect =
-        ScreenRectOf(*card_->GetGameObject()->GetComponent<engine::RectTransform>());
-    const engine::Rect slotRect = SlotScreenRect(*slot_, cardRect.width);
-    const glm::vec2 from = cardRect.Center();
-    const glm::vec2 to(engine::Camera::Main()->WorldToScreenPoint(slot_->GetTransform()->Position()));
-    switch (phase) {
-    case Phase::Off:
-        break;
-    case Phase::Press:
-        if (guide_) ShapeHole(cardRect, true);
-        hand->HandDown(from);
-        break;
-    case Phase::Carry: {
-        if (guide_) ShapeHole(slotRect, false);
-        MakeGhost();
-        PlaceGhost(from);
-        const float speed = handSpeed * (engine::ReducedMotion::On() ? reducedMotionPace : 1.0f);
-        carryTime_ = glm::length(to - from) / CanvasScale() / std::max(speed, 1.0f);
-        break;
-    }
-    case Phase::Drop:
-        hand->HandUp(to);
-        PlaceGhost(to);
-        break;
-    case Phase::Rest:
-        ClearGhost();
-        if (guide_) ShapeHole(cardRect, true);
-        break;
-    }
 }
 
 void HintController::Advance(float dt) {
-    phaseTime_ += dt;
+    // Where the card and the slot are now: the layout may change under the hint (a turned screen).
     const engine::Rect cardRect =
         ScreenRectOf(*card_->GetGameObject()->GetComponent<engine::RectTransform>());
     const glm::vec2 from = cardRect.Center();
     const glm::vec2 to(engine::Camera::Main()->WorldToScreenPoint(slot_->GetTransform()->Position()));
+    phaseTime_ += dt;
     switch (phase_) {
     case Phase::Off:
         break;
     case Phase::Press:
-        // The layout may change under the hint (a turned screen): the hole keeps to the card.
-        if (guide_) ShapeHole(cardRect, true);
-        if (phaseTime_ >= pressTime) Enter(Phase::Carry);
-        break;
+        if (phaseTime_ < pressTime) break;
+        Enter(Phase::Carry);
+        MakeGhost();
+        carryTime_ = glm::length(to - from) / CanvasScale() /
+                     std::max(handSpeed * (engine::ReducedMotion::On() ? REDUCED_MOTION_PACE : 1.0f), 1.0f);
+        [[fallthrough]];
     case Phase::Carry: {
-        if (guide_) ShapeHole(SlotScreenRect(*slot_, cardRect.width), false);
         const float s = carryTime_ > 0 ? std::min(1.0f, phaseTime_ / carryTime_) : 1.0f;
         // Eased at both ends, as a hand lifts a piece and sets it down.
         const glm::vec2 at = from + (to - from) * (s * s * (3.0f - 2.0f * s));
-        hand->UpdateHandPos(at);
+        hand_->UpdateHandPos(at);
         PlaceGhost(at);
-        if (s >= 1.0f) Enter(Phase::Drop);
+        if (s < 1.0f) break;
+        Enter(Phase::Drop);
+        hand_->HandUp(to);
         break;
     }
     case Phase::Drop:
-        if (guide_) ShapeHole(SlotScreenRect(*slot_, cardRect.width), false);
-        if (phaseTime_ >= dropTime) Enter(Phase::Rest);
+        if (phaseTime_ < dropTime) break;
+        Enter(Phase::Rest);
+        ClearGhost();
         break;
     case Phase::Rest:
-        if (guide_) ShapeHole(cardRect, true);
         // The hand hides on its own after its release; the next press waits for that.
-        if (phaseTime_ >= std::max(0.0f, hand->ReleaseTime() - dropTime) + restTime) Enter(Phase::Press);
+        if (phaseTime_ < std::max(0.0f, hand_->ReleaseTime() - dropTime) + restTime) break;
+        Enter(Phase::Press);
+        hand_->HandDown(from);
         break;
     }
+    if (!guide_) return;
+    // While the hand carries, the slot is lit; the rest of the time, the card.
+    const bool onSlot = phase_ == Phase::Carry || phase_ == Phase::Drop;
+    ShapeHole(onSlot ? SlotScreenRect(*slot_, cardRect.width) : cardRect);
 }
 
 SNAPFIT_REGISTER(HintController, void) {
     using engine::FieldRange;
-    t.Field("mask", &HintController::mask)
+    t.Method("OnTouch", &HintController::OnTouch)
+        .Field("mask", &HintController::mask)
         .Field("holeRect", &HintController::holeRect)
         .Field("hand", &HintController::hand)
         .Field("ghost", &HintController::ghost)
         .Field("maskColor", &HintController::maskColor)
         .Field("guideDelay", &HintController::guideDelay, FieldRange::Between(0, 60))
         .Field("idleTime", &HintController::idleTime, FieldRange::Between(0.5, 600))
-        .Field("guideCard", &HintController::guideCard, FieldRange::Between(0, 3))
         .Field("handSpeed", &HintController::handSpeed, FieldRange::Between(50, 10000))
-        .Field("reducedMotionPace", &HintController::reducedMotionPace, FieldRange::Between(0.1, 1))
         .Field("pressTime", &HintController::pressTime, FieldRange::Between(0.1, 10))
         .Field("dropTime", &HintController::dropTime, FieldRange::Between(0, 10))
         .Field("restTime", &HintController::restTime, FieldRange::Between(0, 60))
-        .Field("holePadding", &HintController::holePadding, FieldRange::Between(0, 500))
         .CheckInFile([](const HintController& h, engine::LoadContext& ctx) {
             // Each is used without a test at play: a scene lacking one is refused at load.
-            const std::pair<const char*, bool> required[] = {
-                {"mask", h.mask.Get() != nullptr},
-                {"holeRect", h.holeRect.Get() != nullptr},
-                {"hand", h.hand.Get() != nullptr},
-                {"ghost", h.ghost.Get() != nullptr},
+            using Orvel::Core::Runtime::Tutorial::GuideMask;
+            const struct {
+                const char* field;
+                const char* needs;
+                bool ok;
+            } refs[] = {
+                {"mask", "an object of this file with a GuideMask",
+                 h.mask && h.mask->GetComponent<GuideMask>()},
+                {"holeRect", "a RectTransform of this file", h.holeRect.Get() != nullptr},
+                {"hand", "an object of this file with a HandController",
+                 h.hand && h.hand->GetComponent<HandController>()},
+                // Under another object, or without a DrawOver, the ghost would be drawn under the cards.
+                {"ghost", "a root object of this file with a DrawOver",
+                 h.ghost && !h.ghost->GetTransform()->Parent() && h.ghost->GetComponent<engine::DrawOver>()},
             };
-            for (const auto& [field, set] : required)
-                if (!set) {
-                    engine::LoadContext::Scope scope(ctx, field);
-                    return ctx.Fail("must name an object of this file");
+            for (const auto& r : refs)
+                if (!r.ok) {
+                    engine::LoadContext::Scope scope(ctx, r.field);
+                    return ctx.Fail(std::string("must name ") + r.needs);
                 }
-            const engine::GameObject* root = h.ghost.Get();
-            if (root->GetTransform()->Parent() || !root->GetComponent<engine::DrawOver>()) {
-                engine::LoadContext::Scope scope(ctx, "ghost");
-                return ctx.Fail(
-                    "must name a root object with a DrawOver, so the ghost is drawn over the cards");
-            }
             return true;
         });
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/event_manager/event_manager.h"
 #include "core/tutorial/guide_mask.h"
 #include "game/data/object_type.h"
-#include "game/flow/game_events.h"
 #include "game/ui/hand_controller.h"
 #include "platform/base/color.h"
 #include "platform/base/rect.h"
@@ -17,27 +15,15 @@
 class ItemInfoUI;
 class ItemObjectInfo;
 
-/// Raised when a hint starts showing a move: the card (its place in the strip), the type of
-/// the slot it goes to, and whether it is the first-run guide.
-class HintShownEvent final : public Orvel::Core::Runtime::EventManager::GameEvent {
-public:
-    int card = 0;
-    ObjectType slot = ObjectType::None;
-    bool guide = false;
-};
-
-/// Raised when the hint shown last is gone.
-class HintHiddenEvent final : public Orvel::Core::Runtime::EventManager::GameEvent {};
-
 /// Shows a player a move that fits: the hand presses a card, carries a ghost of its piece to
 /// the piece's slot and lifts, again and again, until the player takes over. It injects no
 /// touches: the hand, the ghost and the mask are drawn, and the game never hears of them.
 ///
 /// - The first-run guide: on level number 0 until the run's first successful drop,
 ///   `guideDelay` seconds after the strip comes to rest. The guide mask darkens everything but
-///   the card at `guideCard` and takes the presses elsewhere; while the hand carries, its hole
-///   is over the slot instead and it lets every press through, so the card can be pressed
-///   whenever the player likes. A card press ends it; a drop that misses brings it back after
+///   the first card; while the hand carries, its hole is over the slot instead. It takes no
+///   press (any card, the speaker button, can be pressed whenever the player likes). A card
+///   press ends it, a touch elsewhere does not; a drop that misses brings it back after
 ///   `idleTime` without a touch.
 /// - The idle hint: on any other level (or after that first success) once nothing has touched
 ///   the screen for `idleTime` seconds, the first card still in the strip and its slot, without
@@ -46,16 +32,23 @@ class HintHiddenEvent final : public Orvel::Core::Runtime::EventManager::GameEve
 /// shows; nor while the strip moves. The level number is the only thing read of the player's
 /// progress: nothing is saved.
 ///
-/// With reduced motion the hand moves at `reducedMotionPace` of `handSpeed`.
+/// With reduced motion the hand moves at REDUCED_MOTION_PACE of `handSpeed`. What it shows is read
+/// through Current (the trace does).
 class HintController final : public engine::Component {
     SNAPFIT_OBJECT(HintController)
 public:
-    /// The first-run guide's mask, on a canvas above the game's UI and below the hand's.
-    engine::Ref<Orvel::Core::Runtime::Tutorial::GuideMask> mask;
-    /// A rectangle on the mask's canvas that is shaped over a card or a slot, for the mask's
+    /// The hint that started last, while it lives: a scene has one.
+    static HintController* Current() { return current_.Get(); }
+
+    /// The object of the first-run guide's mask (a GuideMask, on a canvas above the game's UI
+    /// and below the hand's).
+    engine::Ref<engine::GameObject> mask;
+    /// A rectangle on the mask's canvas, anchored and pivoted at its middle (as a rectangle is
+    /// unless authored otherwise), that is sized and placed over a card or a slot for the mask's
     /// hole to take its layout from.
     engine::Ref<engine::RectTransform> holeRect;
-    engine::Ref<HandController> hand;
+    /// The object of the hand overlay (its HandController).
+    engine::Ref<engine::GameObject> hand;
     /// The root, kept hidden, under which a ghost of the piece is made while the hand carries
     /// it: a scene root with a DrawOver (so it is drawn over the UI) and a MeshGhost.
     engine::Ref<engine::GameObject> ghost;
@@ -64,12 +57,8 @@ public:
     float guideDelay = 0.5f;
     /// Seconds without a touch before a hint shows.
     float idleTime = 6.0f;
-    /// The card the first-run guide shows, by its place in the strip.
-    int guideCard = 0;
     /// The hand's speed on its way from the card to the slot, in canvas units a second.
     float handSpeed = 900.0f;
-    /// With reduced motion the hand moves at this share of `handSpeed`.
-    float reducedMotionPace = 0.5f;
     /// Seconds the hand presses the card before it carries the piece.
     float pressTime = 0.6f;
     /// Seconds the ghost stays in the slot after the lift.
@@ -77,29 +66,34 @@ public:
     /// Seconds between the hand's leaving and its next press, on top of its release.
     float restTime = 0.4f;
     /// How far the mask's hole reaches past the card or the slot, in canvas units.
-    float holePadding = 24.0f;
+    static constexpr float HOLE_PADDING = 24.0f;
+    /// With reduced motion the hand moves at this share of `handSpeed`.
+    static constexpr float REDUCED_MOTION_PACE = 0.5f;
+
+    /// Any finger going down, moving or coming up: bound in the scene to the touch layer's
+    /// notifications (a FingerEvents on the hint's object).
+    void OnTouch(const engine::Finger& finger);
 
     void Start() override;
     void Update() override;
     void OnDestroy() override;
 
+    Orvel::Core::Runtime::Tutorial::GuideMask* Mask() const { return mask_.Get(); }
+    HandController* Hand() const { return hand_.Get(); }
+
+    /// A move is being shown (from the frame it starts to the frame it ends).
     bool IsShowing() const { return phase_ != Phase::Off; }
     bool IsGuide() const { return IsShowing() && guide_; }
-    /// The card and slot being shown, while showing.
+    /// The card and slot being shown, while showing (none otherwise).
     ItemInfoUI* ShownCard() const;
     ItemObjectInfo* ShownSlot() const;
     /// Where a slot's piece goes on the screen, in pixels, as the main camera sees it: around
-    /// the shapes of its marker (the stand-in for the missing piece), else its collider, else a
-    /// card's size around its point.
+    /// the shapes of its marker (the stand-in for the missing piece), or a card's size around
+    /// its point when it has none.
     static engine::Rect SlotScreenRect(const ItemObjectInfo& slot, float cardPixels);
 
 private:
     enum class Phase { Off, Press, Carry, Drop, Rest };
-
-    void OnFingerDown(const engine::Finger& finger);
-    void OnFingerUpdate(const engine::Finger& finger);
-    void OnFingerUp(const engine::Finger& finger);
-    void OnMatch(const MatchSuccessEvent& e);
 
     /// The game waits for the player's next move: a level in play, no piece held or gliding,
     /// no win or panel, the strip at rest.
@@ -112,15 +106,18 @@ private:
     void Hide();
     void Enter(Phase phase);
     void Advance(float dt);
-    /// The mask's hole over this screen rectangle (pixels), grown by the padding; the mask
-    /// takes the presses outside it when `blocks`.
-    void ShapeHole(const engine::Rect& pixels, bool blocks);
+    /// The mask's hole over this screen rectangle (pixels), grown by the padding.
+    void ShapeHole(const engine::Rect& pixels);
     void MakeGhost();
     void ClearGhost();
     /// Puts the ghost under this screen point, at its piece's depth.
     void PlaceGhost(glm::vec2 screen);
     float CanvasScale() const;
 
+    static inline engine::Ref<HintController> current_;
+    // The components of `mask` and `hand`, found before the first frame.
+    engine::Ref<Orvel::Core::Runtime::Tutorial::GuideMask> mask_;
+    engine::Ref<HandController> hand_;
     engine::Ref<ItemInfoUI> card_;
     engine::Ref<ItemObjectInfo> slot_;
     Phase phase_ = Phase::Off;

@@ -153,6 +153,23 @@ TEST_F(HandTest, EndingTheGuideHidesTheHandAtOnceAndNoRoutineOfItComesBack) {
     EXPECT_FLOAT_EQ(h->ReleaseTime(), 0.1f + h->tapTime);
 }
 
+TEST_F(HandTest, WithTheOverlayOnAFingerTakesTheHandFromTheGuide) {
+    HandController* h = MakeOverlay();
+    Frames(1);
+    h->BeginGuided();
+    h->HandDown({100, 200});
+    Frames(2);
+    Touch::Of(*world).Down(0, {700, 900});
+    Frames(1);
+    EXPECT_FALSE(h->IsGuided());
+    EXPECT_EQ(At(*h), glm::vec2(700 - 540, 900 - 960));
+    // The guide's end, as its hint hears the same touch, leaves the finger's hand shown.
+    h->EndGuided();
+    EXPECT_TRUE(Shown(*h));
+    Frames(6);
+    EXPECT_EQ(Picture(*h), down[0].get()) << "the finger's press goes on";
+}
+
 TEST_F(HandTest, ATapWalksThroughTheTableOfStates) {
     HandController::handOffset = {5, -7};
     HandController* h = MakeOverlay();

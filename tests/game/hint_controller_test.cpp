@@ -6,34 +6,22 @@
 #include "game/play/item_object_info.h"
 #include "game/ui/hint_controller.h"
 #include "game_loop_fixture.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/collider.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/time/screen.h"
+#include "platform/ui/mute_button.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/world/world.h"
 
 #include <string>
 
 using namespace engine;
-using Orvel::Core::Runtime::EventManager::EventManager;
 
 namespace {
 
 class Hint : public looptest::GameLoop {
 protected:
-    Hint() {
-        EventManager::Instance()->AddListener(
-            EventManager::EventDelegate<HintShownEvent>::Bind<&Hint::OnShown>(this));
-        EventManager::Instance()->AddListener(
-            EventManager::EventDelegate<HintHiddenEvent>::Bind<&Hint::OnHidden>(this));
-    }
-    ~Hint() override {
-        EventManager::Instance()->RemoveListener(
-            EventManager::EventDelegate<HintShownEvent>::Bind<&Hint::OnShown>(this));
-        EventManager::Instance()->RemoveListener(
-            EventManager::EventDelegate<HintHiddenEvent>::Bind<&Hint::OnHidden>(this));
-    }
-
     /// The real main scene at this level number, its strip filled and at rest.
     void BootReal(int levelNumber) {
         AssetStore::Get().SetRoot(testkit::SourceDir() + "/assets");
@@ -48,10 +36,9 @@ protected:
 
     /// Steps until a hint shows, at most `frames`; the frames it took, or -1.
     int UntilShown(int frames) {
-        const size_t before = shown.size();
         for (int f = 1; f <= frames; ++f) {
             Frames(1);
-            if (shown.size() > before) return f;
+            if (hint->IsShowing()) return f;
         }
         return -1;
     }
@@ -64,18 +51,21 @@ protected:
     glm::vec2 SlotPoint(ObjectType type) const {
         return glm::vec2(Camera::Main()->WorldToScreenPoint(Slot(type)->GetTransform()->Position()));
     }
-    Rect CardRect(const ItemInfoUI* card) const {
-        const auto c = card->GetGameObject()->GetComponent<RectTransform>()->GetWorldCorners();
+    static Rect CardRect(const RectTransform* rt) {
+        const auto c = rt->GetWorldCorners();
         return Rect::MinMax(glm::vec2(c[0]), glm::vec2(c[2]));
+    }
+    static Rect CardRect(const ItemInfoUI* card) {
+        return CardRect(card->GetGameObject()->GetComponent<RectTransform>());
     }
     /// The mask's hole on the screen, as its mesh is built.
     Rect Hole() const {
-        const Transform* t = hint->mask->GetTransform();
-        return Rect::MinMax(glm::vec2(t->TransformPoint(glm::vec3(hint->mask->TargetMin(), 0))),
-                            glm::vec2(t->TransformPoint(glm::vec3(hint->mask->TargetMax(), 0))));
+        const Transform* t = hint->Mask()->GetTransform();
+        return Rect::MinMax(glm::vec2(t->TransformPoint(glm::vec3(hint->Mask()->TargetMin(), 0))),
+                            glm::vec2(t->TransformPoint(glm::vec3(hint->Mask()->TargetMax(), 0))));
     }
-    bool MaskShown() const { return hint->mask->GetGameObject()->ActiveInHierarchy(); }
-    bool HandShown() const { return hint->hand->handTrans->GetGameObject()->ActiveSelf(); }
+    bool MaskShown() const { return hint->Mask()->GetGameObject()->ActiveInHierarchy(); }
+    bool HandShown() const { return hint->Hand()->handTrans->GetGameObject()->ActiveSelf(); }
     bool GhostShown() const { return hint->ghost->ActiveSelf(); }
     bool Holding() const { return controller()->inputController->item.Get() != nullptr; }
     void Tap(glm::vec2 at) {
@@ -83,21 +73,24 @@ protected:
         Lift(at);
     }
 
-    void OnShown(const HintShownEvent& e) { shown.push_back(e); }
-    void OnHidden(const HintHiddenEvent&) { ++hidden; }
+    /// What the hint shows, as the trace reports it: the card's place, the slot's type, guide.
+    struct Shown {
+        int card;
+        ObjectType slot;
+        bool guide;
+    };
+    Shown Showing() const { return {hint->ShownCard()->Id, hint->ShownSlot()->type, hint->IsGuide()}; }
 
     HintController* hint = nullptr;
-    std::vector<HintShownEvent> shown;
-    int hidden = 0;
 };
 
-TEST_F(Hint, OnTheFirstLevelTheGuideLightsTheFirstCardAndOnlyItTakesAPress) {
+TEST_F(Hint, OnTheFirstLevelTheGuideLightsTheFirstCardUntilACardIsPressed) {
     BootReal(0);
     ASSERT_GT(UntilShown(60), 0) << "the guide shows about half a second after the strip rests";
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].guide);
-    EXPECT_EQ(shown[0].card, 0);
-    EXPECT_EQ(shown[0].slot, ObjectType::Insert1);
+    const Shown shown = Showing();
+    EXPECT_TRUE(shown.guide);
+    EXPECT_EQ(shown.card, 0);
+    EXPECT_EQ(shown.slot, ObjectType::Insert1);
     Frames(5);
     const std::vector<ItemInfoUI*> cards = Cards();
     EXPECT_TRUE(MaskShown());
@@ -109,16 +102,22 @@ TEST_F(Hint, OnTheFirstLevelTheGuideLightsTheFirstCardAndOnlyItTakesAPress) {
     EXPECT_FALSE(HandController::isShowHand);
     EXPECT_TRUE(Touch::Get().Fingers().empty()) << "and no touch of its own";
 
-    // Another card's press lands on the mask; the guide goes on.
-    Tap(ScreenOf(cards[1]));
-    EXPECT_FALSE(Holding());
-    EXPECT_EQ(hidden, 0);
-    EXPECT_TRUE(MaskShown());
+    // A touch on the sky or the speaker button does not end it, and the speaker still works.
+    Tap({540, 1500});
+    EXPECT_TRUE(hint->IsGuide());
+    const MuteButton* speaker = world->FindObjectOfType<MuteButton>();
+    ASSERT_NE(speaker, nullptr);
+    const bool muted = Audio::Get().Muted();
+    const glm::vec2 button = CardRect(speaker->GetGameObject()->GetComponent<RectTransform>()).Center();
+    Tap(button);
+    EXPECT_NE(Audio::Get().Muted(), muted) << "the speaker button takes its press under the mask";
+    Tap(button);
+    EXPECT_TRUE(hint->IsGuide());
 
-    // The first card's press goes through, and the guide is gone with it.
-    Press(ScreenOf(cards[0]));
+    // A card's press goes through, whichever it is, and the guide is gone with it.
+    Press(ScreenOf(cards[1]));
     EXPECT_TRUE(Holding());
-    EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(hint->IsShowing());
     EXPECT_FALSE(MaskShown());
     EXPECT_FALSE(HandShown());
     EXPECT_FALSE(GhostShown());
@@ -143,7 +142,7 @@ TEST_F(Hint, WhileTheHandCarriesTheGhostTheHoleIsOverTheSlotAndTheCardStillPress
     EXPECT_FALSE(hole.Contains(ScreenOf(first)));
     Press(ScreenOf(first));
     EXPECT_TRUE(Holding()) << "the card takes the press though the light is elsewhere";
-    EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(hint->IsShowing());
 }
 
 TEST_F(Hint, AfterTheFirstSuccessOnlyTheIdleHintComesAndATouchEndsIt) {
@@ -158,20 +157,20 @@ TEST_F(Hint, AfterTheFirstSuccessOnlyTheIdleHintComesAndATouchEndsIt) {
     const int idle = UntilShown(8 * 60);
     ASSERT_GT(idle, 0);
     EXPECT_NEAR(idle, 6 * 60, 30);
-    EXPECT_FALSE(shown.back().guide);
-    EXPECT_EQ(shown.back().card, 0) << "the first card left";
-    EXPECT_EQ(shown.back().slot, ObjectType::Insert2);
+    const Shown shown = Showing();
+    EXPECT_FALSE(shown.guide);
+    EXPECT_EQ(shown.card, 0) << "the first card left";
+    EXPECT_EQ(shown.slot, ObjectType::Insert2);
     Frames(60);
     EXPECT_FALSE(MaskShown()) << "a hint has no mask";
     EXPECT_TRUE(HandShown());
 
     // A touch anywhere ends it; it comes back after the idle time again.
-    const int hiddenBefore = hidden;
     Tap({540, 1700});
-    EXPECT_EQ(hidden, hiddenBefore + 1);
+    EXPECT_FALSE(hint->IsShowing());
     EXPECT_FALSE(HandShown());
     EXPECT_NEAR(UntilShown(8 * 60), 6 * 60, 30);
-    EXPECT_FALSE(shown.back().guide);
+    EXPECT_FALSE(hint->IsGuide());
 }
 
 TEST_F(Hint, AMissedDropBringsTheGuideBackAfterTheIdleTime) {
@@ -180,18 +179,17 @@ TEST_F(Hint, AMissedDropBringsTheGuideBackAfterTheIdleTime) {
     Drag(Cards()[0], {540, 1800}); // over the empty sky
     Frames(20);
     ASSERT_FALSE(reports.back().success);
-    EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(hint->IsShowing());
     EXPECT_NEAR(UntilShown(8 * 60), 6 * 60, 30) << "not half a second: the player has seen it";
-    EXPECT_TRUE(shown.back().guide);
+    EXPECT_TRUE(hint->IsGuide());
 }
 
 TEST_F(Hint, NothingShowsWhileAFingerIsHeldTheWinPlaysOrThePanelShows) {
     BootReal(1);
     // A finger resting on the screen is a touch all along.
     Press({540, 1700});
-    Frames(8 * 60);
+    EXPECT_EQ(UntilShown(8 * 60), -1);
     Lift({540, 1700});
-    EXPECT_TRUE(shown.empty());
 
     for (ObjectType type :
          {ObjectType::Insert1, ObjectType::Insert2, ObjectType::Insert3, ObjectType::Insert4}) {
@@ -200,10 +198,9 @@ TEST_F(Hint, NothingShowsWhileAFingerIsHeldTheWinPlaysOrThePanelShows) {
         Frames(16);
     }
     ASSERT_EQ(level()->CountMatch, LevelController::MATCHES_TO_WIN);
-    Frames(10 * 60); // the win, then its panel left waiting
+    EXPECT_EQ(UntilShown(10 * 60), -1); // the win, then its panel left waiting
     EXPECT_EQ(finishes, 1);
     EXPECT_TRUE(UIMainManager::Instance()->gameOverPanel->IsVisible());
-    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(Hint, WithReducedMotionTheHandCarriesAtItsSlowerPace) {
@@ -221,7 +218,8 @@ TEST_F(Hint, WithReducedMotionTheHandCarriesAtItsSlowerPace) {
     world = std::make_unique<World>();
     testkit::ReducedMotionOn reduced;
     const int slow = carried();
-    EXPECT_NEAR(static_cast<float>(slow), static_cast<float>(normal) / hint->reducedMotionPace, 3.0f);
+    EXPECT_NEAR(static_cast<float>(slow), static_cast<float>(normal) / HintController::REDUCED_MOTION_PACE,
+                3.0f);
 }
 
 TEST_F(Hint, ASceneMissingWhatTheHintNeedsIsRefusedAtLoad) {
@@ -240,12 +238,15 @@ TEST_F(Hint, ASceneMissingWhatTheHintNeedsIsRefusedAtLoad) {
     };
     const Row rows[] = {
         {R"("holeRect": {"ref": "hole"}, "hand": {"ref": "hand"}, "ghost": {"ref": "over"})",
-         "/components/0/mask: must name an object of this file"},
+         "/components/0/mask: must name an object of this file with a GuideMask"},
+        // An object, but not the mask.
+        {R"("mask": {"ref": "hole"}, "holeRect": {"ref": "hole"}, "hand": {"ref": "hand"}, "ghost": {"ref": "over"})",
+         "/components/0/mask: must name an object of this file with a GuideMask"},
         {R"("mask": {"ref": "mask"}, "holeRect": {"ref": "hole"}, "ghost": {"ref": "over"})",
-         "/components/0/hand: must name an object of this file"},
+         "/components/0/hand: must name an object of this file with a HandController"},
         // Under another object, or without a DrawOver, the ghost would be drawn under the cards.
         {R"("mask": {"ref": "mask"}, "holeRect": {"ref": "hole"}, "hand": {"ref": "hand"}, "ghost": {"ref": "plain"})",
-         "/components/0/ghost: must name a root object with a DrawOver"},
+         "/components/0/ghost: must name a root object of this file with a DrawOver"},
         {R"("mask": {"ref": "mask"}, "holeRect": {"ref": "hole"}, "hand": {"ref": "hand"}, "ghost": {"ref": "over"}, "idleTime": 0)",
          "idleTime"},
     };

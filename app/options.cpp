@@ -17,7 +17,7 @@ namespace {
 
 using engine::PrintableText;
 
-constexpr long long MAX_FRAMES = 1LL << 40;
+constexpr long long MAX_FRAMES = Options::MAX_FRAMES;
 // The profile's range: a level given here is played as given.
 constexpr long long MAX_LEVEL = PlayerProfile::MAX_LEVEL;
 constexpr long long MAX_SIZE = 16384;
@@ -57,7 +57,8 @@ std::vector<OptionSpec> MakeTable() {
         {.name = "--prefs", .placeholder = "FILE", .kind = K::Path, .field = &Options::prefsPath,
          .needs = "a file name",
          .help = "preference file, held for the run; --autoplay and --replay runs keep theirs in memory",
-         .defaultText = "$XDG_DATA_HOME/snapfit/prefs.json, else ~/.local/share/snapfit/prefs.json",
+         .defaultText = "$XDG_DATA_HOME/snapfit/prefs.json, else ~/.local/share/snapfit/prefs.json; with "
+                        "neither, none: the level is kept for the run only",
          .browserHelp = "the localStorage key that holds the preferences; --autoplay and --replay runs "
                         "keep theirs in memory",
          .browserDefault = "snapfit.prefs"},
@@ -78,18 +79,21 @@ std::vector<OptionSpec> MakeTable() {
         {.name = "--dpi", .placeholder = "N", .kind = K::Number, .field = &Options::dpi,
          .min = 0, .max = MAX_DPI, .minExclusive = true, .needs = "a number",
          .help = "screen density in dots per inch", .defaultText = "the display's; " + headlessDpi,
-         .browserDefault = "96 times the device's pixel ratio; " + headlessDpi},
+         .browserDefault = "the screen's, from its kind: 160 CSS pixels an inch on a phone, 132 on a "
+                           "tablet, 96 with a mouse, times the pixels drawn per CSS pixel (at most 2); " +
+                           headlessDpi},
         {.name = "--seed", .placeholder = "N", .kind = K::Integer, .field = &Options::seed,
-         .min = 0, .max = MAX_SEED, .needs = "a whole number",
+         .min = 0, .max = static_cast<double>(MAX_SEED), .needs = "a whole number",
          .help = "random seed", .defaultText = std::to_string(Options::DEFAULT_SEED)},
         {.name = "--log-file", .placeholder = "FILE", .kind = K::Path, .field = &Options::logFile,
-         .help = "also append the log to FILE"},
+         .help = "also append the log to FILE ('-': standard output)"},
         {.name = "--trace", .placeholder = "FILE", .kind = K::Path, .field = &Options::tracePath,
-         .needs = "a file name", .help = "write the game's events to FILE, one JSON object a line"},
+         .needs = "a file name",
+         .help = "write the game's events to FILE ('-': standard output), one JSON object a line"},
         {.name = "--replay", .placeholder = "FILE", .kind = K::Path, .field = &Options::replayPath,
          .needs = "a file name", .help = "feed the touches of FILE (as --record writes them)"},
         {.name = "--record", .placeholder = "FILE", .kind = K::Path, .field = &Options::recordPath,
-         .needs = "a file name", .help = "write the touches fed to the game to FILE"},
+         .needs = "a file name", .help = "write the touches fed to the game to FILE ('-': standard output)"},
         {.name = "--level", .placeholder = "N", .kind = K::Integer, .field = &Options::level,
          .min = 0, .max = MAX_LEVEL, .needs = "a whole number",
          .help = "start at level number N instead of the saved one"},
@@ -128,7 +132,8 @@ std::vector<OptionSpec> MakeTable() {
         {.name = "--movie", .placeholder = "PATH", .kind = K::Path, .field = &Options::moviePath,
          .needs = "a folder or an .mp4 file name",
          .help = "write every frame drawn (1/60 s of game time each) as numbered PNGs into the folder "
-                 "PATH, or as an H.264 video when PATH ends in .mp4 (needs ffmpeg); not with --headless",
+                 "PATH, or as an H.264 video when PATH ends in .mp4 (needs ffmpeg); never over an "
+                 "earlier movie; not with --headless",
          .nativeOnly = true},
         {.name = "--movie-crop", .field = &Options::movieCrop,
          .help = "the movie holds only the capture frame (with --frame16x9)", .nativeOnly = true},
@@ -164,6 +169,14 @@ const Rule RULES[] = {
      "option --movie needs the window (drop --headless)"},
     {[](const Options& o) { return o.movieCrop && (o.moviePath.empty() || !o.frame16x9); },
      "option --movie-crop needs --movie and --frame16x9"},
+    // '-' is standard output for the outputs written as a stream; these are files written whole
+    // or in place (a WAV's header comes last), or a folder.
+    {[](const Options& o) { return o.wavPath == "-"; },
+     "option --wav needs a file it can go back into, not standard output (write ./- for a file named -)"},
+    {[](const Options& o) { return o.screenshotPath == "-"; },
+     "option --screenshot writes a file, not standard output (write ./- for a file named -)"},
+    {[](const Options& o) { return o.moviePath == "-"; },
+     "option --movie writes a video or a folder, not standard output (write ./- for a folder named -)"},
 };
 
 const OptionSpec* Find(const std::string& name) {
@@ -353,6 +366,8 @@ std::string DecodeQueryPart(std::string_view part) {
 
 constexpr size_t HELP_WIDTH = 80;
 constexpr size_t HELP_COLUMN = 22; // where each option's description starts
+/// The browser's help line under its option.
+constexpr size_t BROWSER_HELP_INDENT = 4;
 
 /// Appends `text` word by word from `column` on, breaking lines before HELP_WIDTH; the lines
 /// after the first start at HELP_COLUMN.
@@ -444,22 +459,36 @@ ParseResult ParseQuery(std::string_view query) {
     return r;
 }
 
+namespace {
+
+/// The browser's help, for a page as narrow as a phone's: one column, each option on its line
+/// with its help on the next, indented; the page wraps the lines to its width.
+std::string BrowserHelpText() {
+    std::string out = "usage: the page's address with the options as its query, each without its --, as "
+                      "in ?level=0&seed=3&debug; file options name files in the page's memory, and "
+                      "/dev/stdout writes to the browser's console\n";
+    for (const OptionSpec& row : OptionTable()) {
+        std::string text = row.browserHelp.empty() ? row.help : row.browserHelp;
+        const std::string& shownDefault = row.browserDefault.empty() ? row.defaultText : row.browserDefault;
+        if (!shownDefault.empty()) text += " (default: " + shownDefault + ")";
+        if (row.nativeOnly) text += " (not in the browser)";
+        out += row.name + (row.placeholder.empty() ? "" : " " + row.placeholder) + "\n";
+        out += std::string(BROWSER_HELP_INDENT, ' ') + text + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
 std::string HelpText(Host host) {
-    const bool browser = host == Host::Browser;
-    std::string out = browser
-                          ? "usage: the page's address with the options as its query, each without its --,\n"
-                            "as in ?level=0&seed=3&debug; file options name files in the page's memory,\n"
-                            "and /dev/stdout writes to the browser's console\n"
-                          : "usage: snapfit [options]\n";
+    if (host == Host::Browser) return BrowserHelpText();
+    std::string out = "usage: snapfit [options]\n";
     for (const OptionSpec& row : OptionTable()) {
         // tools/manpage.py reads this layout: at least two spaces end the option's name and value.
         std::string head = "  " + row.name + (row.placeholder.empty() ? "" : " " + row.placeholder);
         head += head.size() + 2 <= HELP_COLUMN ? std::string(HELP_COLUMN - head.size(), ' ') : "  ";
-        std::string text = browser && !row.browserHelp.empty() ? row.browserHelp : row.help;
-        const std::string& shownDefault =
-            browser && !row.browserDefault.empty() ? row.browserDefault : row.defaultText;
-        if (!shownDefault.empty()) text += " (default: " + shownDefault + ")";
-        if (browser && row.nativeOnly) text += " (not in the browser)";
+        std::string text = row.help;
+        if (!row.defaultText.empty()) text += " (default: " + row.defaultText + ")";
         out += head;
         Wrap(text, head.size(), out);
     }

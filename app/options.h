@@ -12,6 +12,8 @@ namespace snapfit {
 /// (`OptionTable`), which also says what the option's value looks like and what it means.
 struct Options {
     static constexpr unsigned long long DEFAULT_SEED = 1;
+    /// The most --frames takes; a replay's touches lie within it too.
+    static constexpr long long MAX_FRAMES = 1LL << 40;
     /// The window's size without --size (headless, the screen is `engine::Screen`'s default).
     static constexpr int DEFAULT_WINDOW_WIDTH = 450;
     static constexpr int DEFAULT_WINDOW_HEIGHT = 800;
@@ -128,7 +130,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, Host host = THIS_
 /// its `--`; a flag takes no value, 1 or true (0 or false leave it off); every other option
 /// needs a value. `+` and %XX escapes are decoded as the browser encodes them.
 ParseResult ParseQuery(std::string_view query);
-/// The usage and every option with its default, for this host; lines of at most 80 columns.
+/// The usage and every option with its default, for this host. Natively two columns in lines of
+/// at most 80 (the manual page is made from it); the browser's is one column for a phone's page,
+/// each option on its line with its help on the next, indented, unwrapped for the page to wrap.
 std::string HelpText(Host host = THIS_HOST);
 
 } // namespace snapfit

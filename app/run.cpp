@@ -27,8 +27,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -74,7 +76,8 @@ void ApplyRecordHeader(const RecordHeader& h, const std::string& path, Options& 
     const auto note = [&differs](const std::string& what) {
         differs += (differs.empty() ? "" : ", ") + what;
     };
-    if (h.version != SNAPFIT_VERSION) note("made by snapfit " + h.version + ", this is " + SNAPFIT_VERSION);
+    if (h.version != SNAPFIT_VERSION)
+        note("made by snapfit " + engine::PrintableText(h.version) + ", this is " + SNAPFIT_VERSION);
     if (o.width == 0 && o.height == 0) {
         o.width = h.width;
         o.height = h.height;
@@ -95,8 +98,8 @@ void ApplyRecordHeader(const RecordHeader& h, const std::string& path, Options& 
     else if (*o.seed != h.seed)
         note("seed " + std::to_string(h.seed) + ", --seed " + std::to_string(*o.seed));
     if (!differs.empty())
-        engine::Log::Warning("replay file '" + path + "' was recorded otherwise (" + differs +
-                             "): it may not play the same");
+        engine::Log::Warning("replay file '" + engine::PrintableText(path) + "' was recorded otherwise (" +
+                             differs + "): it may not play the same");
 }
 
 } // namespace
@@ -131,6 +134,7 @@ struct Run::State {
     std::unique_ptr<MovieWriter> movie;
     bool scripted = false;
     bool paced = false;
+    bool soundTried = false; // the sound device was opened, or failed to
     std::vector<engine::TouchEvent> live;
     long long frame = 0;
 
@@ -198,15 +202,16 @@ struct Run::State {
 
     /// Opens every output file the command line names (and the log file).
     bool OpenOutputs() {
-        // Each must be creatable before any is truncated.
+        // Each must be creatable before any is truncated ("-" is standard output, always there).
         for (const auto& [path, what] :
              {std::pair{o.tracePath, "trace"}, std::pair{o.recordPath, "record"},
               std::pair{o.screenshotPath, "screenshot"}, std::pair{o.wavPath, "WAV"}}) {
-            if (path.empty()) continue;
+            if (path.empty() || path == "-") continue;
+            errno = 0;
             std::FILE* probe = std::fopen(path.c_str(), "a");
             if (!probe)
                 return Fail(std::string("cannot write the ") + what + " file '" +
-                            engine::PrintableText(path) + "'");
+                            engine::PrintableText(path) + "': " + std::strerror(errno != 0 ? errno : EIO));
             std::fclose(probe);
         }
         std::string error;
@@ -218,8 +223,7 @@ struct Run::State {
             movie = std::make_unique<MovieWriter>();
             if (!movie->Open(o.moviePath, error)) return Fail(error);
         }
-        if (!o.logFile.empty() && !engine::Log::OpenFile(o.logFile))
-            return Fail("cannot open the log file '" + engine::PrintableText(o.logFile) + "'");
+        if (!o.logFile.empty() && !engine::Log::OpenFile(o.logFile, error)) return Fail(error);
         return true;
     }
 
@@ -233,11 +237,12 @@ struct Run::State {
         }
         window = std::make_unique<engine::Window>();
         std::string error;
+        // SDL's reasons echo what it was given (SDL_VIDEODRIVER's value, say): escaped like any echo.
         if (!window->Open("Snapfit", o.width ? o.width : Options::DEFAULT_WINDOW_WIDTH,
                           o.height ? o.height : Options::DEFAULT_WINDOW_HEIGHT, error))
             return Fail(error.find("--headless") == std::string::npos
-                            ? error + " (--headless runs without one)"
-                            : error);
+                            ? engine::PrintableText(error) + " (--headless runs without one)"
+                            : engine::PrintableText(error));
         if (o.fullscreen) window->SetFullscreen(true);
         engine::Screen::Set(window->DrawableWidth(), window->DrawableHeight(),
                             o.dpi > 0 ? o.dpi : window->Dpi());
@@ -255,7 +260,7 @@ struct Run::State {
                     assetRoot = folder.string();
                     break;
                 }
-                tried += (tried.empty() ? "" : ", ") + folder.string();
+                tried += (tried.empty() ? "" : ", ") + engine::PrintableText(folder.string());
             }
             if (assetRoot.empty())
                 return Fail("no asset folder found (looked in " + (tried.empty() ? "no folder" : tried) +
@@ -265,7 +270,7 @@ struct Run::State {
         // A missing icon costs the desktop its picture, nothing more.
         std::string error;
         if (window && !window->SetIcon((std::filesystem::path(assetRoot) / "icon.png").string(), error))
-            engine::Log::Warning(error);
+            engine::Log::Warning(engine::PrintableText(error)); // it names the --assets folder as given
         return true;
     }
 
@@ -275,12 +280,17 @@ struct Run::State {
         // An automated run plays levels no player played: unless a store is named, it keeps its
         // values in memory and never moves a player's saved level.
         const bool automated = o.autoplay || !o.replayPath.empty();
+        std::string path = o.prefsPath;
+        if (path.empty() && !automated) {
+            path = engine::PlayerPrefs::DefaultPath();
+            // Never a folder the game happens to be started from: the player did not ask for it.
+            if (path.empty())
+                engine::Log::Warning(
+                    "no home folder (neither XDG_DATA_HOME nor HOME names an absolute "
+                    "folder): the level is kept for this run only; --prefs FILE names a file to save it in");
+        }
         std::string error;
-        if (!engine::PlayerPrefs::Open(!o.prefsPath.empty() ? o.prefsPath
-                                       : automated          ? std::string()
-                                                            : engine::PlayerPrefs::DefaultPath(),
-                                       error))
-            return Fail(error);
+        if (!engine::PlayerPrefs::Open(path, error)) return Fail(error);
         return true;
     }
 
@@ -310,23 +320,33 @@ struct Run::State {
     }
 
     /// The sound of this run starts at its game time 0, on its own voices. A machine with no
-    /// sound device plays silently; a headless run opens none.
+    /// sound device plays silently; a headless run opens none. In the browser the device waits
+    /// for the page's first touch or key (Run::StartSound): a page's sound may start only then.
     void StartAudio() {
         engine::Audio& audio = engine::Audio::Get();
         audio.SetMuted(o.mute);
         if (wav.IsOpen()) audio.AddSink(&wav);
         if (!window) return;
+#ifndef __EMSCRIPTEN__
+        OpenSoundDevice();
+#endif
+        window->SetKeyListener([](char key) {
+            if (key == 'm') engine::Audio::Get().ToggleMute();
+        });
+    }
+
+    /// Opens the sound device, once a run: a failed one is said once and not tried again.
+    void OpenSoundDevice() {
+        if (!window || soundTried) return;
+        soundTried = true;
         device = std::make_unique<engine::AudioDevice>();
         std::string why;
         if (device->Open(why)) {
-            audio.AddSink(device.get());
+            engine::Audio::Get().AddSink(device.get());
         } else {
             engine::Log::Warning(why + ": the game plays silently");
             device.reset();
         }
-        window->SetKeyListener([](char key) {
-            if (key == 'm') engine::Audio::Get().ToggleMute();
-        });
     }
 
     /// The world with the main scene, from the run's seed, at the level asked for.
@@ -397,6 +417,10 @@ Run::~Run() {
 }
 
 void Run::RequestQuit() { quitRequested = true; }
+
+void Run::StartSound() {
+    if (s_->running) s_->OpenSoundDevice();
+}
 
 bool Run::Start() {
     State& s = *s_;
@@ -481,8 +505,12 @@ bool Run::Step() {
 int Run::Finish() {
     State& s = *s_;
     const Options& o = s.o;
-    // A start that failed before the scene ran leaves its files to close themselves.
-    if (!s.signalsSet) return s.status;
+    // A start that failed before the scene ran leaves its files to close themselves; the log
+    // is the process's, and the next run must not write into this one's file.
+    if (!s.signalsSet) {
+        if (!engine::Log::CloseFile()) s.status = 2;
+        return s.status;
+    }
     std::string error;
     std::string autoplayFailure;
     if (s.running) {
@@ -528,20 +556,26 @@ int Run::Finish() {
     engine::PlayerPrefs::Close();
     for (int signal : QUIT_SIGNALS) std::signal(signal, SIG_DFL);
     s.signalsSet = false;
-    if (s.movie && !s.movie->Close(error)) {
-        std::cerr << "snapfit: " << error << "\n";
-        if (s.status == 0) s.status = 2;
-    }
+    // Every output is closed here and each loss reported: one that fails must not leave the
+    // others to destructors, which would drop their errors (the WAV's header is written at its
+    // close).
+    const auto report = [&s](bool closed, const std::string& why) {
+        if (closed) return;
+        std::cerr << "snapfit: " << why << "\n";
+        s.status = 2;
+    };
+    std::string movieError, traceError, recordError, wavError;
+    if (s.movie) report(s.movie->Close(movieError), movieError);
     s.movie.reset();
-    if (!s.trace.Close(error) || !s.feed.CloseRecord(error) || !s.wav.Close(error)) {
-        std::cerr << "snapfit: " << error << "\n";
-        if (s.status == 0) s.status = 2;
-    }
+    report(s.trace.Close(traceError), traceError);
+    report(s.feed.CloseRecord(recordError), recordError);
+    report(s.wav.Close(wavError), wavError);
     if (s.status == 0 && !autoplayFailure.empty()) {
         std::cerr << "snapfit: autoplay: " << autoplayFailure << "\n";
         s.status = 1;
     }
-    static_cast<void>(engine::Log::OpenFile(""));
+    // A lost log line was said once, when it happened.
+    if (!engine::Log::CloseFile()) s.status = 2;
     return s.status;
 }
 

@@ -39,6 +39,11 @@ public:
     /// in order too.
     int Finish();
 
+    /// Opens the sound device of a running run with a window, if it has not tried yet. The
+    /// native program's run opens it as it starts; in the browser the page calls this from its
+    /// first touch or key, since browsers let a page start its sound only from one.
+    void StartSound();
+
     /// Asks the running run to end in order before its next frame (SIGINT, SIGTERM, SIGHUP, or
     /// the page). Safe from a signal handler.
     static void RequestQuit();

@@ -13,7 +13,8 @@
 using Orvel::Core::Runtime::Utils::WaitUtils;
 
 void HandController::Start() {
-    engine::Touch& touch = engine::Touch::Get();
+    // The touch layer of this overlay's own world, the one OnDestroy leaves.
+    engine::Touch& touch = engine::Touch::Of(*GetGameObject()->GetWorld());
     touch.onFingerDown.AddListener(this, &HandController::OnFingerDown);
     touch.onFingerUp.AddListener(this, &HandController::OnFingerUp);
     touch.onFingerUpdate.AddListener(this, &HandController::OnFingerUpdate);

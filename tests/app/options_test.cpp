@@ -91,6 +91,10 @@ TEST(Options, BadInputNamesTheOptionOrValue) {
         {{"--wav"}, "--wav needs a value"},
         {{"--headless", "--screenshot", "s.png"}, "needs the window"},
         {{"--headless", "--fullscreen"}, "--fullscreen needs the window"},
+        // '-' is standard output only for the stream outputs.
+        {{"--wav", "-"}, "--wav needs a file it can go back into, not standard output"},
+        {{"--screenshot", "-"}, "--screenshot writes a file, not standard output"},
+        {{"--movie", "-"}, "--movie writes a video or a folder, not standard output"},
         // A range error states the range.
         {{"--level", "2147483647"}, "from 0 to 1000000000, got '2147483647'"},
         {{"--autoplay", "0"}, "from 1 to 1000000000"},
@@ -268,18 +272,34 @@ std::string HelpLineOption(const std::string& line) {
 // The manual page is made from --help (tools/manpage.py): each option's line must have the
 // layout it reads, and every line fits a terminal.
 TEST(OptionDocs, TheHelpListsEveryOptionInTheLayoutTheManualPageReads) {
-    for (const Host host : {Host::Native, Host::Browser}) {
-        const std::string help = snapfit::HelpText(host);
-        EXPECT_EQ(help.rfind("usage:", 0), 0u);
-        std::vector<std::string> names;
-        std::istringstream lines(help);
-        std::string line;
-        while (std::getline(lines, line)) {
-            EXPECT_LE(line.size(), 80u) << line;
-            if (const std::string name = HelpLineOption(line); !name.empty()) names.push_back(name);
-        }
-        EXPECT_EQ(names, TableNames()) << (host == Host::Browser ? "browser" : "native");
+    const std::string help = snapfit::HelpText(Host::Native);
+    EXPECT_EQ(help.rfind("usage:", 0), 0u);
+    std::vector<std::string> names;
+    std::istringstream lines(help);
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 80u) << line;
+        if (const std::string name = HelpLineOption(line); !name.empty()) names.push_back(name);
     }
+    EXPECT_EQ(names, TableNames());
+}
+
+// A phone's page is one column: after the usage, each option's line and then its help below it,
+// indented, which the page wraps to its width (web/webapp_test.py looks at it there).
+TEST(OptionDocs, TheBrowsersHelpIsOneColumnOfOptionsEachWithItsHelpBelow) {
+    std::istringstream lines(snapfit::HelpText(Host::Browser));
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind("usage:", 0), 0u);
+    std::vector<std::string> names;
+    while (std::getline(lines, line)) {
+        ASSERT_EQ(line.rfind("--", 0), 0u) << "an option's line: " << line;
+        names.push_back(line);
+        std::string help;
+        ASSERT_TRUE(std::getline(lines, help)) << "no help under " << line;
+        EXPECT_EQ(help.find_first_not_of(' '), 4u) << "help indented by four under " << line << ": " << help;
+    }
+    EXPECT_EQ(names, TableNames());
 }
 
 /// The help as one line, so that a search does not depend on where its lines break.

@@ -22,7 +22,7 @@ using namespace engine;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
+std::string ReadSavedText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -31,7 +31,7 @@ std::string ReadText(const std::string& path) {
 
 /// The level stored in the file, or -1 when the file is not a whole store.
 int StoredLevel(const std::string& path) {
-    const auto doc = nlohmann::json::parse(ReadText(path), nullptr, false);
+    const auto doc = nlohmann::json::parse(ReadSavedText(path), nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("g_l") || !doc["g_l"].is_number_integer())
         return -1;
     return doc["g_l"].get<int>();
@@ -153,7 +153,7 @@ TEST_F(PrefsSave, AKillAtAnyMomentOfASaveLeavesAWholeOldOrNewFile) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the helper ended by itself, status " << status;
         if (std::filesystem::exists(File() + ".tmp")) ++cutMidWrite;
         const int level = StoredLevel(File());
-        ASSERT_GE(level, last) << "kill " << kill << " left " << ReadText(File());
+        ASSERT_GE(level, last) << "kill " << kill << " left " << ReadSavedText(File());
         last = level;
     }
     // The next start removes what the last kill left and reads the last whole value.

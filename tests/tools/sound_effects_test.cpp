@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
+using PlainJson = nlohmann::json;
 
 constexpr double PI = 3.14159265358979323846;
 
@@ -29,7 +29,7 @@ std::vector<unsigned char> ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string ShellQuote(const std::string& s) {
+std::string QuotedForShell(const std::string& s) {
     std::string q = "'";
     for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
     return q + "'";
@@ -103,10 +103,10 @@ std::map<std::string, std::vector<Use>> SoundUses(const fs::path& assets) {
     for (const auto& e : fs::recursive_directory_iterator(assets)) {
         if (e.path().extension() != ".json") continue;
         std::ifstream in(e.path());
-        const Json doc = Json::parse(in, nullptr, false);
+        const PlainJson doc = PlainJson::parse(in, nullptr, false);
         if (!doc.is_object() || !doc.contains("objects")) continue;
-        for (const Json& object : doc["objects"])
-            for (const Json& c : object.value("components", Json::array()))
+        for (const PlainJson& object : doc["objects"])
+            for (const PlainJson& c : object.value("components", PlainJson::array()))
                 if (c.value("type", "") == "AudioSource" && c.contains("clip"))
                     uses[c["clip"].value("asset", "")].push_back(
                         {e.path().lexically_relative(assets).generic_string(), c.value("volume", 1.0f),
@@ -130,7 +130,7 @@ TEST_F(SoundEffects, TheCommittedFilesAreWhatTheToolWrites) {
     const std::string out = TempDir();
     const std::string err = out + "/stderr.txt";
     const std::string command =
-        ShellQuote(SNAPFIT_SOUNDS_EXE) + " " + ShellQuote(out) + " 2>" + ShellQuote(err);
+        QuotedForShell(SNAPFIT_SOUNDS_EXE) + " " + QuotedForShell(out) + " 2>" + QuotedForShell(err);
     ASSERT_EQ(std::system(command.c_str()), 0);
     // Its warnings say a sound could not reach its loudness.
     std::ifstream warnings(err);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <limits>
 
 namespace {
 
@@ -209,9 +210,24 @@ engine::Rect HintController::SlotScreenRect(const ItemObjectInfo& slot, float ca
     return engine::Rect::MinMax(lo, hi);
 }
 
-void HintController::ShapeHole(const engine::Rect& pixels) {
+float HintController::RoomAroundCard(const engine::Rect& card) const {
+    float room = std::numeric_limits<float>::infinity();
+    const engine::SnapList* list = UIMainManager::Instance()->bottomPannel->sss.Get();
+    for (const engine::Transform* child : list->content->GetTransform()->Children()) {
+        const engine::GameObject* other = child->GetGameObject();
+        const auto* rt = other->GetComponent<engine::RectTransform>();
+        if (other->IsDestroyed() || other == card_->GetGameObject() || !other->ActiveSelf() || !rt) continue;
+        const engine::Rect r = ScreenRectOf(*rt);
+        // The gap along the row; a card beside it in neither direction leaves all the room.
+        const float gap = std::max(r.x - (card.x + card.width), card.x - (r.x + r.width));
+        if (gap >= 0) room = std::min(room, gap * 0.5f);
+    }
+    return room;
+}
+
+void HintController::ShapeHole(const engine::Rect& pixels, float maxPad) {
     const float scale = CanvasScale();
-    const float pad = HOLE_PADDING * scale;
+    const float pad = std::min(HOLE_PADDING * scale, maxPad);
     const engine::Rect grown{pixels.x - pad, pixels.y - pad, pixels.width + 2 * pad, pixels.height + 2 * pad};
     if (holeShaped_ && Near(grown, hole_)) return;
     hole_ = grown;
@@ -299,7 +315,10 @@ void HintController::Advance(float dt) {
     if (!guide_) return;
     // While the hand carries, the slot is lit; the rest of the time, the card.
     const bool onSlot = phase_ == Phase::Carry || phase_ == Phase::Drop;
-    ShapeHole(onSlot ? SlotScreenRect(*slot_, cardRect.width) : cardRect);
+    if (onSlot)
+        ShapeHole(SlotScreenRect(*slot_, cardRect.width), std::numeric_limits<float>::infinity());
+    else
+        ShapeHole(cardRect, RoomAroundCard(cardRect));
 }
 
 SNAPFIT_REGISTER(HintController, void) {

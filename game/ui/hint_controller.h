@@ -65,7 +65,8 @@ public:
     float dropTime = 0.35f;
     /// Seconds between the hand's leaving and its next press, on top of its release.
     float restTime = 0.4f;
-    /// How far the mask's hole reaches past the card or the slot, in canvas units.
+    /// How far the mask's hole reaches past the card or the slot, in canvas units; around a card
+    /// never past half the gap to the next one, which stays dark.
     static constexpr float HOLE_PADDING = 24.0f;
     /// With reduced motion the hand moves at this share of `handSpeed`.
     static constexpr float REDUCED_MOTION_PACE = 0.5f;
@@ -106,8 +107,11 @@ private:
     void Hide();
     void Enter(Phase phase);
     void Advance(float dt);
-    /// The mask's hole over this screen rectangle (pixels), grown by the padding.
-    void ShapeHole(const engine::Rect& pixels);
+    /// The mask's hole over this screen rectangle (pixels), grown by the padding, or by `maxPad`
+    /// pixels if that is less.
+    void ShapeHole(const engine::Rect& pixels, float maxPad);
+    /// Half the gap in pixels between the shown card and the nearest other card in the strip.
+    float RoomAroundCard(const engine::Rect& card) const;
     void MakeGhost();
     void ClearGhost();
     /// Puts the ghost under this screen point, at its piece's depth.

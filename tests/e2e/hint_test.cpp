@@ -9,10 +9,12 @@
 
 namespace {
 
+using e2e::Drag;
 using e2e::Events;
 using e2e::ReadTrace;
 using e2e::RunGame;
 using e2e::RunResult;
+using e2e::TouchAt;
 using nlohmann::json;
 
 class FirstMinutes : public ::testing::Test {
@@ -34,19 +36,6 @@ protected:
 };
 
 using Point = std::array<double, 2>;
-
-std::string TouchAt(long long frame, const char* phase, Point at) {
-    return json{{"frame", frame}, {"finger", 0}, {"phase", phase}, {"x", at[0]}, {"y", at[1]}}.dump() + "\n";
-}
-
-/// A press at `from`, ten moves to `to`, a lift there.
-std::string Drag(long long frame, Point from, Point to) {
-    std::string s = TouchAt(frame, "down", from);
-    for (int i = 1; i <= 10; ++i)
-        s += TouchAt(frame + i, "move",
-                     {from[0] + (to[0] - from[0]) * i / 10.0, from[1] + (to[1] - from[1]) * i / 10.0});
-    return s + TouchAt(frame + 11, "up", to);
-}
 
 Point CardCentre(const json& loaded, int id) {
     const auto& r = loaded["cards"].at(static_cast<size_t>(id))["screen"];

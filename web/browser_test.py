@@ -397,7 +397,8 @@ class WideScreens(PageTest):
         for name, screen, dpi in WIDE_SCREENS:
             with self.subTest(screen=name):
                 self.emulate(screen)
-                self.load("?level=0&trace=/dev/stdout&record=/dev/stdout")
+                # Level number 1: on 0 the first-run guide darkens the sky.
+                self.load("?level=1&trace=/dev/stdout&record=/dev/stdout")
                 cards = self.strip_at_rest()
                 c = self.canvas()
                 ratio = min(screen["deviceScaleFactor"], 2)
@@ -432,7 +433,7 @@ class WideScreens(PageTest):
     def test_turning_a_phone_lays_the_game_out_again_at_once(self):
         upright = {"width": 412, "height": 915, "deviceScaleFactor": 2.625, "mobile": True}
         self.emulate(upright)
-        self.load("?level=0&trace=/dev/stdout")
+        self.load("?level=1&trace=/dev/stdout")  # on 0 the first-run guide darkens the sky
         self.strip_at_rest()
         self.emulate({**upright, "width": 915, "height": 412})
         self.page.wait_for("(c => c.width === 1830 && c.height === 824)(document.getElementById('canvas'))",

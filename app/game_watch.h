@@ -61,6 +61,10 @@ public:
     /// the first-run guide.
     virtual void OnHintShown(int /*card*/, ObjectType /*slot*/, bool /*guide*/) {}
     virtual void OnHintHidden() {}
+    /// With --watch (LiveReload, between frames): a changed asset file loaded again, or
+    /// refused with the loader's line.
+    virtual void OnReloaded(const std::string& /*file*/) {}
+    virtual void OnReloadFailed(const std::string& /*file*/, const std::string& /*error*/) {}
 };
 
 /// Added to a world after its touch layer, so its input step sees the lifts the game has just

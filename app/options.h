@@ -23,6 +23,7 @@ struct Options {
     std::optional<long long> frames; ///< Quit in order after this many frames.
     std::string prefsPath;           ///< Empty: the default preference file.
     std::string assetsDir;           ///< Empty: the assets beside the program.
+    bool watch = false;              ///< Follow the asset folder: changed files reload the level.
     int width = 0;                   ///< 0: the default (DEFAULT_WINDOW_*; headless, the screen's).
     int height = 0;
     float dpi = 0;                          ///< 0: the display's (headless, the screen's default).

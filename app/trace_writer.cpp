@@ -91,4 +91,10 @@ void TraceWriter::OnHintShown(int card, ObjectType slot, bool guide) {
 
 void TraceWriter::OnHintHidden() { Write("hint_hidden", ""); }
 
+void TraceWriter::OnReloaded(const std::string& file) { Write("reloaded", Fields({{"file", file}})); }
+
+void TraceWriter::OnReloadFailed(const std::string& file, const std::string& error) {
+    Write("reload_failed", Fields({{"file", file}, {"error", error}}));
+}
+
 } // namespace snapfit

@@ -11,9 +11,11 @@
 #include <string_view>
 
 namespace engine {
-namespace {
 
+// The engine's own name for it (a unity batch may have declared it already).
 using Json = nlohmann::ordered_json;
+
+namespace {
 
 /// No preference needs values nested deeper; writing one back would recurse as deep.
 constexpr int MAX_DEPTH = 64;

@@ -259,6 +259,8 @@ struct BrokenAssetRow {
     std::string to;   ///< ...by this.
     const char* line; ///< How the line starts after "snapfit: <assets>/".
 };
+// Names the row in the test log rather than dumping its bytes.
+void PrintTo(const BrokenAssetRow& row, std::ostream* os) { *os << row.what; }
 
 class BrokenAssets : public Boot, public ::testing::WithParamInterface<BrokenAssetRow> {};
 

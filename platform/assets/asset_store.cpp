@@ -1,6 +1,7 @@
 #include "platform/assets/asset_store.h"
 
 #include "platform/assets/png_text.h"
+#include "platform/assets/provenance.h"
 #include "platform/assets/scene_loader.h"
 #include "platform/assets/template.h"
 #include "platform/audio/audio_clip.h"
@@ -30,7 +31,13 @@ void AssetStore::SetRoot(std::string root) {
     root_ = std::move(root);
 }
 
-void AssetStore::Clear() { cache_.clear(); }
+void AssetStore::Clear() {
+    cache_.clear();
+#ifndef __EMSCRIPTEN__
+    dependents_.clear();
+    retired_.clear();
+#endif
+}
 
 std::string AssetStore::CheckPath(const std::string& path, std::string& error) {
     if (path.empty()) {
@@ -176,6 +183,10 @@ std::shared_ptr<Object> AssetStore::Load(const std::string& rawPath, LoadContext
         FailReference(ctx, root_ + "/" + rawPath, error);
         return nullptr;
     }
+#ifndef __EMSCRIPTEN__
+    // Who asked, for a reload of this file to reach them too.
+    if (!loading_.empty()) dependents_[path].insert(loading_.back());
+#endif
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
         FailReference(ctx, root_ + "/" + path, "asset \"" + path + "\" refers back to itself");
@@ -307,6 +318,9 @@ std::shared_ptr<Object> AssetStore::LoadDocument(const Json& doc, const std::str
     auto asset = type->create();
     static_cast<DataAsset&>(*asset).assetPath = path;
     asset->SetName(path);
+#ifndef __EMSCRIPTEN__
+    asset->SetProvenance(RecordProvenance(path, "", doc, {"type"}));
+#endif
     if (!ReadFields(*asset, doc, ctx, {"type"})) return nullptr;
     return asset;
 }

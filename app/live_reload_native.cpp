@@ -138,7 +138,7 @@ void LiveReload::RestartScene() {
 void LiveReload::RebuildLevel(const std::string& gameDataPath) {
     GameManager* gm = GameManager::Instance();
     engine::LoadContext ctx;
-    auto* data = dynamic_cast<GameData*>(engine::AssetStore::Get().Load(gameDataPath, ctx).get());
+    auto* data = engine::As<GameData>(engine::AssetStore::Get().Load(gameDataPath, ctx).get());
     GameController* gc = GameController::Instance();
     if (!gm || !data || !gc) return;
     gm->gameData = data;

@@ -144,6 +144,9 @@ std::vector<OptionSpec> MakeTable() {
          .needs = "a file name", .help = "write the game's sound, mixed in game time, to FILE (16-bit WAV)"},
         {.name = "--mute", .field = &Options::mute,
          .help = "start with the sound off (M or the speaker button toggles it)"},
+        {.name = "--reduce-motion", .field = &Options::reduceMotion,
+         .help = "less motion: no glides, punches or flashes, fewer and slower particles (in the "
+                 "browser also when the system asks for it)"},
         {.name = "--edit", .field = &Options::edit,
          .help = "open the level editor on the level of --level (else the first) instead of the game; "
                  "--replay drives it, --record writes its input, --trace its live reloads and --screenshot its "

@@ -22,6 +22,7 @@
 #include "platform/render/png.h"
 #include "platform/render/renderer.h"
 #include "platform/time/random.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/time/screen.h"
 #include "platform/time/time.h"
 #include "platform/world/world.h"
@@ -123,6 +124,7 @@ struct Run::State {
     bool running = false;                               // the scene is loaded and frames may run
     bool ended = false;                                 // the last frame has run
     std::optional<HandController::Settings> handBefore; // the overlay's settings this run replaced
+    std::optional<bool> motionBefore;                   // the reduced-motion switch this run replaced
 
     // Declared in the order they are made: they go in reverse.
     TouchFeed feed;
@@ -300,8 +302,9 @@ struct Run::State {
         signalsSet = true;
     }
 
-    /// The hand overlay's process-wide settings, read as it starts; Finish puts back the ones
-    /// this run found, so runs in one process do not leak into each other.
+    /// The hand overlay's process-wide settings, read as it starts, and the reduced-motion
+    /// switch; Finish puts back the ones this run found, so runs in one process do not leak
+    /// into each other.
     void SetHandOverlay() {
         handBefore = HandController::CurrentSettings();
         HandController::ApplySettings({.isShowHand = o.hand,
@@ -312,6 +315,9 @@ struct Run::State {
                                        .isFrame16x9 = o.frame16x9,
                                        .frameSize = {o.frameWidth, o.frameHeight},
                                        .handType = o.handType});
+        // Read as effects are made, so set before the scene wakes; put back like the overlay's.
+        motionBefore = engine::ReducedMotion::On();
+        engine::ReducedMotion::Set(o.reduceMotion);
     }
 
     /// The sound of this run starts at its game time 0, on its own voices. A machine with no
@@ -563,6 +569,8 @@ int Run::Finish() {
     s.world.reset();
     if (s.handBefore) HandController::ApplySettings(*s.handBefore);
     s.handBefore.reset();
+    if (s.motionBefore) engine::ReducedMotion::Set(*s.motionBefore);
+    s.motionBefore.reset();
     engine::Audio::Get().RemoveSink(&s.wav);
     if (s.device) engine::Audio::Get().RemoveSink(s.device.get());
     s.device.reset();

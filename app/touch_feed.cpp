@@ -64,11 +64,14 @@ std::string LinePixels(const engine::Json& doc, const char* key, float& v) {
 }
 
 /// Every key of the line is one of `keys`.
+/// Every key of the line is one of `keys`; else the message names the unknown key that sorts
+/// first, whatever the line's order (as replays have always been read).
 std::string OnlyKeys(const engine::Json& doc, std::initializer_list<std::string_view> keys) {
+    const std::string* first = nullptr;
     for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (std::find(keys.begin(), keys.end(), it.key()) == keys.end())
-            return "unknown key \"" + engine::PrintableText(it.key()) + "\"";
-    return "";
+        if (std::find(keys.begin(), keys.end(), it.key()) == keys.end() && (!first || it.key() < *first))
+            first = &it.key();
+    return first ? "unknown key \"" + engine::PrintableText(*first) + "\"" : "";
 }
 
 std::string TouchFromJson(const engine::Json& doc, TouchLine& out) {
@@ -215,10 +218,8 @@ std::string ParseRecordHeader(const std::string& text, RecordHeader& out) {
     engine::Json doc;
     std::string unused;
     if (!engine::ParseJson(text, doc, unused) || !doc.is_object()) return "expected a JSON object";
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "snapfit" && it.key() != "screen" && it.key() != "dpi" && it.key() != "level" &&
-            it.key() != "seed")
-            return "unknown header key \"" + engine::PrintableText(it.key()) + "\"";
+    if (auto wrong = OnlyKeys(doc, {"snapfit", "screen", "dpi", "level", "seed"}); !wrong.empty())
+        return "unknown header key" + wrong.substr(std::string_view("unknown key").size());
     const auto whole = [&](const engine::Json& j, long long min, long long max, long long& v) {
         if (!j.is_number_integer() || j.get<long long>() < min || j.get<long long>() > max) return false;
         v = j.get<long long>();
@@ -252,7 +253,7 @@ std::string ParseRecordHeader(const std::string& text, RecordHeader& out) {
 }
 
 std::string FormatRecordHeader(const RecordHeader& header) {
-    nlohmann::ordered_json j;
+    engine::Json j;
     j["snapfit"] = header.version;
     j["screen"] = {header.width, header.height};
     j["dpi"] = static_cast<double>(header.dpi);
@@ -262,7 +263,7 @@ std::string FormatRecordHeader(const RecordHeader& header) {
 }
 
 std::string FormatTouchLine(const TouchLine& touch) {
-    nlohmann::ordered_json j;
+    engine::Json j;
     j["frame"] = touch.frame;
     j["finger"] = touch.finger;
     j["phase"] = PhaseName(touch.phase);
@@ -274,7 +275,7 @@ std::string FormatTouchLine(const TouchLine& touch) {
 
 std::string FormatInputLine(const InputLine& input) {
     const engine::InputEvent& e = input.event;
-    nlohmann::ordered_json j;
+    engine::Json j;
     j["frame"] = input.frame;
     // Floats widened to double print in full and read back as the same floats.
     switch (e.kind) {

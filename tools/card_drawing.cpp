@@ -77,7 +77,7 @@ void Thicken(std::vector<int>& seen, int n) {
 std::vector<Shape> LoadShapes(const std::string& path, const std::string& part, std::string& error) {
     engine::LoadContext ctx;
     auto asset = engine::AssetStore::Get().Load(path, ctx);
-    auto* root = dynamic_cast<engine::GameObject*>(engine::ResolveAssetRoot(asset));
+    auto* root = engine::As<engine::GameObject>(engine::ResolveAssetRoot(asset));
     if (root == nullptr) {
         error = path + ": " + (ctx.Failed() ? ctx.error : "not a template");
         return {};

@@ -9,6 +9,7 @@
 #include "platform/object/field_json.h"
 #include "platform/object/game_object.h"
 #include "platform/object/reflect.h"
+#include "platform/object/type_of.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,11 +27,17 @@ bool IsObjectValueKey(std::string_view key) {
     return std::find(OBJECT_VALUE_KEYS.begin(), OBJECT_VALUE_KEYS.end(), key) != OBJECT_VALUE_KEYS.end();
 }
 
+/// A value written as a file holds it.
+template <class F>
+Json Written(const F& value) {
+    return WriteValue(FieldTypeOf<F>(), &value);
+}
+
 std::string Quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
 
 /// The thing by its type and name (a component by its object's).
 std::string Describe(const Object& thing) {
-    const auto* c = dynamic_cast<const Component*>(&thing);
+    const auto* c = As<Component>(&thing);
     const std::string& name =
         c != nullptr && c->GetGameObject() ? c->GetGameObject()->GetName() : thing.GetName();
     return thing.GetType().name + (c != nullptr ? " of \"" : " \"") + name + "\"";
@@ -47,21 +54,21 @@ bool Refuse(const Object& thing, std::string_view why, std::string& error) {
 bool ReadBack(const Object& thing, std::string_view key, const Json& value, Json& out) {
     LoadContext ctx;
     ctx.loadAsset = [](const std::string& path, LoadContext& c) { return AssetStore::Get().Load(path, c); };
-    if (dynamic_cast<const GameObject*>(&thing) != nullptr) {
+    if (As<GameObject>(&thing) != nullptr) {
         if (key == "position" || key == "scale") {
             glm::vec3 v{0.0f};
             if (!ReadJson(value, v, ctx)) return false;
-            out = WriteValue(FieldTypeOf<glm::vec3>(), &v);
+            out = Written(v);
         } else if (key == "rotation") {
             glm::quat q{1.0f, 0.0f, 0.0f, 0.0f};
             if (!ReadJson(value, q, ctx)) return false;
-            out = WriteValue(FieldTypeOf<glm::quat>(), &q);
+            out = Written(q);
         } else {
             out = value;
         }
         return true;
     }
-    if (key == "enabled" && dynamic_cast<const Component*>(&thing) != nullptr) {
+    if (key == "enabled" && As<Component>(&thing) != nullptr) {
         out = value;
         return true;
     }
@@ -78,10 +85,11 @@ bool ReadBack(const Object& thing, std::string_view key, const Json& value, Json
 /// out: the value of the template's own object.
 bool Inherited(const Object& thing, std::string_view key, Json& out) {
     const Provenance* p = thing.GetProvenance().get();
-    if (p == nullptr || !p->instance || dynamic_cast<const GameObject*>(&thing) == nullptr) return false;
+    if (p == nullptr || !p->instance || As<GameObject>(&thing) == nullptr) return false;
     LoadContext ctx;
-    auto tpl = std::dynamic_pointer_cast<Template>(AssetStore::Get().Load(p->file, ctx));
-    if (!tpl) return false;
+    const std::shared_ptr<Object> loaded = AssetStore::Get().Load(p->file, ctx);
+    if (As<Template>(loaded.get()) == nullptr) return false;
+    const auto tpl = std::static_pointer_cast<Template>(loaded);
     for (const auto& o : tpl->objects)
         if (o->GetProvenance() && o->GetProvenance()->file == p->file &&
             o->GetProvenance()->entry == p->entry) {
@@ -123,7 +131,7 @@ std::shared_ptr<Provenance> RecordProvenance(const std::string& file, const std:
 bool FindFieldPlace(const Object& thing, std::string_view key, FieldPlace& out, std::string& error) {
     const Provenance* p = thing.GetProvenance().get();
     if (p == nullptr) return Refuse(thing, "was not read from a file", error);
-    if (dynamic_cast<const GameObject*>(&thing) != nullptr) {
+    if (As<GameObject>(&thing) != nullptr) {
         if (!IsObjectValueKey(key))
             return Refuse(thing, "a game object has no key " + Quoted(key) + " (its components hold fields)",
                           error);
@@ -134,7 +142,7 @@ bool FindFieldPlace(const Object& thing, std::string_view key, FieldPlace& out, 
         if (out.pointer.empty()) out.pointer = at.entry + "/" + JsonDocument::Token(key);
         return true;
     }
-    const bool component = dynamic_cast<const Component*>(&thing) != nullptr;
+    const bool component = As<Component>(&thing) != nullptr;
     if (!(component && key == "enabled") && thing.GetType().FindField(key) == nullptr)
         return Refuse(thing, "has no field " + Quoted(key), error);
     out.file = p->file;
@@ -149,27 +157,18 @@ bool FindFieldPlace(const Object& thing, std::string_view key, FieldPlace& out, 
 bool FieldValue(const Object& thing, std::string_view key, Json& out, std::string& error) {
     FieldPlace place;
     if (!FindFieldPlace(thing, key, place, error)) return false;
-    if (const auto* go = dynamic_cast<const GameObject*>(&thing)) {
+    if (const auto* go = As<GameObject>(&thing)) {
         const Transform& t = *go->GetTransform();
         if (key == "name") out = go->GetName();
         if (key == "active") out = go->ActiveSelf();
         if (key == "layer") out = go->layer;
         if (key == "tag") out = go->tag;
-        if (key == "position") {
-            const glm::vec3 v = t.LocalPosition();
-            out = WriteValue(FieldTypeOf<glm::vec3>(), &v);
-        }
-        if (key == "rotation") {
-            const glm::quat q = t.LocalRotation();
-            out = WriteValue(FieldTypeOf<glm::quat>(), &q);
-        }
-        if (key == "scale") {
-            const glm::vec3 v = t.LocalScale();
-            out = WriteValue(FieldTypeOf<glm::vec3>(), &v);
-        }
+        if (key == "position") out = Written(t.LocalPosition());
+        if (key == "rotation") out = Written(t.LocalRotation());
+        if (key == "scale") out = Written(t.LocalScale());
         return true;
     }
-    if (const auto* c = dynamic_cast<const Component*>(&thing); c != nullptr && key == "enabled") {
+    if (const auto* c = As<Component>(&thing); c != nullptr && key == "enabled") {
         out = c->IsEnabled();
         return true;
     }

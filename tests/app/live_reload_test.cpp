@@ -71,8 +71,8 @@ protected:
     }
 
     /// The trace's events of this name, in order.
-    std::vector<nlohmann::json> Events(const std::string& name) const {
-        std::vector<nlohmann::json> out;
+    std::vector<engine::Json> Events(const std::string& name) const {
+        std::vector<engine::Json> out;
         std::istringstream lines(ReadText(options.tracePath));
         for (std::string line; std::getline(lines, line);) {
             const auto j = nlohmann::json::parse(line, nullptr, false);

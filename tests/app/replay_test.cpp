@@ -239,7 +239,7 @@ TEST_F(TouchFile, TouchAndInputLinesMixInOneFileWhoseFramesNeverGoBack) {
                            "\n"
                         << R"({"snapfit":"0.1.0","screen":[450,800],"dpi":160.5,"level":3,"seed":42})"
                            "\n";
-    EXPECT_NE(snapfit::ReadTouchFile(path).error.find("line 2: unknown key \"snapfit\""), std::string::npos);
+    EXPECT_NE(snapfit::ReadTouchFile(path).error.find("line 2: unknown key \"dpi\""), std::string::npos);
     std::ofstream(path) << R"({"frame":1,"x":1,"y":2})"
                            "\n";
     EXPECT_NE(

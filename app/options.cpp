@@ -170,6 +170,9 @@ const Rule RULES[] = {
      "options --autoplay and --replay cannot be used together"},
     {[](const Options& o) { return o.edit && o.autoplay; },
      "options --edit and --autoplay cannot be used together"},
+    // Without a window nothing else would end the editor.
+    {[](const Options& o) { return o.edit && o.headless && o.replayPath.empty() && !o.frames; },
+     "option --edit with --headless needs --replay or --frames (nothing else would end it)"},
     // Nothing is drawn without the window.
     {[](const Options& o) { return o.headless && !o.screenshotPath.empty(); },
      "option --screenshot needs the window (drop --headless)"},

@@ -87,6 +87,9 @@ TEST(Options, BadInputNamesTheOptionOrValue) {
         {{"--autoplay", "0"}, "'0'"}, // nothing to play
         {{"--autoplay", "3x"}, "'3x'"},
         {{"--autoplay", "1", "--replay", "r.jsonl"}, "cannot be used together"},
+        {{"--edit", "--autoplay", "1"}, "options --edit and --autoplay cannot be used together"},
+        // A headless editor with nothing to end it would run for ever.
+        {{"--edit", "--headless"}, "option --edit with --headless needs --replay or --frames"},
         {{"--screenshot", ""}, "--screenshot needs a file name"},
         {{"--wav"}, "--wav needs a value"},
         {{"--headless", "--screenshot", "s.png"}, "needs the window"},

@@ -1416,17 +1416,10 @@ void Editor::Draw() {
 std::vector<unsigned char> Editor::ReadPixels(int& width, int& height) const {
     width = settings_.width;
     height = settings_.height;
-    std::vector<unsigned char> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (!settings_.drawn) return rows;
+    if (!settings_.drawn)
+        return std::vector<unsigned char>(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    std::vector<unsigned char> out(rows.size());
-    const size_t row = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::copy_n(rows.data() + static_cast<size_t>(height - 1 - y) * row, row,
-                    out.data() + static_cast<size_t>(y) * row);
-    return out;
+    return engine::Renderer::ReadFramebuffer(width, height);
 }
 
 } // namespace editor

@@ -2,20 +2,13 @@
 #include "platform/app/window.h"
 
 #include "platform/app/input_translator.h"
+#include "platform/base/sanitizers.h"
 
 #include <SDL.h>
 #include <stb_image.h>
 
 #include <cstring>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SNAPFIT_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SNAPFIT_LEAK_CHECKED 1
-#endif
 #ifdef SNAPFIT_LEAK_CHECKED
 #include <dlfcn.h>
 #include <link.h>

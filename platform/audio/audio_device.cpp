@@ -1,5 +1,6 @@
 #include "platform/audio/audio_device.h"
 
+#include "platform/base/sanitizers.h"
 #include "platform/log/log.h"
 
 #include <AL/al.h>
@@ -14,14 +15,6 @@
 #include <unistd.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SNAPFIT_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SNAPFIT_LEAK_CHECKED 1
-#endif
 #ifdef SNAPFIT_LEAK_CHECKED
 #include <sanitizer/lsan_interface.h>
 #endif

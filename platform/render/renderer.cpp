@@ -602,6 +602,10 @@ void Renderer::DrawUi() {
 std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) const {
     width = Screen::Width();
     height = Screen::Height();
+    return ReadFramebuffer(width, height);
+}
+
+std::vector<unsigned char> Renderer::ReadFramebuffer(int width, int height) {
     std::vector<unsigned char> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());

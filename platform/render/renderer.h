@@ -53,6 +53,8 @@ public:
     void Finish();
     /// The framebuffer as RGBA rows, top row first.
     std::vector<unsigned char> ReadPixels(int& width, int& height) const;
+    /// The bound framebuffer's bottom-left width x height pixels as RGBA rows, top row first.
+    static std::vector<unsigned char> ReadFramebuffer(int width, int height);
 
 private:
     struct Gpu;

@@ -2,9 +2,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 namespace engine {
 
 bool ParseJson(std::string_view text, Json& out, std::string& error) {
+    // The library's reader takes a NUL byte for the end of the text and would accept the
+    // document before it, whatever follows; JSON text never holds one.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        error =
+            "parse error at byte " + std::to_string(nul + 1) + ": a NUL byte, which JSON text never holds";
+        return false;
+    }
     Json doc;
     try {
         // The library's own DOM builder, through sax_parse: Json::parse would also bring in a

@@ -10,10 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,13 +273,15 @@ TEST(DocumentEditErrors, ABadPointerIsRefusedWithOneLineAndChangesNothing) {
 }
 
 TEST(DocumentParse, BadJsonGetsTheLoadersLine) {
-    const char* texts[] = {
+    using namespace std::string_view_literals;
+    const std::string_view texts[] = {
         "{\"a\": [1, 2}",
         "",
         "{\"a\": 1e999}",
         "[1] [2]",
+        "{\"a\": 1}\0 {\"b\": 2}"sv, // a NUL byte would end the library's reading early
     };
-    for (const char* text : texts) {
+    for (const std::string_view text : texts) {
         Json value;
         std::string loaderLine;
         ASSERT_FALSE(ParseJsonText(text, "t.json", value, loaderLine));
@@ -295,13 +295,6 @@ TEST(DocumentParse, BadJsonGetsTheLoadersLine) {
     EXPECT_FALSE(doc.Parse(R"({"objects": [{"id": "a", "name": "x", "id": "b"}]})", "t.json", error));
     EXPECT_EQ(error,
               "t.json: at /objects/0/id: the key \"id\" is given twice in one object (only one can be kept)");
-}
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class DocumentSave : public testkit::Headless {
@@ -343,12 +336,12 @@ TEST_F(DocumentSave, AFailedFileCallKeepsTheOldFileWhole) {
         error.clear();
         EXPECT_FALSE(doc.Save(path, error));
         EXPECT_EQ(error, path + ": cannot be saved: " + std::strerror(row.error));
-        EXPECT_EQ(FileText(path), COMPACT) << "the old file, whole";
+        EXPECT_EQ(testkit::ReadText(path), COMPACT) << "the old file, whole";
         EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     }
     files::ResetCalls();
     ASSERT_TRUE(doc.Save(path, error)) << error;
-    EXPECT_EQ(FileText(path), doc.Text());
+    EXPECT_EQ(testkit::ReadText(path), doc.Text());
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
@@ -371,7 +364,7 @@ TEST_F(DocumentSave, AMissingOrReadOnlyFolderIsAnErrorLine) {
     EXPECT_FALSE(doc.Save(path, error));
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(error, path + ": cannot be saved: " + std::strerror(EACCES));
-    EXPECT_EQ(FileText(path), EXPANDED);
+    EXPECT_EQ(testkit::ReadText(path), EXPANDED);
 }
 
 } // namespace

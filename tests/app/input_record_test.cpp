@@ -11,10 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -72,13 +70,6 @@ std::vector<std::string> Seen(long long frame) {
                         std::to_string(touch->PointerPosition().y));
     }
     return lines;
-}
-
-std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class RecordedInput : public ::testing::Test {
@@ -155,7 +146,7 @@ TEST_F(RecordedInput, WhatTheWindowGaveTheGameItsRecordingGivesAgainHeadless) {
         ASSERT_EQ(run.Finish(), 0);
     }
     EXPECT_EQ(replayed, live);
-    EXPECT_EQ(Slurp(again), Slurp(record));
+    EXPECT_EQ(testkit::ReadText(again), testkit::ReadText(record));
 }
 
 } // namespace

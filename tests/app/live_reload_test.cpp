@@ -25,13 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::Json;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
@@ -73,7 +66,7 @@ protected:
     /// The trace's events of this name, in order.
     std::vector<engine::Json> Events(const std::string& name) const {
         std::vector<engine::Json> out;
-        std::istringstream lines(ReadText(options.tracePath));
+        std::istringstream lines(testkit::ReadText(options.tracePath));
         for (std::string line; std::getline(lines, line);) {
             const auto j = nlohmann::json::parse(line, nullptr, false);
             if (!j.is_discarded() && j.value("event", "") == name) out.push_back(j);
@@ -146,7 +139,7 @@ TEST_F(LiveReloadRun, AMovedSlotIsInTheRunningLevelWithinASecondAndABrokenFileLe
 
     // Mended, it loads again and the banner goes.
     WriteText(Asset("templates/horn/model.json"),
-              ReadText(testkit::SourceDir() + "/assets/templates/horn/model.json"));
+              testkit::ReadText(testkit::SourceDir() + "/assets/templates/horn/model.json"));
     EXPECT_GT(StepUntil(run, 60, [] { return BellSlot() == glm::vec3(1.2f, 0.3f, 0); }), 0);
     run.Step();
     EXPECT_TRUE(Banner().empty());

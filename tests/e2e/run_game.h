@@ -11,7 +11,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,12 +63,9 @@ inline RunResult RunGame(const std::string& args, const std::string& env = "") {
     return r;
 }
 
-inline std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testkit::ReadText;
+/// The e2e tests' name for a file's whole text.
+inline std::string Slurp(const std::string& path) { return ReadText(path); }
 
 /// A --trace file, one JSON object a line.
 inline std::vector<engine::Json> ReadTrace(const std::string& path) {

@@ -3,6 +3,7 @@
 // the game then played on what the session saved.
 
 #include "editor_driver.h"
+#include "testkit/engine/headless.h"
 
 #include "platform/base/json_text.h"
 #include "platform/object/transform.h"
@@ -86,13 +87,6 @@ std::array<double, 2> SlotOnScreen(const std::string& trace, int type) {
     return {0, 0};
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(EditorSession, AMovedSlotIsSavedAloneReplaysTheSameAndTheGameWinsWithIt) {
     ScratchAssets edited;
     ScratchAssets replayed;
@@ -143,11 +137,11 @@ TEST(EditorSession, AMovedSlotIsSavedAloneReplaysTheSameAndTheGameWinsWithIt) {
     const ProgramRun shipped = Program("--headless --autoplay 1 --level 0 --assets " +
                                        std::string(SNAPFIT_SOURCE_DIR) + "/assets --trace " + shippedTrace);
     ASSERT_EQ(shipped.status, 0) << shipped.output;
-    const auto now = SlotOnScreen(ReadFile(movedTrace), 2);
-    const auto before = SlotOnScreen(ReadFile(shippedTrace), 2);
+    const auto now = SlotOnScreen(testkit::ReadText(movedTrace), 2);
+    const auto before = SlotOnScreen(testkit::ReadText(shippedTrace), 2);
     EXPECT_GT(std::abs(now[0] - before[0]) + std::abs(now[1] - before[1]), 10)
         << "the slot is drawn elsewhere";
-    EXPECT_NE(ReadFile(movedTrace).find("\"event\":\"win\""), std::string::npos);
+    EXPECT_NE(testkit::ReadText(movedTrace).find("\"event\":\"win\""), std::string::npos);
 }
 
 TEST(EditorSession, ANewLevelFromTheMenuWithItsSlotsPlacedByHandleIsPlayableAndWon) {

@@ -1,19 +1,9 @@
 #include "platform/log/log.h"
 #include "testkit/engine/headless.h"
 
-#include <fstream>
-#include <sstream>
-
 using namespace engine;
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Valid UTF-8 that is still a control or a line break to a terminal or a viewer.
 TEST(PrintableTextRows, EscapesTheControlsThatAreValidUtf8) {
@@ -40,8 +30,8 @@ TEST_F(LogFile, GetsEveryLineAndAnotherFileTakesItsPlace) {
     Log::Warning("two");
     EXPECT_TRUE(Log::CloseFile());
     Log::Error("three");
-    EXPECT_EQ(ReadText(first), "info: one\n");
-    EXPECT_EQ(ReadText(second), "warning: two\n");
+    EXPECT_EQ(testkit::ReadText(first), "info: one\n");
+    EXPECT_EQ(testkit::ReadText(second), "warning: two\n");
     EXPECT_EQ(log.Count(LogLevel::Error, "three"), 1) << "the sink gets every line too";
 }
 

@@ -8,7 +8,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,13 +15,6 @@
 using namespace engine;
 
 namespace {
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class Prefs : public testkit::Headless {
 protected:
@@ -45,7 +37,7 @@ TEST_F(Prefs, ValuesRoundTripThroughTheFile) {
     EXPECT_EQ(PlayerPrefs::GetInt("low"), INT_MIN);
     EXPECT_EQ(PlayerPrefs::GetInt("high"), INT_MAX);
     EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
-    EXPECT_EQ(testkit::ParsedJson(ReadText(File())),
+    EXPECT_EQ(testkit::ParsedJson(testkit::ReadText(File())),
               engine::Json({{"g_l", 12}, {"low", INT_MIN}, {"high", INT_MAX}}))
         << "in the order the keys were first written";
     EXPECT_EQ(log.Lines().size(), 0u) << log.All();
@@ -56,11 +48,11 @@ TEST_F(Prefs, ALeftoverTemporaryFileNeverReplacesTheFile) {
     WriteFile("save/prefs.json.tmp", R"({"g_l": 99})"); // A write cut short before its rename.
     PlayerPrefs::Open(File());
     EXPECT_EQ(PlayerPrefs::GetInt("g_l"), 3);
-    EXPECT_EQ(testkit::ParsedJson(ReadText(File()))["g_l"], 3);
+    EXPECT_EQ(testkit::ParsedJson(testkit::ReadText(File()))["g_l"], 3);
     EXPECT_FALSE(std::filesystem::exists(File() + ".tmp")) << "removed at the start";
 
     PlayerPrefs::SetInt("g_l", 4);
-    EXPECT_EQ(testkit::ParsedJson(ReadText(File()))["g_l"], 4) << "every write leaves a whole file";
+    EXPECT_EQ(testkit::ParsedJson(testkit::ReadText(File()))["g_l"], 4) << "every write leaves a whole file";
     EXPECT_FALSE(std::filesystem::exists(File() + ".tmp"));
 }
 
@@ -80,7 +72,7 @@ TEST_P(CorruptPrefs, IsMovedAsideWithAWarningAndTheStoreStartsEmpty) {
     EXPECT_EQ(log.Count(LogLevel::Warning, File()), 1) << log.All();
     EXPECT_EQ(log.Count(LogLevel::Warning, File() + ".corrupt"), 1) << log.All();
     EXPECT_FALSE(std::filesystem::exists(File()));
-    EXPECT_EQ(ReadText(File() + ".corrupt"), GetParam()) << "kept as it was";
+    EXPECT_EQ(testkit::ReadText(File() + ".corrupt"), GetParam()) << "kept as it was";
 
     PlayerPrefs::SetInt("g_l", 2);
     PlayerPrefs::Open(File());
@@ -113,12 +105,12 @@ TEST_F(Prefs, KeysItDoesNotReadAreKeptWhateverTheyHold) {
     engine::Json expected = testkit::ParsedJson(stored);
     expected["g_l"] = 4;
     expected["new"] = 1;
-    EXPECT_EQ(testkit::ParsedJson(ReadText(File())), expected) << ReadText(File());
+    EXPECT_EQ(testkit::ParsedJson(testkit::ReadText(File())), expected) << testkit::ReadText(File());
     EXPECT_EQ(log.Lines().size(), 0u) << log.All();
 
     PlayerPrefs::DeleteKey("o");
     expected.erase("o");
-    EXPECT_EQ(testkit::ParsedJson(ReadText(File())), expected) << ReadText(File());
+    EXPECT_EQ(testkit::ParsedJson(testkit::ReadText(File())), expected) << testkit::ReadText(File());
 }
 
 // A value under a key that is read: a whole number in any spelling reads as itself (held
@@ -160,12 +152,13 @@ TEST_F(Prefs, AReadValueIsAWholeNumberOrTheDefaultWithOneWarning) {
             << log.All();
         EXPECT_EQ(log.Lines().size(), r.warned ? 1u : 0u) << log.All();
         PlayerPrefs::SetInt("other", 1);
-        EXPECT_EQ(testkit::ParsedJson(ReadText(File()))["g_l"], testkit::ParsedJson(r.value))
+        EXPECT_EQ(testkit::ParsedJson(testkit::ReadText(File()))["g_l"], testkit::ParsedJson(r.value))
             << "kept until the key is written";
         ASSERT_EQ(std::filesystem::exists(File() + ".corrupt"), r.warned);
         if (r.warned) {
             PlayerPrefs::SetInt("g_l", 4);
-            EXPECT_EQ(testkit::ParsedJson(ReadText(File() + ".corrupt"))["g_l"], testkit::ParsedJson(r.value))
+            EXPECT_EQ(testkit::ParsedJson(testkit::ReadText(File() + ".corrupt"))["g_l"],
+                      testkit::ParsedJson(r.value))
                 << "the value as read outlives the key's next write";
             std::filesystem::remove(File() + ".corrupt");
         }
@@ -219,7 +212,7 @@ TEST_F(Prefs, AReadOnlyFileIsRefusedAndLeftAsItWas) {
     EXPECT_FALSE(PlayerPrefs::Open(File(), error));
     EXPECT_EQ(error, "preference file " + File() + " is read-only: nothing could be saved in it");
     PlayerPrefs::SetInt("g_l", 9); // kept in memory only
-    EXPECT_EQ(ReadText(File()), R"({"g_l": 3})");
+    EXPECT_EQ(testkit::ReadText(File()), R"({"g_l": 3})");
     EXPECT_EQ(fs::status(File()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_FALSE(fs::exists(File() + ".corrupt"));
@@ -305,7 +298,7 @@ TEST_F(Prefs, ALinkToAFileIsFollowedAndStaysALink) {
     EXPECT_EQ(PlayerPrefs::GetInt("g_l"), 3);
     PlayerPrefs::SetInt("g_l", 4);
     EXPECT_TRUE(std::filesystem::is_symlink(File()));
-    EXPECT_EQ(testkit::ParsedJson(ReadText(TempDir() + "/save/real.json"))["g_l"], 4);
+    EXPECT_EQ(testkit::ParsedJson(testkit::ReadText(TempDir() + "/save/real.json"))["g_l"], 4);
 }
 
 TEST_F(Prefs, AFileHeldByAnotherProcessIsRefusedUntilItIsLetGo) {
@@ -332,7 +325,7 @@ TEST_F(Prefs, AFileHeldByAnotherProcessIsRefusedUntilItIsLetGo) {
     EXPECT_NE(error.find(File()), std::string::npos) << error;
     EXPECT_NE(error.find("in use by another instance"), std::string::npos) << error;
     PlayerPrefs::SetInt("g_l", 9);
-    EXPECT_EQ(testkit::ParsedJson(ReadText(File()))["g_l"], 3) << "the holder's file is not written";
+    EXPECT_EQ(testkit::ParsedJson(testkit::ReadText(File()))["g_l"], 3) << "the holder's file is not written";
     ASSERT_EQ(::write(release[1], "x", 1), 1);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

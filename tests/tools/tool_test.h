@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -38,12 +37,7 @@ inline std::string ShellQuote(const std::string& s) {
     return q + "'";
 }
 
-inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testkit::ReadText;
 
 inline bool StartsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -105,6 +106,13 @@ engine::Json ParsedJson(std::string_view text) {
 std::string SourceDir() {
     if (const char* env = std::getenv("SNAPFIT_SOURCE_DIR")) return env;
     return SNAPFIT_SOURCE_DIR;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 bool Headless::AddTeardownCheck(TeardownCheck check) {

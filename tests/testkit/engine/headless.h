@@ -97,6 +97,9 @@ private:
 /// The project's source tree, for tests that read the real assets.
 std::string SourceDir();
 
+/// A file's whole text (empty when it cannot be read: the test's comparison then fails).
+std::string ReadText(const std::string& path);
+
 /// JSON text a test reads (a file the game wrote, an expected value), through the engine's one
 /// parser; null, and a failure of the test, when it is not JSON.
 engine::Json ParsedJson(std::string_view text);

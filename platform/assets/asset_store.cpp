@@ -85,33 +85,10 @@ namespace {
 // before parsing, so that no part of loading walks a document deep enough to exhaust the stack.
 constexpr int MAX_JSON_DEPTH = 64;
 
-/// The byte offset at which the text opens its (MAX_JSON_DEPTH + 1)th nested array or
-/// object, or npos. Strings are skipped, escapes included; the parser judges the rest.
-size_t TooDeepAt(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (inString) {
-            if (ch == '\\')
-                ++i;
-            else if (ch == '"')
-                inString = false;
-        } else if (ch == '"') {
-            inString = true;
-        } else if (ch == '[' || ch == '{') {
-            if (++depth > MAX_JSON_DEPTH) return i;
-        } else if (ch == ']' || ch == '}') {
-            --depth;
-        }
-    }
-    return std::string_view::npos;
-}
-
 } // namespace
 
 bool ParseJsonText(std::string_view text, const std::string& name, Json& out, std::string& error) {
-    if (const size_t at = TooDeepAt(text); at != std::string_view::npos) {
+    if (const size_t at = JsonTooDeepAt(text, MAX_JSON_DEPTH); at != std::string_view::npos) {
         error = PrintableText(name) + ": at byte " + std::to_string(at + 1) +
                 ": expected values nested at most " + std::to_string(MAX_JSON_DEPTH) + " deep";
         return false;

@@ -32,6 +32,27 @@ bool ParseJson(std::string_view text, Json& out, std::string& error) {
     return true;
 }
 
+size_t JsonTooDeepAt(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (inString) {
+            if (ch == '\\')
+                ++i;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > maxDepth) return i;
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::string DumpJson(const Json& doc, int indent) { return doc.dump(indent); }
 
 } // namespace engine

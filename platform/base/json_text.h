@@ -16,6 +16,11 @@ using Json = nlohmann::ordered_json;
 /// goes through this one function, so the program compiles the parser once.
 [[nodiscard]] bool ParseJson(std::string_view text, Json& out, std::string& error);
 
+/// The byte offset at which the text opens its (maxDepth + 1)th nested array or object, or
+/// npos: a check before parsing, so that nothing walks a document deep enough to exhaust the
+/// stack. Strings are skipped, escapes included; the parser judges the rest.
+size_t JsonTooDeepAt(std::string_view text, int maxDepth);
+
 /// The document as text: compact, or with `indent` spaces a level. Throws the library's
 /// type_error for a string that is not UTF-8, as Json::dump does; the one place the program
 /// compiles the writer.

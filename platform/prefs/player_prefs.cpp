@@ -18,33 +18,11 @@ namespace {
 /// No preference needs values nested deeper; writing one back would recurse as deep.
 constexpr int MAX_DEPTH = 64;
 
-/// Whether the text nests arrays and objects deeper than MAX_DEPTH, outside its strings.
-bool TooDeep(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (inString) {
-            if (ch == '\\')
-                ++i;
-            else if (ch == '"')
-                inString = false;
-        } else if (ch == '"') {
-            inString = true;
-        } else if (ch == '[' || ch == '{') {
-            if (++depth > MAX_DEPTH) return true;
-        } else if (ch == ']' || ch == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 /// Reads the store's text into `out`, each value as its JSON text, in the file's order; false
 /// with a reason when it is not a JSON object.
 bool Parse(const std::string& text, std::vector<std::pair<std::string, std::string>>& out,
            std::string& reason) {
-    if (TooDeep(text)) {
+    if (JsonTooDeepAt(text, MAX_DEPTH) != std::string_view::npos) {
         reason = "values nested deeper than " + std::to_string(MAX_DEPTH);
         return false;
     }

@@ -9,10 +9,8 @@
 #include "game/play/pencil.h"
 #include "game/play/penncil_child.h"
 #include "game_loop_fixture.h"
-#include "platform/assets/asset_store.h"
 #include "platform/camera/camera.h"
 #include "platform/fx/particle_system.h"
-#include "platform/prefs/player_prefs.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/time/screen.h"
 #include "platform/ui/canvas.h"
@@ -40,12 +38,7 @@ class Content : public looptest::GameLoop, public ::testing::WithParamInterface<
 protected:
     /// Loads the real main scene at this level number and waits until its strip is at rest.
     void BootReal(int levelNumber) {
-        AssetStore::Get().SetRoot(testkit::SourceDir() + "/assets");
-        AssetStore::Get().Clear();
-        PlayerPrefs::SetInt("g_l", levelNumber);
-        ASSERT_TRUE(world->LoadScene("scenes/main.json")) << world->LastLoadError();
-        Frames(6);
-        ASSERT_EQ(Cards().size(), 4u) << log.All();
+        BootShipped(levelNumber);
         Frames(20);
     }
 

@@ -2,6 +2,8 @@
 
 #include "testkit/game/game_fixture.h"
 
+#include "platform/assets/asset_store.h"
+#include "platform/prefs/player_prefs.h"
 #include "platform/time/time.h"
 
 #include <fstream>
@@ -36,6 +38,15 @@ void GameLoop::Boot(int levelCount) {
     testkit::WriteGameFixture(TempDir(), levelCount, "scenes/loop.json");
     ASSERT_TRUE(world->LoadScene("scenes/loop.json")) << world->LastLoadError();
     // The level loads at the ends of three frames after the controller's first one.
+    Frames(6);
+    ASSERT_EQ(Cards().size(), 4u) << log.All();
+}
+
+void GameLoop::BootShipped(int levelNumber) {
+    AssetStore::Get().SetRoot(testkit::SourceDir() + "/assets");
+    AssetStore::Get().Clear();
+    PlayerPrefs::SetInt("g_l", levelNumber);
+    ASSERT_TRUE(world->LoadScene("scenes/main.json")) << world->LastLoadError();
     Frames(6);
     ASSERT_EQ(Cards().size(), 4u) << log.All();
 }

@@ -26,6 +26,9 @@ protected:
 
     /// Loads the scene and waits until the first level's strip is filled.
     void Boot(int levelCount = 2);
+    /// Loads the shipped assets' main scene at this saved level number and waits until its
+    /// strip is filled.
+    void BootShipped(int levelNumber);
     /// Card objects in strip order.
     std::vector<ItemInfoUI*> Cards() const;
     ItemInfoUI* CardOfType(ObjectType type) const;

@@ -24,14 +24,9 @@ class Hint : public looptest::GameLoop {
 protected:
     /// The real main scene at this level number, its strip filled and at rest.
     void BootReal(int levelNumber) {
-        AssetStore::Get().SetRoot(testkit::SourceDir() + "/assets");
-        AssetStore::Get().Clear();
-        PlayerPrefs::SetInt("g_l", levelNumber);
-        ASSERT_TRUE(world->LoadScene("scenes/main.json")) << world->LastLoadError();
+        BootShipped(levelNumber);
         hint = world->FindObjectOfType<HintController>();
         ASSERT_NE(hint, nullptr);
-        Frames(6);
-        ASSERT_EQ(Cards().size(), 4u) << log.All();
     }
 
     /// Steps until a hint shows, at most `frames`; the frames it took, or -1.

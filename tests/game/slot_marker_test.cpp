@@ -7,8 +7,6 @@
 #include "game/play/item_object_info.h"
 #include "game/play/slot_marker.h"
 #include "game_loop_fixture.h"
-#include "platform/assets/asset_store.h"
-#include "platform/prefs/player_prefs.h"
 #include "platform/render/mesh_ghost.h"
 #include "platform/world/world.h"
 
@@ -24,12 +22,8 @@ protected:
     /// The real main scene at this level, its model copied twice beside it (off the screen), so
     /// that every piece type has three markers.
     void BootReal(int levelNumber) {
-        AssetStore::Get().SetRoot(testkit::SourceDir() + "/assets");
-        AssetStore::Get().Clear();
-        PlayerPrefs::SetInt("g_l", levelNumber);
-        ASSERT_TRUE(world->LoadScene("scenes/main.json")) << world->LastLoadError();
-        Frames(26);
-        ASSERT_EQ(Cards().size(), 4u) << log.All();
+        BootShipped(levelNumber);
+        Frames(20);
         const Transform* model = level()->item->GetTransform();
         for (float dx : {8.0f, 16.0f})
             Instantiate(*model->GetGameObject(), model->Position() + glm::vec3(dx, 0, 0), model->Rotation());

@@ -325,8 +325,8 @@ GameObject* Resources::Load(const std::string& name) {
     return tpl->Root();
 }
 
-bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
-                const std::vector<std::string>& skipKeys) {
+bool ReadFieldValues(Object& object, const Json& fields, LoadContext& ctx,
+                     const std::vector<std::string>& skipKeys) {
     const TypeInfo& type = object.GetType();
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         if (std::find(skipKeys.begin(), skipKeys.end(), it.key()) != skipKeys.end()) continue;
@@ -335,9 +335,20 @@ bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
         if (f == nullptr) return ctx.Fail("unknown field \"" + it.key() + "\" of " + type.name);
         if (!ReadField(*f, object, it.value(), ctx)) return false;
     }
-    for (const TypeInfo* t = &type; t; t = t->base)
+    return true;
+}
+
+bool CheckReadObject(const Object& object, const Json& given, LoadContext& ctx) {
+    // Required references first: the type's own checks may follow them.
+    if (!CheckRequiredFields(object, given, ctx)) return false;
+    for (const TypeInfo* t = &object.GetType(); t; t = t->base)
         if (t->validate && !t->validate(object, ctx)) return false;
     return true;
+}
+
+bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
+                const std::vector<std::string>& skipKeys) {
+    return ReadFieldValues(object, fields, ctx, skipKeys) && CheckReadObject(object, fields, ctx);
 }
 
 Json WriteFields(const Object& object) {

@@ -63,9 +63,16 @@ public:
 /// text that is not JSON, holds a number too large for a double or nests too deep.
 bool ParseJsonText(std::string_view text, const std::string& name, Json& out, std::string& error);
 
-/// Reads the fields of a reflected object from a JSON object; unknown keys are errors.
+/// Reads the fields of a reflected object from a JSON object, then checks it (CheckReadObject);
+/// unknown keys are errors.
 bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
                 const std::vector<std::string>& skipKeys);
+/// The values alone, for an object whose fields come from more than one JSON object.
+bool ReadFieldValues(Object& object, const Json& fields, LoadContext& ctx,
+                     const std::vector<std::string>& skipKeys);
+/// Once every field is read: its required references are set (`given` holds the keys the
+/// file gave, for the error's words), then the checks its type registered pass.
+bool CheckReadObject(const Object& object, const Json& given, LoadContext& ctx);
 /// Writes every field of a reflected object.
 Json WriteFields(const Object& object);
 

@@ -216,15 +216,22 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
         bool enabled = true;
         if (!ReadOptional(*p.json, "enabled", enabled, ctx)) return false;
         ObjectAccess::SetEnabledFlag(*p.component, enabled);
-        if (!ReadFields(*p.component, *p.json, ctx, {"type", "enabled", "fields"})) return false;
+        if (!ReadFieldValues(*p.component, *p.json, ctx, {"type", "enabled", "fields"})) return false;
         // "type" and "enabled" name the component itself; a field of the same name (a piece's
         // own type, say) is given in a nested "fields" object instead.
-        if (p.json->contains("fields")) {
-            LoadContext::Scope fs(ctx, "fields");
-            const Json& nested = (*p.json)["fields"];
-            if (!nested.is_object()) return ctx.Expected("an object of fields", nested);
-            if (!ReadFields(*p.component, nested, ctx, {})) return false;
+        if (!p.json->contains("fields")) {
+            if (!CheckReadObject(*p.component, *p.json, ctx)) return false;
+            continue;
         }
+        const Json& nested = (*p.json)["fields"];
+        {
+            LoadContext::Scope fs(ctx, "fields");
+            if (!nested.is_object()) return ctx.Expected("an object of fields", nested);
+            if (!ReadFieldValues(*p.component, nested, ctx, {})) return false;
+        }
+        Json given = *p.json;
+        for (auto it = nested.begin(); it != nested.end(); ++it) given[it.key()] = it.value();
+        if (!CheckReadObject(*p.component, given, ctx)) return false;
     }
     ctx.resolveLocal = nullptr;
 

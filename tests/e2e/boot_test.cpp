@@ -188,6 +188,34 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenAssetRow{"a level whose model lacks a slot", "templates/horn/model.json",
                        R"("fields": {"type": "Insert1"})", R"("fields": {"type": "Insert2"})",
                        "levels/horn/level.json: at /item: the model has no slot for Insert1"},
+        BrokenAssetRow{
+            "a bare game controller in a template", "templates/pencil.json",
+            R"({"type": "Pencil", "speed": 6})",
+            R"({"type": "Pencil", "speed": 6}, {"type": "GameController"})",
+            "templates/pencil.json: at /objects/0/components/1/inputController: expected a reference "
+            "to an InputController (this field must be set), got nothing"},
+        BrokenAssetRow{
+            "a game controller without its input", "scenes/main.json",
+            R"({"type": "GameController", "inputController": {"ref": "gc"}, )",
+            R"({"type": "GameController", )",
+            "scenes/main.json: at /objects/2/components/0/inputController: expected a reference to "
+            "an InputController (this field must be set), got nothing"},
+        BrokenAssetRow{
+            "a hand without lifted sprites", "scenes/main.json",
+            R"("fingerUpSprites": [{"asset": "sprites/ui/hand1_up.png"}, {"asset": "sprites/ui/hand2_up.png"}])",
+            R"("fingerUpSprites": [])",
+            "scenes/main.json: at /objects/42/components/1/fingerUpSprites: expected at least one "
+            "sprite, one for each hand look"},
+        BrokenAssetRow{
+            "a hand with one pressing sprite for two looks", "scenes/main.json",
+            R"(, {"asset": "sprites/ui/hand2_down.png"}])", "]",
+            "scenes/main.json: at /objects/42/components/1/fingerDownSprites: expected 2 sprites, one "
+            "for each of fingerUpSprites, got 1"},
+        BrokenAssetRow{
+            "a hand sprite left null", "scenes/main.json", R"({"asset": "sprites/ui/hand1_down.png"})",
+            "null",
+            "scenes/main.json: at /objects/42/components/1/fingerDownSprites/0: expected a reference "
+            "to a Sprite (this field must be set), got null"},
         BrokenAssetRow{"an empty level list", "data/GameData.json", "",
                        R"({ "type": "GameData", "levelDatas": [] })",
                        "data/GameData.json: at /: levelDatas needs at least one level"}),

@@ -63,6 +63,23 @@ SNAPFIT_REGISTER(LoadTestProbe, void) {
         .Field("icon", &LoadTestProbe::icon);
 }
 
+// References a type follows without a check: a file must give them.
+struct LoadTestNeeds : Component {
+    SNAPFIT_OBJECT(LoadTestNeeds)
+public:
+    Ref<Transform> anchor;
+    std::vector<Ref<Sprite>> looks;
+    Ref<GameObject> optional;
+};
+
+SNAPFIT_REGISTER(LoadTestNeeds, void) {
+    t.Field("anchor", &LoadTestNeeds::anchor)
+        .Required()
+        .Field("looks", &LoadTestNeeds::looks)
+        .Required()
+        .Field("optional", &LoadTestNeeds::optional);
+}
+
 // A 2 x 3 red picture.
 const std::string PNG(
     "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x03\x08\x06"
@@ -335,6 +352,24 @@ INSTANTIATE_TEST_SUITE_P(
                       { "name": "Legs", "parent": "a" } ])",
             "scenes/s.json: at /objects/0/components/0/controller: the event \"Play\" of anim/walk.json at "
             "/states/0/clip/events/0 names no method of a component of \"GameObject\""},
+        BadDataRow{"a required reference left out",
+                   R"([ { "id": "a", "components": [ { "type": "LoadTestNeeds", "looks": [] } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/anchor: expected a reference to a Transform "
+                   "(this field must be set), got nothing"},
+        BadDataRow{"a required reference given as null",
+                   R"([ { "components": [ { "type": "LoadTestNeeds", "anchor": null } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/anchor: expected a reference to a Transform "
+                   "(this field must be set), got null"},
+        BadDataRow{"a required reference to an object without the type",
+                   R"([ { "id": "a", "components": [ { "type": "LoadTestNeeds", "looks": [],
+                          "anchor": { "asset": "sprites/icon.png" } } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/anchor: asset \"sprites/icon.png\" is not a "
+                   "Transform"},
+        BadDataRow{"a null entry in a required list",
+                   R"([ { "id": "a", "components": [ { "type": "LoadTestNeeds", "anchor": { "ref": "a" },
+                          "looks": [ { "asset": "sprites/icon.png" }, null ] } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/looks/1: expected a reference to a Sprite "
+                   "(this field must be set), got null"},
         BadDataRow{
             "a component without a type", R"([ { "components": [ { "speed": 1 } ] } ])",
             "scenes/s.json: at /objects/0/components/0: expected a component with a \"type\" name, got "
@@ -358,6 +393,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The fault sits in a nested file: that file and its own JSON path are named first, then
 // each file and path it was reached through.
+// What is required is only what the type marks: an empty required list and an unmarked
+// reference left out load.
+TEST_F(DataLoad, RequiredReferencesGivenLoadAndUnmarkedOnesMayBeLeftOut) {
+    EXPECT_EQ(Load(R"([ { "id": "a", "components": [ { "type": "LoadTestNeeds", "anchor": { "ref": "a" },
+                       "looks": [ { "asset": "sprites/icon.png" } ] } ] },
+                     { "components": [ { "type": "LoadTestNeeds", "anchor": { "ref": "a" } } ] } ])"),
+              "");
+    const FieldInfo* anchor = TypeOf<LoadTestNeeds>().FindField("anchor");
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_TRUE(anchor->IsRequired());
+    EXPECT_FALSE(TypeOf<LoadTestNeeds>().FindField("optional")->IsRequired());
+}
+
 TEST_F(DataLoad, AFaultInANestedAssetNamesItsFileAndTheWayThere) {
     const std::string root = TempDir();
     WriteFile("data/bad.json", R"({ "type": "LoadTestData", "level": "three" })");

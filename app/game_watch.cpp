@@ -81,6 +81,10 @@ void GameWatch::CheckHeld(bool lifted) {
                 if (auto* info = hit->GetGameObject()->GetComponent<ItemObjectInfo>()) slot = info->type;
         const bool success = slot != ObjectType::None && slot == before->type;
         for (WatchListener* l : listeners_) l->OnDrop(before->type, slot, success);
+        // The game has just decided this drop: an accepted one names what glides in.
+        if (lifted)
+            if (engine::Transform* piece = input->LastDrop().piece.Get())
+                gliding_.push_back({piece, before->type});
     }
     held_ = now;
     if (now)
@@ -183,6 +187,14 @@ void GameWatch::AfterFrame() {
             for (WatchListener* l : listeners_) visible ? l->OnPanelShown() : l->OnContinue();
         panelVisible_ = visible;
     }
+
+    // A glide ends when the piece is handed to the model; one that went with its level never lands.
+    std::erase_if(gliding_, [this](const Glide& g) {
+        if (!g.piece) return true;
+        if (!g.piece->Parent()) return false;
+        for (WatchListener* l : listeners_) l->OnLanded(g.type);
+        return true;
+    });
 
     // Instance ids only grow, so a pencil above the last one seen is new.
     int newest = lastPencil_;

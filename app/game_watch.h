@@ -49,6 +49,8 @@ public:
     virtual void OnCardPressed(int /*id*/, ObjectType /*type*/) {}
     virtual void OnDrop(ObjectType /*type*/, ObjectType /*slot*/, bool /*success*/) {}
     virtual void OnMatch(ObjectType /*type*/, bool /*success*/) {}
+    /// An accepted piece has glided into its slot and become part of the model.
+    virtual void OnLanded(ObjectType /*type*/) {}
     virtual void OnWin(int /*index*/) {}
     virtual void OnFinish() {}
     virtual void OnPanelShown() {}
@@ -97,6 +99,12 @@ private:
     std::vector<int> previousIds_;
     std::vector<int> baselineIds_;
     engine::Ref<ItemDrag> held_;
+    /// Accepted pieces still gliding to their slots (the part that glides), with their type.
+    struct Glide {
+        engine::Ref<engine::Transform> piece;
+        ObjectType type = ObjectType::None;
+    };
+    std::vector<Glide> gliding_;
     int fingerDownListener_ = -1;
     int modelId_ = 0;
     bool waitingLoad_ = false;

@@ -1,7 +1,9 @@
-// The browser's entry. The page (web/index.html) passes its URL query as the command line
-// (`?level=0&autoplay=1` is `--level 0 --autoplay 1`). A page must not block, so the run is
-// stepped from the browser's frame callback instead of a loop, and main returns at once.
+// The browser's entry. The page (web/index.html) passes its URL query as the one argument, and
+// the option table reads it (`?level=0&autoplay=1` is `--level 0 --autoplay 1`). A page must not
+// block, so the run is stepped from the browser's frame callback instead of a loop, and main
+// returns at once.
 #include "app/run.h"
+#include "platform/app/frame_schedule.h"
 #include "platform/audio/audio.h"
 #include "platform/time/time.h"
 
@@ -12,23 +14,26 @@
 namespace {
 
 std::unique_ptr<snapfit::Run> run;
-/// When the next frame is due, in the page's milliseconds (0 before the first).
-double next = 0;
 
-constexpr double FRAME_MS = 1000.0 * snapfit::Run::FRAME_TIME;
 /// A frame this close to due runs now: the browser's callbacks come at the display's refresh
 /// with some jitter, and a 60 Hz display should get one frame per callback, not none then two.
-constexpr double EARLY_MS = FRAME_MS / 4;
+constexpr double EARLY_SECONDS = snapfit::Run::FRAME_TIME / 4;
 /// Frames one callback may run to catch up (a 30 Hz display runs two).
 constexpr int MAX_FRAMES_PER_CALLBACK = 4;
-/// Behind by more than this (a stall, a debugger), the run goes on from now, as natively.
-constexpr double STALL_MS = 250;
+/// Behind by more than a stall (a hidden tab, a debugger), the run goes on from now with one
+/// frame, as natively.
+engine::FrameSchedule schedule(snapfit::Run::FRAME_TIME);
 
 // Tells the page the run is over, with its exit status (web/index.html shows a failure).
 // The body is JavaScript, which the formatter would break.
 // clang-format off
 EM_JS(void, snapfit_report_end, (int status), {
     if (Module.snapfitEnded) Module.snapfitEnded(status);
+});
+
+// Tells the page the run is under way: a page its user has already touched starts the sound.
+EM_JS(void, snapfit_report_start, (), {
+    if (Module.snapfitStarted) Module.snapfitStarted();
 });
 // clang-format on
 
@@ -44,16 +49,13 @@ void End() {
 /// The browser's frame callback: runs the frames that are due, so every frame stays 1/60 s of
 /// game time whatever the display's refresh (a 120 Hz display gets a frame every other call).
 void OnBrowserFrame() {
-    const double now = emscripten_get_now();
-    if (next == 0) next = now;
-    for (int i = 0; i < MAX_FRAMES_PER_CALLBACK && now + EARLY_MS >= next; ++i) {
+    const int due = schedule.Due(emscripten_get_now() / 1000.0, MAX_FRAMES_PER_CALLBACK, EARLY_SECONDS);
+    for (int i = 0; i < due; ++i) {
         if (!run->Step()) {
             End();
             return;
         }
-        next += FRAME_MS;
     }
-    if (now - next > STALL_MS) next = now;
 }
 
 } // namespace
@@ -61,6 +63,11 @@ void OnBrowserFrame() {
 /// The page's way to end the run in order, as SIGTERM does natively: the frame callback
 /// finishes it (saving the level) before its next frame.
 extern "C" EMSCRIPTEN_KEEPALIVE void snapfit_quit() { snapfit::Run::RequestQuit(); }
+
+/// The page's first touch, click or key: the one moment a browser lets a page start its sound.
+extern "C" EMSCRIPTEN_KEEPALIVE void snapfit_start_sound() {
+    if (run) run->StartSound();
+}
 
 /// What the page's tests read of the sound: the voices playing now, whether it is muted, and
 /// how many samples that were not silence went out.
@@ -74,7 +81,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double snapfit_audio_sounding() {
 
 int main(int argc, char** argv) {
     snapfit::Options options;
-    if (!snapfit::ParseCommandLine(argc, argv, options)) {
+    if (!snapfit::TakeOptions(snapfit::ParseQuery(argc > 1 ? argv[1] : ""), options)) {
         Report(2);
         return 2;
     }
@@ -87,5 +94,6 @@ int main(int argc, char** argv) {
     }
     // 0: the browser's own frame rate (requestAnimationFrame); main returns, the page runs on.
     emscripten_set_main_loop(OnBrowserFrame, 0, 0);
+    snapfit_report_start();
     return 0;
 }

@@ -1,21 +1,34 @@
 #include "app/movie.h"
 
+#include "platform/log/log.h"
 #include "platform/render/png.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
+
+namespace snapfit {
+
+bool MovieWriter::IsVideoPath(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".mp4";
+}
+
+} // namespace snapfit
 
 #ifdef __EMSCRIPTEN__
 namespace snapfit {
 
 // The page has no ffmpeg, and frames written into its memory could not be taken out of it.
 MovieWriter::~MovieWriter() = default;
-bool MovieWriter::IsVideoPath(const std::string& path) {
-    return path.size() > 4 && path.compare(path.size() - 4, 4, ".mp4") == 0;
-}
 std::string MovieWriter::FindFfmpeg() { return ""; }
 bool MovieWriter::Open(const std::string&, std::string& error) {
     error = "option --movie is not available in the browser";
@@ -45,12 +58,10 @@ std::string ShellQuote(const std::string& text) {
 } // namespace
 
 MovieWriter::~MovieWriter() {
+    // A run that ended before Close (a start that failed) still lets ffmpeg finish, and takes
+    // back the empty file it made.
     std::string ignored;
-    if (pipe_) static_cast<void>(Close(ignored));
-}
-
-bool MovieWriter::IsVideoPath(const std::string& path) {
-    return path.size() > 4 && path.compare(path.size() - 4, 4, ".mp4") == 0;
+    static_cast<void>(Close(ignored));
 }
 
 std::string MovieWriter::FindFfmpeg() {
@@ -71,36 +82,54 @@ std::string MovieWriter::FindFfmpeg() {
 
 bool MovieWriter::Open(const std::string& path, std::string& error) {
     path_ = path;
-    video_ = IsVideoPath(path);
     namespace fs = std::filesystem;
     std::error_code ec;
+    // A folder named as one (a trailing '/'), or one already there, takes frames whatever its
+    // name; otherwise the extension says, read case-blind, and one no writer here makes is
+    // refused rather than taken for a folder.
+    const bool folder = (!path.empty() && path.back() == '/') || fs::is_directory(path, ec);
+    video_ = !folder && IsVideoPath(path);
+    if (!folder && !video_ && !fs::path(path).extension().empty()) {
+        error = "option --movie writes an .mp4 video or a folder of PNG frames (a name without an "
+                "extension), and " +
+                engine::QuotedText(path) + " is neither";
+        return false;
+    }
     if (video_) {
         if (FindFfmpeg().empty()) {
-            error = "option --movie needs ffmpeg on PATH to write the video '" + path +
-                    "' (install ffmpeg, or give a folder for PNG frames)";
+            error = "option --movie needs ffmpeg on PATH to write the video " + engine::QuotedText(path) +
+                    " (install ffmpeg, or give a folder for PNG frames)";
             return false;
         }
-        std::FILE* probe = std::fopen(path.c_str(), "a");
-        if (!probe) {
-            error = "cannot write the movie file '" + path + "'";
+        // Like a folder of frames, a video already there is kept: a movie never replaces one.
+        errno = 0;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            error =
+                errno == EEXIST
+                    ? "the movie file " + engine::QuotedText(path) + " already exists; give a new name"
+                    : "cannot write the movie file " + engine::QuotedText(path) + ": " + std::strerror(errno);
             return false;
         }
-        std::fclose(probe);
+        ::close(fd);
+        madeFile_ = true;
         // A failing ffmpeg is reported when a frame cannot be written, not by a signal.
         std::signal(SIGPIPE, SIG_IGN);
         return true;
     }
     if (fs::exists(path, ec) && !fs::is_directory(path, ec)) {
-        error = "option --movie needs a folder or an .mp4 file name, and '" + path + "' is a file";
+        error = "option --movie needs a folder or an .mp4 file name, and " + engine::QuotedText(path) +
+                " is a file";
         return false;
     }
     fs::create_directories(path, ec);
     if (!fs::is_directory(path, ec)) {
-        error = "cannot make the movie folder '" + path + "'";
+        error = "cannot make the movie folder " + engine::QuotedText(path) +
+                (ec ? ": " + ec.message() : std::string());
         return false;
     }
     if (fs::exists(fs::path(path) / FrameName(0), ec)) {
-        error = "the movie folder '" + path + "' already holds frames (" + FrameName(0) +
+        error = "the movie folder " + engine::QuotedText(path) + " already holds frames (" + FrameName(0) +
                 "); give an empty or new folder";
         return false;
     }
@@ -129,7 +158,7 @@ bool MovieWriter::AddFrame(int width, int height, const std::vector<unsigned cha
                                     ShellQuote(path_);
         pipe_ = ::popen(command.c_str(), "w");
         if (!pipe_) {
-            error = "cannot start ffmpeg for the movie '" + path_ + "'";
+            error = "cannot start ffmpeg for the movie " + engine::QuotedText(path_);
             return false;
         }
     }
@@ -144,7 +173,7 @@ bool MovieWriter::AddFrame(int width, int height, const std::vector<unsigned cha
         frame = &fitted_;
     }
     if (std::fwrite(frame->data(), 1, frame->size(), pipe_) != frame->size()) {
-        error = "ffmpeg stopped taking frames for the movie '" + path_ + "'";
+        error = "ffmpeg stopped taking frames for the movie " + engine::QuotedText(path_);
         return false;
     }
     ++frames_;
@@ -152,11 +181,19 @@ bool MovieWriter::AddFrame(int width, int height, const std::vector<unsigned cha
 }
 
 bool MovieWriter::Close(std::string& error) {
-    if (!pipe_) return true;
+    if (!pipe_) {
+        // No frame came (the run ended first): the empty file made to hold the place goes.
+        if (madeFile_) ::unlink(path_.c_str());
+        madeFile_ = false;
+        return true;
+    }
     const int status = ::pclose(pipe_);
     pipe_ = nullptr;
+    madeFile_ = false;
     if (status != 0) {
-        error = "ffmpeg could not write the movie '" + path_ + "'";
+        error = "ffmpeg could not write the movie " + engine::QuotedText(path_) +
+                (WIFEXITED(status) ? " (it exited with status " + std::to_string(WEXITSTATUS(status)) + ")"
+                                   : std::string());
         return false;
     }
     return true;

@@ -26,8 +26,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -42,8 +44,6 @@ extern "C" void OnQuitSignal(int) { quitRequested = true; }
 /// Each ends the run in order, saving: an interrupt, a kill asked for, a closed terminal.
 constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
-constexpr int DEFAULT_WINDOW_WIDTH = 450;
-constexpr int DEFAULT_WINDOW_HEIGHT = 800;
 constexpr const char* MAIN_SCENE = "scenes/main.json";
 /// A replay, and the autoplay once it is done, run this many frames past their last touch, so
 /// a recorded session and its replay end on the same frame.
@@ -51,8 +51,9 @@ constexpr long long SETTLE_FRAMES = 60;
 
 /// Where the assets are looked for without --assets, in order: beside the program (a build
 /// tree links its checkout's there; a portable copy keeps them so), then the installed layout's
-/// (<prefix>/bin/snapfit with <prefix>/share/snapfit/assets). Never a path fixed at build time,
-/// so a moved checkout or an installed copy finds its own.
+/// (<prefix>/bin/snapfit with <prefix>/share/snapfit/assets), then a game's as Debian lays it
+/// out (<prefix>/games/snapfit with <prefix>/share/games/snapfit/assets). Never a path fixed at
+/// build time, so a moved checkout or an installed copy finds its own.
 std::vector<std::filesystem::path> AssetFolders() {
 #ifdef __EMSCRIPTEN__
     return {SNAPFIT_DEFAULT_ASSETS}; // the page's file system
@@ -61,7 +62,8 @@ std::vector<std::filesystem::path> AssetFolders() {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
     const auto bin = exe.parent_path();
-    return {bin / "assets", bin.parent_path() / "share" / "snapfit" / "assets"};
+    const auto share = bin.parent_path() / "share";
+    return {bin / "assets", share / "snapfit" / "assets", share / "games" / "snapfit" / "assets"};
 #endif
 }
 
@@ -73,7 +75,8 @@ void ApplyRecordHeader(const RecordHeader& h, const std::string& path, Options& 
     const auto note = [&differs](const std::string& what) {
         differs += (differs.empty() ? "" : ", ") + what;
     };
-    if (h.version != SNAPFIT_VERSION) note("made by snapfit " + h.version + ", this is " + SNAPFIT_VERSION);
+    if (h.version != SNAPFIT_VERSION)
+        note("made by snapfit " + engine::PrintableText(h.version) + ", this is " + SNAPFIT_VERSION);
     if (o.width == 0 && o.height == 0) {
         o.width = h.width;
         o.height = h.height;
@@ -89,13 +92,13 @@ void ApplyRecordHeader(const RecordHeader& h, const std::string& path, Options& 
         o.level = h.level;
     else if (*o.level != h.level)
         note("level " + std::to_string(h.level) + ", --level " + std::to_string(*o.level));
-    if (!o.seedGiven)
+    if (!o.seed)
         o.seed = h.seed;
-    else if (o.seed != h.seed)
-        note("seed " + std::to_string(h.seed) + ", --seed " + std::to_string(o.seed));
+    else if (*o.seed != h.seed)
+        note("seed " + std::to_string(h.seed) + ", --seed " + std::to_string(*o.seed));
     if (!differs.empty())
-        engine::Log::Warning("replay file '" + path + "' was recorded otherwise (" + differs +
-                             "): it may not play the same");
+        engine::Log::Warning("replay file '" + engine::PrintableText(path) + "' was recorded otherwise (" +
+                             differs + "): it may not play the same");
 }
 
 } // namespace
@@ -108,8 +111,9 @@ struct Run::State {
     int status = 0;
     // What has been set up, so Finish undoes exactly that.
     bool signalsSet = false;
-    bool running = false; // the scene is loaded and frames may run
-    bool ended = false;   // the last frame has run
+    bool running = false;                               // the scene is loaded and frames may run
+    bool ended = false;                                 // the last frame has run
+    std::optional<HandController::Settings> handBefore; // the overlay's settings this run replaced
 
     // Declared in the order they are made: they go in reverse.
     TouchFeed feed;
@@ -128,6 +132,7 @@ struct Run::State {
     std::unique_ptr<MovieWriter> movie;
     bool scripted = false;
     bool paced = false;
+    bool soundTried = false; // the sound device was opened, or failed to
     std::vector<engine::TouchEvent> live;
     long long frame = 0;
 
@@ -170,6 +175,226 @@ struct Run::State {
         return false;
     }
 
+    /// --help and --version print their text and end the run before it starts: true then.
+    bool PrintText() const {
+        if (o.help) {
+            std::cout << HelpText();
+            return true;
+        }
+        if (o.version) {
+            std::cout << "snapfit " << SNAPFIT_VERSION << "\n";
+            return true;
+        }
+        return false;
+    }
+
+    /// Queues a replay's touches and sets the run up as its recording was made.
+    bool ReadReplay() {
+        if (o.replayPath.empty()) return true;
+        TouchFileResult replay = ReadTouchFile(o.replayPath);
+        if (!replay.error.empty()) return Fail(replay.error);
+        for (const TouchLine& t : replay.touches) feed.Queue(t);
+        if (replay.header) ApplyRecordHeader(*replay.header, o.replayPath, o);
+        return true;
+    }
+
+    /// Opens every output file the command line names (and the log file).
+    bool OpenOutputs() {
+        // Each must be creatable before any is truncated ("-" is standard output, always there).
+        for (const auto& [path, what] :
+             {std::pair{o.tracePath, "trace"}, std::pair{o.recordPath, "record"},
+              std::pair{o.screenshotPath, "screenshot"}, std::pair{o.wavPath, "WAV"}}) {
+            if (path.empty() || path == "-") continue;
+            errno = 0;
+            std::FILE* probe = std::fopen(path.c_str(), "a");
+            if (!probe)
+                return Fail(std::string("cannot write the ") + what + " file '" +
+                            engine::PrintableText(path) + "': " + std::strerror(errno != 0 ? errno : EIO));
+            std::fclose(probe);
+        }
+        std::string error;
+        if ((!o.tracePath.empty() && !trace.Open(o.tracePath, error)) ||
+            (!o.recordPath.empty() && !feed.OpenRecord(o.recordPath, error)) ||
+            (!o.wavPath.empty() && !wav.Open(o.wavPath, error)))
+            return Fail(error);
+        if (!o.moviePath.empty()) {
+            movie = std::make_unique<MovieWriter>();
+            if (!movie->Open(o.moviePath, error)) return Fail(error);
+        }
+        if (!o.logFile.empty() && !engine::Log::OpenFile(o.logFile, error)) return Fail(error);
+        return true;
+    }
+
+    /// The screen the game lays itself out on: headless a size in numbers, else the window's.
+    bool OpenScreen() {
+        if (o.headless) {
+            engine::Screen::Set(o.width ? o.width : engine::Screen::DEFAULT_WIDTH,
+                                o.height ? o.height : engine::Screen::DEFAULT_HEIGHT,
+                                o.dpi > 0 ? o.dpi : engine::Screen::DEFAULT_DPI);
+            return true;
+        }
+        window = std::make_unique<engine::Window>();
+        std::string error;
+        // SDL's reasons echo what it was given (SDL_VIDEODRIVER's value, say): escaped like any echo.
+        if (!window->Open("Snapfit", o.width ? o.width : Options::DEFAULT_WINDOW_WIDTH,
+                          o.height ? o.height : Options::DEFAULT_WINDOW_HEIGHT, error))
+            return Fail(error.find("--headless") == std::string::npos
+                            ? engine::PrintableText(error) + " (--headless runs without one)"
+                            : engine::PrintableText(error));
+        if (o.fullscreen) window->SetFullscreen(true);
+        engine::Screen::Set(window->DrawableWidth(), window->DrawableHeight(),
+                            o.dpi > 0 ? o.dpi : window->Dpi());
+        return true;
+    }
+
+    /// The asset folder: the one named, else the first of AssetFolders that holds scenes.
+    bool FindAssets() {
+        std::string assetRoot = o.assetsDir;
+        if (assetRoot.empty()) {
+            std::string tried;
+            for (const auto& folder : AssetFolders()) {
+                std::error_code ec;
+                if (std::filesystem::is_directory(folder / "scenes", ec)) {
+                    assetRoot = folder.string();
+                    break;
+                }
+                tried += (tried.empty() ? "" : ", ") + engine::PrintableText(folder.string());
+            }
+            if (assetRoot.empty())
+                return Fail("no asset folder found (looked in " + (tried.empty() ? "no folder" : tried) +
+                            "): name one with --assets DIR");
+        }
+        engine::AssetStore::Get().SetRoot(assetRoot);
+        // A missing icon costs the desktop its picture, nothing more.
+        std::string error;
+        if (window && !window->SetIcon((std::filesystem::path(assetRoot) / "icon.png").string(), error))
+            engine::Log::Warning(engine::PrintableText(error)); // it names the --assets folder as given
+        return true;
+    }
+
+    /// Opens the preference store, held for the whole run: a second instance on the same file
+    /// would write over this one's progress.
+    bool OpenPrefs() {
+        // An automated run plays levels no player played: unless a store is named, it keeps its
+        // values in memory and never moves a player's saved level.
+        const bool automated = o.autoplay || !o.replayPath.empty();
+        std::string path = o.prefsPath;
+        if (path.empty() && !automated) {
+            path = engine::PlayerPrefs::DefaultPath();
+            // Never a folder the game happens to be started from: the player did not ask for it.
+            if (path.empty())
+                engine::Log::Warning(
+                    "no home folder (neither XDG_DATA_HOME nor HOME names an absolute "
+                    "folder): the level is kept for this run only; --prefs FILE names a file to save it in");
+        }
+        std::string error;
+        if (!engine::PlayerPrefs::Open(path, error)) return Fail(error);
+        return true;
+    }
+
+    /// From here on Finish has something to undo.
+    void CatchQuitSignals() {
+        quitRequested = false;
+        for (int signal : QUIT_SIGNALS) std::signal(signal, OnQuitSignal);
+        signalsSet = true;
+    }
+
+    /// The hand overlay's process-wide settings, read as it starts; Finish puts back the ones
+    /// this run found, so runs in one process do not leak into each other.
+    void SetHandOverlay() {
+        handBefore = HandController::CurrentSettings();
+        HandController::ApplySettings({.isShowHand = o.hand,
+                                       .isHandShadow = o.handShadow,
+                                       .isHandFollowMouse = o.handFollowMouse,
+                                       .handOffset = {o.handOffsetX, o.handOffsetY},
+                                       .handRotation = o.handRotation,
+                                       .isFrame16x9 = o.frame16x9,
+                                       .frameSize = {o.frameWidth, o.frameHeight},
+                                       .handType = o.handType});
+    }
+
+    /// The sound of this run starts at its game time 0, on its own voices. A machine with no
+    /// sound device plays silently; a headless run opens none. In the browser the device waits
+    /// for the page's first touch or key (Run::StartSound): a page's sound may start only then.
+    void StartAudio() {
+        engine::Audio& audio = engine::Audio::Get();
+        audio.SetMuted(o.mute);
+        if (wav.IsOpen()) audio.AddSink(&wav);
+        if (!window) return;
+#ifndef __EMSCRIPTEN__
+        OpenSoundDevice();
+#endif
+        window->SetKeyListener([](char key) {
+            if (key == 'm') engine::Audio::Get().ToggleMute();
+        });
+    }
+
+    /// Opens the sound device, once a run: a failed one is said once and not tried again.
+    void OpenSoundDevice() {
+        if (!window || soundTried) return;
+        soundTried = true;
+        device = std::make_unique<engine::AudioDevice>();
+        std::string why;
+        if (device->Open(why)) {
+            engine::Audio::Get().AddSink(device.get());
+        } else {
+            engine::Log::Warning(why + ": the game plays silently");
+            device.reset();
+        }
+    }
+
+    /// The world with the main scene, from the run's seed, at the level asked for.
+    bool SetUpWorld() {
+        engine::Random::Seed(o.seed.value_or(Options::DEFAULT_SEED));
+        world = std::make_unique<engine::World>();
+        engine::Audio::Get().Reset(engine::Time::Now()); // the new world's clock
+        if (!world->LoadScene(MAIN_SCENE)) return Fail(world->LastLoadError());
+        if (o.level && (!GameManager::Instance() || !GameManager::Instance()->PlayerProfile))
+            return Fail(std::string("option --level needs a scene with a game manager, and ") + MAIN_SCENE +
+                        " has none");
+        // The profile is loaded as the scene wakes; the first level is built frames later.
+        // It is this run's start, not a change the player made: saved at the first change, pause
+        // or quit like any other (the option's range is the profile's).
+        if (o.level) GameManager::Instance()->PlayerProfile->GameLevel = *o.level;
+        if (o.debug) engine::DebugView::Of(*world).SetOn(true);
+        return true;
+    }
+
+    /// What follows the game: the record's header, the trace, the autoplay.
+    void StartWatching() {
+        if (!o.recordPath.empty()) {
+            const GameManager* gm = GameManager::Instance();
+            feed.WriteHeader({SNAPFIT_VERSION, engine::Screen::Width(), engine::Screen::Height(),
+                              engine::Screen::Dpi(),
+                              gm && gm->PlayerProfile ? gm->PlayerProfile->GameLevel : o.level.value_or(0),
+                              o.seed.value_or(Options::DEFAULT_SEED)});
+        }
+        // Only a trace or the autoplay needs the watch: a plain run's frame does no more.
+        if (!o.tracePath.empty() || o.autoplay) watch = std::make_unique<GameWatch>(*world);
+        if (!o.tracePath.empty()) watch->AddListener(&trace);
+        if (o.autoplay) autoplay = std::make_unique<Autoplay>(*o.autoplay, *watch, feed);
+        scripted = autoplay || !o.replayPath.empty();
+    }
+
+    /// The renderer in the window, and how the frames are paced.
+    void StartDrawing() {
+        if (window) {
+            const std::filesystem::path assets = engine::AssetStore::Get().Root();
+            fontFolders = {(assets / "fonts").string()};
+#ifdef SNAPFIT_SYSTEM_FONTS
+            fontFolders.emplace_back(SNAPFIT_SYSTEM_FONTS);
+#endif
+            MakeRenderer();
+            // Going to the background saves the game as a pause does; it comes between frames.
+            window->SetPauseListener([w = world.get()](bool paused) { w->Pause(paused); });
+        }
+        // A movie takes every frame as it comes: its time is the frames', not the clock's.
+        paced = window && window->ShowsFrames() && !movie;
+#ifndef __EMSCRIPTEN__
+        pacer.emplace(FRAME_TIME);
+#endif
+    }
+
     /// Fails the start with a one-line message.
     bool Fail(const std::string& message) {
         std::cerr << "snapfit: " << message << "\n";
@@ -187,168 +412,22 @@ Run::~Run() {
 
 void Run::RequestQuit() { quitRequested = true; }
 
+void Run::StartSound() {
+    if (s_->running) s_->OpenSoundDevice();
+}
+
 bool Run::Start() {
     State& s = *s_;
-    const Options& o = s.o;
-    if (o.help) {
-        std::cout << HelpText();
-        return false;
-    }
-    if (o.version) {
-        std::cout << "snapfit " << SNAPFIT_VERSION << "\n";
-        return false;
-    }
+    if (s.PrintText()) return false;
     // Inputs are read and outputs created before anything runs, so a bad file changes nothing.
-    std::string error;
-    if (!o.replayPath.empty()) {
-        TouchFileResult replay = ReadTouchFile(o.replayPath);
-        if (!replay.error.empty()) return s.Fail(replay.error);
-        for (const TouchLine& t : replay.touches) s.feed.Queue(t);
-        if (replay.header) ApplyRecordHeader(*replay.header, o.replayPath, s.o);
-    }
-    // Both outputs must be creatable before either is truncated.
-    for (const auto& [path, what] :
-         {std::pair{o.tracePath, "trace"}, std::pair{o.recordPath, "record"},
-          std::pair{o.screenshotPath, "screenshot"}, std::pair{o.wavPath, "WAV"}}) {
-        if (path.empty()) continue;
-        std::FILE* probe = std::fopen(path.c_str(), "a");
-        if (!probe) return s.Fail(std::string("cannot write the ") + what + " file '" + path + "'");
-        std::fclose(probe);
-    }
-    if ((!o.tracePath.empty() && !s.trace.Open(o.tracePath, error)) ||
-        (!o.recordPath.empty() && !s.feed.OpenRecord(o.recordPath, error)) ||
-        (!o.wavPath.empty() && !s.wav.Open(o.wavPath, error)))
-        return s.Fail(error);
-    if (!o.moviePath.empty()) {
-        s.movie = std::make_unique<MovieWriter>();
-        if (!s.movie->Open(o.moviePath, error)) return s.Fail(error);
-    }
-    if (!o.logFile.empty() && !engine::Log::OpenFile(o.logFile))
-        return s.Fail("cannot open the log file '" + o.logFile + "'");
-    if (o.headless) {
-        engine::Screen::Set(o.width ? o.width : engine::Screen::DEFAULT_WIDTH,
-                            o.height ? o.height : engine::Screen::DEFAULT_HEIGHT,
-                            o.dpi > 0 ? o.dpi : engine::Screen::DEFAULT_DPI);
-    } else {
-        s.window = std::make_unique<engine::Window>();
-        if (!s.window->Open("Snapfit", o.width ? o.width : DEFAULT_WINDOW_WIDTH,
-                            o.height ? o.height : DEFAULT_WINDOW_HEIGHT, error))
-            return s.Fail(error.find("--headless") == std::string::npos
-                              ? error + " (--headless runs without one)"
-                              : error);
-        if (o.fullscreen) s.window->SetFullscreen(true);
-        engine::Screen::Set(s.window->DrawableWidth(), s.window->DrawableHeight(),
-                            o.dpi > 0 ? o.dpi : s.window->Dpi());
-    }
-    engine::Random::Seed(o.seed);
-    std::string assetRoot = o.assetsDir;
-    if (assetRoot.empty()) {
-        std::string tried;
-        for (const auto& folder : AssetFolders()) {
-            std::error_code ec;
-            if (std::filesystem::is_directory(folder / "scenes", ec)) {
-                assetRoot = folder.string();
-                break;
-            }
-            tried += (tried.empty() ? "" : ", ") + folder.string();
-        }
-        if (assetRoot.empty())
-            return s.Fail("no asset folder found (looked in " + (tried.empty() ? "no folder" : tried) +
-                          "): name one with --assets DIR");
-    }
-    engine::AssetStore::Get().SetRoot(assetRoot);
-    // A missing icon costs the desktop its picture, nothing more.
-    if (s.window && !s.window->SetIcon((std::filesystem::path(assetRoot) / "icon.png").string(), error))
-        engine::Log::Warning(error);
-    // An automated run plays levels no player played: unless a store is named, it keeps its
-    // values in memory and never moves a player's saved level.
-    const bool automated = o.autoplay || !o.replayPath.empty();
-    // Held for the whole run: a second instance on the same file would write over this
-    // one's progress.
-    if (!engine::PlayerPrefs::Open(!o.prefsPath.empty() ? o.prefsPath
-                                   : automated          ? std::string()
-                                                        : engine::PlayerPrefs::DefaultPath(),
-                                   error))
-        return s.Fail(error);
-
-    quitRequested = false;
-    for (int signal : QUIT_SIGNALS) std::signal(signal, OnQuitSignal);
-    s.signalsSet = true;
-
-    // The hand overlay's process-wide settings, read as it starts: each run sets them all.
-    HandController::isShowHand = o.hand;
-    HandController::isHandFollowMouse = o.handFollowMouse;
-    HandController::isHandShadow = o.handShadow;
-    HandController::handOffset = {o.handOffsetX, o.handOffsetY};
-    HandController::handRotation = o.handRotation;
-    HandController::isFrame16x9 = o.frame16x9;
-    HandController::frameSize = {o.frameWidth, o.frameHeight};
-    HandController::SetHandTypeIndex(o.handType);
-
-    // The sound of this run starts at its game time 0, on its own voices. A machine with no
-    // sound device plays silently; a headless run opens none.
-    engine::Audio& audio = engine::Audio::Get();
-    audio.SetMuted(o.mute);
-    if (s.wav.IsOpen()) audio.AddSink(&s.wav);
-    if (s.window) {
-        s.device = std::make_unique<engine::AudioDevice>();
-        std::string why;
-        if (s.device->Open(why)) {
-            audio.AddSink(s.device.get());
-        } else {
-            engine::Log::Warning(why + ": the game plays silently");
-            s.device.reset();
-        }
-        s.window->SetKeyListener([](char key) {
-            if (key == 'm') engine::Audio::Get().ToggleMute();
-        });
-    }
-
-    s.world = std::make_unique<engine::World>();
-    engine::World& world = *s.world;
-    audio.Reset(engine::Time::Now()); // the new world's clock
-    if (!world.LoadScene(MAIN_SCENE)) {
-        std::cerr << "snapfit: " << world.LastLoadError() << "\n";
-        s.status = 2;
+    if (!s.ReadReplay() || !s.OpenOutputs() || !s.OpenScreen() || !s.FindAssets() || !s.OpenPrefs())
         return false;
-    }
-    if (o.level && (!GameManager::Instance() || !GameManager::Instance()->PlayerProfile)) {
-        std::cerr << "snapfit: option --level needs a scene with a game manager, and " << MAIN_SCENE
-                  << " has none\n";
-        s.status = 2;
-        return false;
-    }
-    // The profile is loaded as the scene wakes; the first level is built frames later.
-    // It is this run's start, not a change the player made: saved at the first change, pause
-    // or quit like any other (the option's range is the profile's).
-    if (o.level) GameManager::Instance()->PlayerProfile->GameLevel = *o.level;
-    if (!o.recordPath.empty()) {
-        const GameManager* gm = GameManager::Instance();
-        s.feed.WriteHeader(
-            {SNAPFIT_VERSION, engine::Screen::Width(), engine::Screen::Height(), engine::Screen::Dpi(),
-             gm && gm->PlayerProfile ? gm->PlayerProfile->GameLevel : o.level.value_or(0), o.seed});
-    }
-    if (o.debug) engine::DebugView::Of(world).SetOn(true);
-    // Only a trace or the autoplay needs the watch: a plain run's frame does no more.
-    if (!o.tracePath.empty() || o.autoplay) s.watch = std::make_unique<GameWatch>(world);
-    if (!o.tracePath.empty()) s.watch->AddListener(&s.trace);
-    if (o.autoplay) s.autoplay = std::make_unique<Autoplay>(*o.autoplay, *s.watch, s.feed);
-    s.scripted = s.autoplay || !o.replayPath.empty();
-    if (s.window) {
-        const std::filesystem::path assets = engine::AssetStore::Get().Root();
-        s.fontFolders = {(assets / "fonts").string()};
-#ifdef SNAPFIT_SYSTEM_FONTS
-        s.fontFolders.emplace_back(SNAPFIT_SYSTEM_FONTS);
-#endif
-        s.MakeRenderer();
-        // Going to the background saves the game as a pause does; it comes between frames.
-        s.window->SetPauseListener([&world](bool paused) { world.Pause(paused); });
-    }
-    // A movie takes every frame as it comes: its time is the frames', not the clock's.
-    s.paced = s.window && s.window->ShowsFrames() && !s.movie;
-#ifndef __EMSCRIPTEN__
-    s.pacer.emplace(FRAME_TIME);
-#endif
+    s.CatchQuitSignals();
+    s.SetHandOverlay();
+    s.StartAudio();
+    if (!s.SetUpWorld()) return false;
+    s.StartWatching();
+    s.StartDrawing();
     s.running = true;
     return true;
 }
@@ -420,8 +499,12 @@ bool Run::Step() {
 int Run::Finish() {
     State& s = *s_;
     const Options& o = s.o;
-    // A start that failed before the scene ran leaves its files to close themselves.
-    if (!s.signalsSet) return s.status;
+    // A start that failed before the scene ran leaves its files to close themselves; the log
+    // is the process's, and the next run must not write into this one's file.
+    if (!s.signalsSet) {
+        if (!engine::Log::CloseFile()) s.status = 2;
+        return s.status;
+    }
     std::string error;
     std::string autoplayFailure;
     if (s.running) {
@@ -457,26 +540,34 @@ int Run::Finish() {
         s.running = false;
     }
     s.world.reset();
+    if (s.handBefore) HandController::ApplySettings(*s.handBefore);
+    s.handBefore.reset();
     engine::Audio::Get().RemoveSink(&s.wav);
     if (s.device) engine::Audio::Get().RemoveSink(s.device.get());
     s.device.reset();
     engine::PlayerPrefs::Close();
     for (int signal : QUIT_SIGNALS) std::signal(signal, SIG_DFL);
     s.signalsSet = false;
-    if (s.movie && !s.movie->Close(error)) {
-        std::cerr << "snapfit: " << error << "\n";
-        if (s.status == 0) s.status = 2;
-    }
+    // Every output is closed here and each loss reported: one that fails must not leave the
+    // others to destructors, which would drop their errors (the WAV's header is written at its
+    // close).
+    const auto report = [&s](bool closed, const std::string& why) {
+        if (closed) return;
+        std::cerr << "snapfit: " << why << "\n";
+        s.status = 2;
+    };
+    std::string movieError, traceError, recordError, wavError;
+    if (s.movie) report(s.movie->Close(movieError), movieError);
     s.movie.reset();
-    if (!s.trace.Close(error) || !s.feed.CloseRecord(error) || !s.wav.Close(error)) {
-        std::cerr << "snapfit: " << error << "\n";
-        if (s.status == 0) s.status = 2;
-    }
+    report(s.trace.Close(traceError), traceError);
+    report(s.feed.CloseRecord(recordError), recordError);
+    report(s.wav.Close(wavError), wavError);
     if (s.status == 0 && !autoplayFailure.empty()) {
         std::cerr << "snapfit: autoplay: " << autoplayFailure << "\n";
         s.status = 1;
     }
-    static_cast<void>(engine::Log::OpenFile(""));
+    // A lost log line was said once, when it happened.
+    if (!engine::Log::CloseFile()) s.status = 2;
     return s.status;
 }
 
@@ -487,15 +578,17 @@ int RunProgram(const Options& options) {
     return run.Finish();
 }
 
-bool ParseCommandLine(int argc, char** argv, Options& out) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    ParseResult parsed = ParseOptions(args);
+bool TakeOptions(const ParseResult& parsed, Options& out) {
     if (!parsed.error.empty()) {
         std::cerr << "snapfit: " << parsed.error << "\n";
         return false;
     }
     out = parsed.options;
     return true;
+}
+
+bool ParseCommandLine(int argc, char** argv, Options& out) {
+    return TakeOptions(ParseOptions(std::vector<std::string>(argv + 1, argv + argc)), out);
 }
 
 int Main(int argc, char** argv) {

@@ -39,6 +39,11 @@ public:
     /// in order too.
     int Finish();
 
+    /// Opens the sound device of a running run with a window, if it has not tried yet. The
+    /// native program's run opens it as it starts; in the browser the page calls this from its
+    /// first touch or key, since browsers let a page start its sound only from one.
+    void StartSound();
+
     /// Asks the running run to end in order before its next frame (SIGINT, SIGTERM, SIGHUP, or
     /// the page). Safe from a signal handler.
     static void RequestQuit();
@@ -51,8 +56,11 @@ private:
 /// Runs the game with these options; returns the process exit status.
 int RunProgram(const Options& options);
 
-/// Parses argv (after the program name); false after reporting a bad command line on
-/// standard error (the exit status is then 2).
+/// Takes the options of a good parse; false after reporting a bad one on standard error (the
+/// exit status is then 2).
+bool TakeOptions(const ParseResult& parsed, Options& out);
+
+/// Parses argv (after the program name) as TakeOptions does.
 bool ParseCommandLine(int argc, char** argv, Options& out);
 
 /// The native program's entry: parses the command line, reports a bad one, runs.

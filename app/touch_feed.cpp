@@ -1,9 +1,13 @@
 #include "app/touch_feed.h"
 
+#include "app/options.h"
 #include "platform/base/json_text.h"
 #include "platform/log/log.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +28,15 @@ const char* PhaseName(engine::TouchPhase phase) {
     return "hover";
 }
 
+/// A value from the file as a message shows it: a string as its text in quotes, anything else
+/// as JSON; escaped like every echo, and cut short past a line's worth.
+std::string Shown(const engine::Json& j) {
+    constexpr size_t LONGEST = 80;
+    std::string text = j.is_string() ? "\"" + j.get<std::string>() + "\"" : engine::DumpJson(j);
+    if (text.size() > LONGEST) text = text.substr(0, LONGEST - 3) + "...";
+    return engine::PrintableText(text);
+}
+
 } // namespace
 
 std::string ParseTouchLine(const std::string& text, TouchLine& out) {
@@ -40,7 +53,7 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
         const auto& j = doc[key];
         if (!j.is_number_integer() || j.get<long long>() < 0 || j.get<long long>() > max)
             return std::string("\"") + key + "\" must be a whole number from 0 to " + std::to_string(max) +
-                   ", got " + engine::DumpJson(j);
+                   ", got " + Shown(j);
         v = j.get<long long>();
         return "";
     };
@@ -48,13 +61,15 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
         if (!doc.contains(key)) return std::string("missing \"") + key + "\"";
         const auto& j = doc[key];
         if (!j.is_number() || !std::isfinite(j.get<double>()) || std::fabs(j.get<double>()) > 1e7)
-            return std::string("\"") + key + "\" must be a number of pixels, got " + engine::DumpJson(j);
+            return std::string("\"") + key + "\" must be a number of pixels, got " + Shown(j);
         v = j.get<float>();
         return "";
     };
     TouchLine t;
     long long finger = 0;
-    if (auto e = integer("frame", 1LL << 40, t.frame); !e.empty()) return e;
+    // A touch no run could reach would keep the replay going for ever: the longest run --frames
+    // allows ends at its frame MAX_FRAMES - 1.
+    if (auto e = integer("frame", Options::MAX_FRAMES - 1, t.frame); !e.empty()) return e;
     if (auto e = integer("finger", 31, finger); !e.empty()) return e;
     t.finger = static_cast<int>(finger);
     if (!doc.contains("phase")) return "missing \"phase\"";
@@ -68,7 +83,7 @@ std::string ParseTouchLine(const std::string& text, TouchLine& out) {
     else if (phase == "hover") // the mouse moving with no button held, in a window
         t.phase = engine::TouchPhase::Hover;
     else
-        return "\"phase\" must be \"down\", \"move\", \"up\" or \"hover\", got " + engine::DumpJson(phase);
+        return "\"phase\" must be \"down\", \"move\", \"up\" or \"hover\", got " + Shown(phase);
     if (auto e = number("x", t.x); !e.empty()) return e;
     if (auto e = number("y", t.y); !e.empty()) return e;
     out = t;
@@ -82,7 +97,7 @@ std::string ParseRecordHeader(const std::string& text, RecordHeader& out) {
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "snapfit" && it.key() != "screen" && it.key() != "dpi" && it.key() != "level" &&
             it.key() != "seed")
-            return "unknown header key \"" + it.key() + "\"";
+            return "unknown header key \"" + engine::PrintableText(it.key()) + "\"";
     const auto whole = [&](const nlohmann::ordered_json& j, long long min, long long max, long long& v) {
         if (!j.is_number_integer() || j.get<long long>() < min || j.get<long long>() > max) return false;
         v = j.get<long long>();
@@ -96,17 +111,16 @@ std::string ParseRecordHeader(const std::string& text, RecordHeader& out) {
     const auto screen = doc.value("screen", nlohmann::ordered_json());
     if (!screen.is_array() || screen.size() != 2 || !whole(screen[0], 1, 16384, w) ||
         !whole(screen[1], 1, 16384, ht))
-        return "\"screen\" must be [width, height] in pixels, each from 1 to 16384, got " +
-               engine::DumpJson(screen);
+        return "\"screen\" must be [width, height] in pixels, each from 1 to 16384, got " + Shown(screen);
     const auto dpi = doc.value("dpi", nlohmann::ordered_json());
     if (!dpi.is_number() || !(dpi.get<double>() > 0) || dpi.get<double>() > 10000)
-        return "\"dpi\" must be a number above 0 and at most 10000, got " + engine::DumpJson(dpi);
+        return "\"dpi\" must be a number above 0 and at most 10000, got " + Shown(dpi);
     if (!whole(doc.value("level", nlohmann::ordered_json()), 0, 1'000'000'000, level))
         return "\"level\" must be a whole number from 0 to 1000000000, got " +
-               engine::DumpJson(doc.value("level", nlohmann::ordered_json()));
+               Shown(doc.value("level", nlohmann::ordered_json()));
     if (!whole(doc.value("seed", nlohmann::ordered_json()), 0, 1LL << 62, seed))
         return "\"seed\" must be a whole number from 0 to 4611686018427387904, got " +
-               engine::DumpJson(doc.value("seed", nlohmann::ordered_json()));
+               Shown(doc.value("seed", nlohmann::ordered_json()));
     h.width = static_cast<int>(w);
     h.height = static_cast<int>(ht);
     h.dpi = dpi.get<float>();
@@ -139,9 +153,14 @@ std::string FormatTouchLine(const TouchLine& touch) {
 
 TouchFileResult ReadTouchFile(const std::string& path) {
     TouchFileResult r;
-    std::ifstream in(path);
-    if (!in) {
-        r.error = "cannot read the replay file '" + path + "'";
+    // A folder opens as a stream on some standard libraries and reads as an empty file.
+    std::error_code ec;
+    std::ifstream in;
+    errno = std::filesystem::is_directory(path, ec) ? EISDIR : 0;
+    if (errno == 0) in.open(path);
+    if (!in.is_open()) {
+        r.error = "cannot read the replay file " + engine::QuotedText(path) + ": " +
+                  std::strerror(errno != 0 ? errno : EIO);
         return r;
     }
     std::string line;
@@ -152,7 +171,8 @@ TouchFileResult ReadTouchFile(const std::string& path) {
             RecordHeader h;
             const std::string wrong = ParseRecordHeader(line, h);
             if (!wrong.empty()) {
-                r.error = "replay file '" + path + "' line " + std::to_string(number) + ": " + wrong;
+                r.error = "replay file " + engine::QuotedText(path) + " line " + std::to_string(number) +
+                          ": " + wrong;
                 return r;
             }
             r.header = h;
@@ -164,13 +184,19 @@ TouchFileResult ReadTouchFile(const std::string& path) {
             wrong = "frame " + std::to_string(t.frame) + " comes after frame " +
                     std::to_string(r.touches.back().frame);
         if (!wrong.empty()) {
-            r.error = "replay file '" + path + "' line " + std::to_string(number) + ": " + wrong;
+            r.error =
+                "replay file " + engine::QuotedText(path) + " line " + std::to_string(number) + ": " + wrong;
             r.touches.clear();
             return r;
         }
         r.touches.push_back(t);
     }
-    if (in.bad()) r.error = "cannot read the replay file '" + path + "'";
+    if (in.bad()) {
+        r.error = "cannot read the replay file " + engine::QuotedText(path) + ": " +
+                  std::strerror(errno != 0 ? errno : EIO);
+        r.touches.clear();
+        r.header.reset();
+    }
     return r;
 }
 

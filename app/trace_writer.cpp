@@ -74,6 +74,8 @@ void TraceWriter::OnMatch(ObjectType type, bool success) {
     Write("match_event", Fields({{"type", TypeNumber(type)}, {"success", success}}));
 }
 
+void TraceWriter::OnLanded(ObjectType type) { Write("landed", Fields({{"type", TypeNumber(type)}})); }
+
 void TraceWriter::OnWin(int index) { Write("win", Fields({{"index", index}})); }
 void TraceWriter::OnFinish() { Write("finish", ""); }
 void TraceWriter::OnPanelShown() { Write("panel_shown", ""); }

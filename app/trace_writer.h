@@ -30,6 +30,7 @@ public:
     void OnCardPressed(int id, ObjectType type) override;
     void OnDrop(ObjectType type, ObjectType slot, bool success) override;
     void OnMatch(ObjectType type, bool success) override;
+    void OnLanded(ObjectType type) override;
     void OnWin(int index) override;
     void OnFinish() override;
     void OnPanelShown() override;

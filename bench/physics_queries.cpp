@@ -6,13 +6,15 @@
 // Scenes keep their density as they grow (the cube they fill grows with the cube root of the
 // count), so a query of a fixed length meets about as many colliders in every size: any
 // growth with the count is the cost of finding them. Spread scenes leave most colliders to
-// the bounds test; packed ones make most casts run several exact tests.
+// the bounds test; packed ones make most casts run several exact tests. Each row's label says
+// what the build's four-wide tests run on (SNAPFIT_SIMD): "SSE2", or "plain" when it is off.
 #include "counting_allocator.h"
 
 #include "platform/log/log.h"
 #include "platform/object/game_object.h"
 #include "platform/physics/aabb_tree.h"
 #include "platform/physics/box_collider.h"
+#include "platform/physics/float4.h"
 #include "platform/physics/geometry.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
@@ -124,6 +126,7 @@ void run(benchmark::State& state, Query&& query) {
     const auto allocated = static_cast<double>(allocations.Count()); // before the counters allocate
     state.counters["hitsPerQuery"] = static_cast<double>(hits) / static_cast<double>(queries);
     state.counters["allocsPerQuery"] = allocated / static_cast<double>(QUERY_COUNT);
+    state.SetLabel(engine::physics::FLOAT4_KIND);
 }
 
 /// The tree over prebuilt shapes, leaves holding their indices, built again top down as the

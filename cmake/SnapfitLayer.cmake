@@ -23,7 +23,36 @@ function(snapfit_sources out dir)
   else()
     list(FILTER sources EXCLUDE REGEX "_web\\.cpp$")
   endif()
+  snapfit_unity_exclusions(${sources})
   set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# A unity build (CMAKE_UNITY_BUILD, the check-only presets) compiles a target's sources in
+# batches, each batch as one translation unit, so the headers are read once per batch. A source
+# that compiles a single-header library's implementation (stb's) leaves that library's macros
+# defined (stb_vorbis's L, R and C among them), which would break the next file of its batch: it
+# compiles alone.
+function(snapfit_unity_exclusions)
+  foreach(src ${ARGN})
+    file(STRINGS ${src} implementation REGEX "^#define STB_[A-Z_]+_IMPLEMENTATION|^#include <stb_vorbis\\.h>")
+    if(implementation)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# The unity batches of every target under a folder: a batch includes its sources, which
+# clang-tidy's check for included implementation files would report, here on purpose.
+function(snapfit_unity_batches dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    set_property(TARGET ${target} PROPERTY UNITY_BUILD_CODE_BEFORE_INCLUDE
+                 "// NOLINTNEXTLINE(bugprone-suspicious-include)")
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    snapfit_unity_batches(${sub})
+  endforeach()
 endfunction()
 
 # Includes are spelled from the source root ("platform/world/world.h"), yet a target may
@@ -78,4 +107,16 @@ function(snapfit_test_suite name dir layer)
                                              SNAPFIT_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "SNAPFIT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(SNAPFIT_SANITIZE)
+    # Leak checks on for every run, the window's too and those of the programs the tests start
+    # (which inherit it), with the GL driver's own leaks suppressed by name. The discovery
+    # script splits its properties on every ';', so a list of variables is added by a script of
+    # our own that CTest runs after it, on the tests it found.
+    set(environment "ASAN_OPTIONS=detect_leaks=1" "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.txt:print_suppressions=0")
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${script} "if(DEFINED ${name}_TESTS)\n"
+                         "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\n"
+                         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()

@@ -1,5 +1,6 @@
-// The replay reader on any bytes: a file is refused with one line, or every touch it gives
-// writes out and reads back as itself.
+// The replay reader on any bytes: a file is refused with one clean line, or every touch it
+// gives lies within the longest run and writes out and reads back as itself.
+#include "app/options.h"
 #include "app/touch_feed.h"
 #include "fuzz_check.h"
 
@@ -21,11 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::remove(path, ec);
     if (!r.error.empty()) {
         FUZZ_CHECK(r.touches.empty());
-        FUZZ_CHECK(r.error.find('\n') == std::string::npos);
+        FUZZ_CHECK(OneCleanLine(r.error));
         return 0;
     }
     for (size_t i = 0; i < r.touches.size(); ++i) {
         if (i > 0) FUZZ_CHECK(r.touches[i].frame >= r.touches[i - 1].frame);
+        FUZZ_CHECK(r.touches[i].frame >= 0 && r.touches[i].frame < snapfit::Options::MAX_FRAMES);
         snapfit::TouchLine back;
         FUZZ_CHECK(snapfit::ParseTouchLine(snapfit::FormatTouchLine(r.touches[i]), back).empty());
         FUZZ_CHECK(back == r.touches[i]);

@@ -18,8 +18,9 @@ packages=(
   nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core
   # snapfit_hands deflates the hand pictures with zlib.
   zlib1g-dev
-  # The Debian package: its library dependencies (dpkg-shlibdeps).
-  dpkg-dev
+  # The Debian package: its library dependencies (dpkg-shlibdeps), and lintian, which the
+  # packaging test runs on it.
+  dpkg-dev lintian
 )
 if [ "${1:-}" = "web" ]; then
   packages+=(emscripten chromium python3 fonttools brotli)

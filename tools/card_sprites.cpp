@@ -1,12 +1,19 @@
 // snapfit_cards: draws the card pictures of the pieces and the UI's rounded sprites as PNGs.
 //
-//   snapfit_cards ASSETS_DIR piece TEMPLATE OUT.png [piece TEMPLATE OUT.png ...]
+//   snapfit_cards ASSETS_DIR piece TEMPLATE OUT.png [--turn DEG] [--short PX] [piece ...]
+//   snapfit_cards ASSETS_DIR part MODEL PART OUT.png [--band SHARE] [--turn DEG] [--short PX]
 //   snapfit_cards ASSETS_DIR rounded OUT.png SIZE RADIUS
 //
-// A piece picture is the piece template's MeshRenderers seen the way the game's camera sees
+// A piece picture is the template's opaque MeshRenderers seen the way the game's camera sees
 // them (orthographic, along +z), each shape flat in its own colour with a darker outline, fitted
-// into 128 x 128 on white. Paths are under ASSETS_DIR. A rounded sprite is a white square with
-// rounded corners on transparency, for images tinted by their colour.
+// into 128 x 128 on white: a piece template shows the piece as it is dragged, a part template
+// (no three-quarter turn of its own) shows the part from straight ahead. --turn turns the
+// picture in its plane; --short stretches a thin subject's short side to that many pixels
+// first (default 40). A part picture shows the object named PART of the model template MODEL in
+// its colours, whole, in its place on the model, with the rest of the model pale around and
+// behind it; --band shows that much of the model around it (a share of the part's size each
+// side). Paths are under ASSETS_DIR. A rounded sprite is a white square with rounded corners on
+// transparency, for images tinted by their colour.
 
 #include "platform/assets/asset_store.h"
 #include "platform/assets/template.h"
@@ -22,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 #include <iostream>
@@ -43,11 +51,27 @@ constexpr int SUPER = 3; // samples per pixel along each axis
 constexpr int MARGIN = 12;
 constexpr int DEPTH_STEPS = 160;
 constexpr float MIN_SHORT = 40;
+/// How far the context's colours are taken towards white.
+constexpr float CONTEXT_PALE = 0.72f;
+/// The region of every sample of the context, for outlines.
+constexpr int CONTEXT = -2;
 
 struct Shape {
     const MeshRenderer* renderer;
-    glm::mat4 toLocal; // from the piece root's space
-    glm::mat4 toRoot;
+    glm::mat4 toLocal; // from world space, which the picture sees along +z
+    /// Drawn pale behind the subject: the rest of a model around the part a card shows.
+    bool context = false;
+};
+
+/// How a picture frames its subject.
+struct View {
+    /// Degrees the picture is turned in its plane, counter-clockwise.
+    float turn = 0;
+    /// The subject's short side is stretched to at least this many pixels of a full-size
+    /// picture before it is turned.
+    float minShort = MIN_SHORT;
+    /// Context shown around the subject, as a share of the subject's larger side, each side.
+    float band = 0;
 };
 
 bool Inside(const MeshRenderer& r, glm::vec3 p) {
@@ -78,64 +102,130 @@ void Thicken(std::vector<int>& seen, int n) {
         }
 }
 
-int Piece(const std::string& templatePath, const std::string& outPath) {
+/// The shapes of the template at `path`, posed as the template places them in the world, or
+/// none with the reason on standard error. With `part`, the shapes under the object of that name are the
+/// subject and every other one is context.
+std::vector<Shape> LoadShapes(const std::string& path, const std::string& part) {
     engine::LoadContext ctx;
-    auto asset = engine::AssetStore::Get().Load(templatePath, ctx);
+    auto asset = engine::AssetStore::Get().Load(path, ctx);
     auto* root = engine::As<engine::GameObject>(engine::ResolveAssetRoot(asset));
     if (root == nullptr) {
-        std::cerr << templatePath << ": " << (ctx.Failed() ? ctx.error : "not a template") << "\n";
-        return 1;
+        std::cerr << path << ": " << (ctx.Failed() ? ctx.error : "not a template") << "\n";
+        return {};
     }
-    const glm::mat4 rootToWorld = root->GetTransform()->LocalToWorld();
-    const glm::mat4 worldToRoot = glm::inverse(rootToWorld);
-    std::vector<Shape> shapes;
-    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-    for (const MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>(true)) {
-        const glm::mat4 toRoot = worldToRoot * r->GetTransform()->LocalToWorld();
-        shapes.push_back({r, glm::inverse(toRoot), toRoot});
-        for (int c = 0; c < 8; ++c) {
-            const glm::vec3 corner((c & 1 ? 0.5f : -0.5f) * r->size.x, (c & 2 ? 0.5f : -0.5f) * r->size.y,
-                                   (c & 4 ? 0.5f : -0.5f) * r->size.z);
-            const glm::vec3 p = glm::vec3(toRoot * glm::vec4(corner, 1));
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
+    const engine::Transform* subject = nullptr;
+    if (!part.empty()) {
+        for (const engine::Transform* t : root->GetComponentsInChildren<engine::Transform>(true))
+            if (t->GetGameObject()->GetName() == part) subject = t;
+        if (subject == nullptr) {
+            std::cerr << path << ": no object named \"" << part << "\"\n";
+            return {};
         }
     }
-    if (shapes.empty()) {
-        std::cerr << templatePath << ": no MeshRenderer to draw\n";
-        return 1;
-    }
-    const float extent = std::max(hi.x - lo.x, hi.y - lo.y);
-    const float scale = static_cast<float>(SIZE - 2 * MARGIN) / extent; // pixels per unit
-    // A long thin piece fitted by its length would be a sliver: its short side is stretched to
-    // at least MIN_SHORT pixels, so a ladder still shows rungs and a lid shows its knob.
-    const auto across = [&](float length) {
-        return length * scale < MIN_SHORT ? MIN_SHORT / std::max(length, 1e-6f) : scale;
+    const auto under = [subject](const engine::Transform* t) {
+        for (; t != nullptr; t = t->Parent())
+            if (t == subject) return true;
+        return false;
     };
-    const float scaleX = across(hi.x - lo.x), scaleY = across(hi.y - lo.y);
-    const glm::vec2 centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2);
+    std::vector<Shape> shapes;
+    bool any = false;
+    for (const MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>(true)) {
+        // A see-through shape (a slot marker, a glow) is no part of a card's picture.
+        if (r->SeeThrough()) continue;
+        const bool context = subject != nullptr && !under(r->GetTransform());
+        shapes.push_back({r, glm::inverse(r->GetTransform()->LocalToWorld()), context});
+        any = any || !context;
+    }
+    if (!any) {
+        std::cerr << path << ": no MeshRenderer to draw" << (part.empty() ? "" : " under \"" + part + "\"")
+                  << "\n";
+        return {};
+    }
+    return shapes;
+}
+
+/// Draws `shapes` seen along +z, flat in their colours with a darker outline, the subject
+/// fitted into SIZE x SIZE on white and the context pale around and behind it.
+int Draw(const std::vector<Shape>& shapes, const View& view, const std::string& outPath) {
+    // The subject's box and the depth every shape spans, in world space.
+    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    float zLo = lo.z, zHi = hi.z;
+    std::vector<glm::vec3> corners;
+    for (const Shape& shape : shapes) {
+        const MeshRenderer& r = *shape.renderer;
+        const glm::mat4 toRoot = glm::inverse(shape.toLocal);
+        for (int c = 0; c < 8; ++c) {
+            const glm::vec3 corner((c & 1 ? 0.5f : -0.5f) * r.size.x, (c & 2 ? 0.5f : -0.5f) * r.size.y,
+                                   (c & 4 ? 0.5f : -0.5f) * r.size.z);
+            const glm::vec3 p = glm::vec3(toRoot * glm::vec4(corner, 1));
+            zLo = std::min(zLo, p.z);
+            zHi = std::max(zHi, p.z);
+            if (shape.context) continue;
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+            corners.push_back(p);
+        }
+    }
+    // A long thin subject fitted by its length would be a sliver: its short side is stretched
+    // to at least minShort pixels, so a ladder still shows rungs and a lid shows its knob.
+    const float fitted = static_cast<float>(SIZE - 2 * MARGIN);
+    const glm::vec2 extent(hi.x - lo.x, hi.y - lo.y);
+    const float longest = std::max({extent.x, extent.y, 1e-6f}), shortest = view.minShort / fitted;
+    const glm::vec2 stretch(
+        extent.x < shortest * longest ? shortest * longest / std::max(extent.x, 1e-6f) : 1.0f,
+        extent.y < shortest * longest ? shortest * longest / std::max(extent.y, 1e-6f) : 1.0f);
+    const float turn = glm::radians(view.turn), cosT = std::cos(turn), sinT = std::sin(turn);
+    const auto toPicture = [&](glm::vec2 p) {
+        p *= stretch;
+        return glm::vec2(cosT * p.x - sinT * p.y, sinT * p.x + cosT * p.y);
+    };
+    const auto fromPicture = [&](glm::vec2 q) {
+        return glm::vec2(cosT * q.x + sinT * q.y, -sinT * q.x + cosT * q.y) / stretch;
+    };
+    glm::vec2 qLo(std::numeric_limits<float>::max()), qHi(-std::numeric_limits<float>::max());
+    for (const glm::vec3& p : corners) {
+        const glm::vec2 q = toPicture({p.x, p.y});
+        qLo = glm::min(qLo, q);
+        qHi = glm::max(qHi, q);
+    }
+    const float grow = view.band * std::max(qHi.x - qLo.x, qHi.y - qLo.y);
+    qLo -= grow;
+    qHi += grow;
+    const float scale = fitted / std::max({qHi.x - qLo.x, qHi.y - qLo.y, 1e-6f}); // pixels per unit
+    const glm::vec2 centre = (qLo + qHi) * 0.5f;
     const int n = SIZE * SUPER;
-    // Which shape each sample sees first along +z (-1: background).
+    // Which shape each sample sees (-1: background): the nearest of the subject's along +z, else
+    // the nearest of the context's, so the subject is whole even where the model hides it.
     std::vector<int> seen(static_cast<size_t>(n * n), -1);
     for (int sy = 0; sy < n; ++sy)
         for (int sx = 0; sx < n; ++sx) {
-            const float x = centre.x + ((static_cast<float>(sx) + 0.5f) / SUPER - SIZE / 2.0f) / scaleX;
-            const float y = centre.y + (SIZE / 2.0f - (static_cast<float>(sy) + 0.5f) / SUPER) / scaleY;
-            for (int d = 0; d <= DEPTH_STEPS && seen[At(sx, sy, n)] < 0; ++d) {
-                const float z = lo.z + (hi.z - lo.z) * static_cast<float>(d) / DEPTH_STEPS;
-                for (size_t i = 0; i < shapes.size(); ++i) {
-                    const glm::vec3 local = glm::vec3(shapes[i].toLocal * glm::vec4(x, y, z, 1));
-                    if (Inside(*shapes[i].renderer, local)) {
-                        seen[At(sx, sy, n)] = static_cast<int>(i);
-                        break;
+            const glm::vec2 q = centre + glm::vec2((static_cast<float>(sx) + 0.5f) / SUPER - SIZE / 2.0f,
+                                                   SIZE / 2.0f - (static_cast<float>(sy) + 0.5f) / SUPER) /
+                                             scale;
+            const glm::vec2 p = fromPicture(q);
+            int& hit = seen[At(sx, sy, n)];
+            for (bool context : {false, true})
+                for (int d = 0; d <= DEPTH_STEPS && hit < 0; ++d) {
+                    const float z = zLo + (zHi - zLo) * static_cast<float>(d) / DEPTH_STEPS;
+                    for (size_t i = 0; i < shapes.size(); ++i) {
+                        if (shapes[i].context != context) continue;
+                        const glm::vec3 local = glm::vec3(shapes[i].toLocal * glm::vec4(p.x, p.y, z, 1));
+                        if (Inside(*shapes[i].renderer, local)) {
+                            hit = static_cast<int>(i);
+                            break;
+                        }
                     }
                 }
-            }
         }
     Thicken(seen, n);
     auto at = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= n || y >= n) return -1;
         return seen[At(x, y, n)];
+    };
+    // The context's shapes run into each other with no outline: one pale ghost of the model.
+    auto region = [&](int x, int y) {
+        const int s = at(x, y);
+        return s >= 0 && shapes[static_cast<size_t>(s)].context ? CONTEXT : s;
     };
     std::vector<unsigned char> png(static_cast<size_t>(SIZE * SIZE * 4), 255);
     const int edge = SUPER * 2; // outline width in samples (two pixels)
@@ -148,15 +238,19 @@ int Piece(const std::string& templatePath, const std::string& outPath) {
                     const int s = at(sx, sy);
                     float c[3] = {1, 1, 1};
                     if (s >= 0) {
-                        const engine::Color& col = shapes[static_cast<size_t>(s)].renderer->color;
+                        const Shape& shape = shapes[static_cast<size_t>(s)];
+                        const engine::Color& col = shape.renderer->color;
+                        const int own = region(sx, sy);
                         bool border = false;
                         for (int k = -edge; k <= edge && !border; k += edge)
                             for (int l = -edge; l <= edge && !border; l += edge)
-                                if (at(sx + k, sy + l) != s) border = true;
-                        const float f = border ? 0.55f : 1.0f;
-                        c[0] = col.r * f;
-                        c[1] = col.g * f;
-                        c[2] = col.b * f;
+                                if (region(sx + k, sy + l) != own) border = true;
+                        // The subject stands out of the pale model around it.
+                        const float f = border ? (shape.context ? 0.85f : 0.55f) : 1.0f;
+                        const float pale = shape.context ? CONTEXT_PALE : 0.0f;
+                        c[0] = (col.r + (1 - col.r) * pale) * f;
+                        c[1] = (col.g + (1 - col.g) * pale) * f;
+                        c[2] = (col.b + (1 - col.b) * pale) * f;
                     }
                     for (int k = 0; k < 3; ++k) rgb[k] += c[k];
                 }
@@ -196,13 +290,46 @@ int Rounded(const std::string& outPath, int size, float radius) {
     return 0;
 }
 
+/// Reads the options after a picture's arguments, from args[i] on, into `view`; false, with
+/// the reason on standard error, for an unknown option or a bad value.
+bool ReadView(const std::vector<std::string>& args, size_t& i, View& view) {
+    while (i < args.size() && args[i].rfind("--", 0) == 0) {
+        const std::string& name = args[i];
+        float* value = name == "--turn"    ? &view.turn
+                       : name == "--short" ? &view.minShort
+                       : name == "--band"  ? &view.band
+                                           : nullptr;
+        if (value == nullptr) {
+            std::cerr << "snapfit_cards: unknown option \"" << name << "\"\n";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            std::cerr << "snapfit_cards: " << name << " needs a number\n";
+            return false;
+        }
+        char* end = nullptr;
+        *value = std::strtof(args[i + 1].c_str(), &end);
+        if (end == args[i + 1].c_str() || *end != '\0' || !std::isfinite(*value) || *value < -360 ||
+            *value > 360 || (value != &view.turn && *value < 0)) {
+            std::cerr << "snapfit_cards: " << name
+                      << " takes a number (0 or more; a turn from -360 to 360), not \"" << args[i + 1]
+                      << "\"\n";
+            return false;
+        }
+        i += 2;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 2) {
         std::cerr
-            << "usage: snapfit_cards ASSETS_DIR (piece TEMPLATE OUT.png | rounded OUT.png SIZE RADIUS)...\n";
+            << "usage: snapfit_cards ASSETS_DIR (piece TEMPLATE OUT.png [--turn DEG] [--short PX] | part "
+               "MODEL "
+               "PART OUT.png [--band SHARE] [--turn DEG] [--short PX] | rounded OUT.png SIZE RADIUS)...\n";
         return 2;
     }
     engine::World world; // templates load the way the game loads them
@@ -210,8 +337,19 @@ int main(int argc, char** argv) {
     int status = 0;
     for (size_t i = 1; i < args.size();) {
         if (args[i] == "piece" && i + 2 < args.size()) {
-            status |= Piece(args[i + 1], args[i + 2]);
+            const std::string path = args[i + 1], out = args[i + 2];
+            View view;
             i += 3;
+            if (!ReadView(args, i, view)) return 2;
+            const std::vector<Shape> shapes = LoadShapes(path, "");
+            status |= shapes.empty() ? 1 : Draw(shapes, view, out);
+        } else if (args[i] == "part" && i + 3 < args.size()) {
+            const std::string path = args[i + 1], part = args[i + 2], out = args[i + 3];
+            View view;
+            i += 4;
+            if (!ReadView(args, i, view)) return 2;
+            const std::vector<Shape> shapes = LoadShapes(path, part);
+            status |= shapes.empty() ? 1 : Draw(shapes, view, out);
         } else if (args[i] == "rounded" && i + 3 < args.size()) {
             status |= Rounded(args[i + 1], std::stoi(args[i + 2]), std::stof(args[i + 3]));
             i += 4;

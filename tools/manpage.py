@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the program's manual page (roff, section 6) from its --help text, so the two never
+"""Writes the program's manual page (roff, section 6) from its --help text, which the program
+writes from its option table (app/options.cpp), so the page, the help and the parser never
 disagree:
 
     tools/manpage.py PROGRAM OUT.6
 
-The help's first line is the usage; each following line that starts with two spaces and a
-dash is an option (its value's name in capitals, or WxH), then its description; a line
-indented further continues the description above it.
+The help's first line is the usage. Each option's line is two spaces, the option and its
+value's name (one word), then at least two spaces and its description; a line indented
+further continues the description above it.
 """
 import datetime
 import os
@@ -30,7 +31,7 @@ def main(argv):
     lines = run.stdout.splitlines()
     options = []
     for line in lines[1:]:
-        m = re.match(r"^  (-\S+(?: (?:[A-Z]x[A-Z]|[A-Z][A-Za-z0-9,]*))?)(?:\s+(.*))?$", line)
+        m = re.match(r"^  (-\S+(?: \S+)?)(?: {2,}(.*))?$", line)
         if m:
             options.append([m.group(1), m.group(2) or ""])
         elif line.startswith("    ") and options:
@@ -46,7 +47,9 @@ def main(argv):
            "piece appears under the finger; drag it over the model and lift: if the slot under it is "
            "of its type, the piece glides in. The fourth piece wins the level. The level number is "
            "saved between runs.",
-           ".SH OPTIONS"]
+           ".SH OPTIONS",
+           "Every option takes its value as \\fB\\-\\-name\\fR \\fIvalue\\fR or "
+           "\\fB\\-\\-name\\fR=\\fIvalue\\fR."]
     for name, description in options:
         flag, _, arg = name.partition(" ")
         out += [".TP", f"\\fB{roff(flag)}\\fR" + (f" \\fI{roff(arg)}\\fR" if arg else ""), roff(description.strip())]

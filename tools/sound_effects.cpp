@@ -6,8 +6,9 @@
 //   snapfit_sounds --icons OUT_DIR      speaker_on.png and speaker_off.png
 //
 // Every sound is made from oscillators, seeded noise and simple filters, so each run writes
-// the same bytes. Each is scaled to one loudness (RMS over the part that sounds) under a peak
-// ceiling, so none clips and none stands out.
+// the same bytes. Each is scaled to one loudness as a phone's speaker plays it (the RMS of the
+// whole sound above 500 Hz, where such a speaker starts to carry), less its own trim, under a
+// peak ceiling: none clips, and none is lost on a phone while another stands out.
 
 #include <vorbis/vorbisenc.h>
 
@@ -21,17 +22,22 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 constexpr int RATE = 24000;
 constexpr double PI = 3.14159265358979323846;
-/// Loudness every sound is scaled to, and the ceiling no peak passes (dBFS: -16 and -3).
-constexpr double TARGET_RMS = 0.158;
+/// Loudness every sound is scaled to (RMS above 500 Hz, dBFS -18), and the ceiling no peak
+/// passes (dBFS -3).
+constexpr double TARGET_RMS = 0.126;
 constexpr double PEAK_CEILING = 0.708;
-/// Samples below this (relative to the peak) are not counted in a sound's loudness.
-constexpr double SOUNDING = 0.05;
+/// The ceiling of the whole band's RMS (dBFS -14), so a sound whose weight is below a phone's
+/// band (a horn, a boom) is not made loud on bigger speakers to reach its loudness on a phone.
+constexpr double FULL_RMS_CEILING = 0.2;
+/// Where a phone's speaker starts to carry sound.
+constexpr double PHONE_LOW_HZ = 500;
 
 using Wave = std::vector<double>;
 
@@ -43,6 +49,8 @@ struct Noise {
         state = state * 1664525u + 1013904223u;
         return static_cast<double>(state >> 8) / static_cast<double>(1u << 23) - 1.0;
     }
+    /// Uniform in [lo, hi).
+    double Between(double lo, double hi) { return lo + (hi - lo) * 0.5 * ((*this)() + 1); }
 };
 
 size_t Samples(double seconds) { return static_cast<size_t>(std::lround(seconds * RATE)); }
@@ -52,6 +60,9 @@ double Decay(double t, double tau) { return std::exp(-t / tau); }
 
 /// A linear attack of `a` seconds, then full.
 double Attack(double t, double a) { return a > 0 ? std::min(1.0, t / a) : 1.0; }
+
+/// A rise of `a` seconds that starts and ends without a corner (a half cosine), then full.
+double SoftAttack(double t, double a) { return t >= a ? 1.0 : 0.5 - 0.5 * std::cos(PI * t / a); }
 
 /// A fade to nothing over the last `r` seconds of a sound `len` long.
 double Release(double t, double len, double r) { return std::clamp((len - t) / r, 0.0, 1.0); }
@@ -78,6 +89,33 @@ struct BandPass {
     }
 };
 
+/// A fixed two-pole filter (the audio cookbook's biquads), for slopes steeper than a one-pole's.
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+    static Biquad HighPass(double hz, double q = std::sqrt(0.5)) {
+        const double w = 2 * PI * hz / RATE, alpha = std::sin(w) / (2 * q), c = std::cos(w);
+        return Normalised((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+    }
+    static Biquad LowPass(double hz, double q = std::sqrt(0.5)) {
+        const double w = 2 * PI * hz / RATE, alpha = std::sin(w) / (2 * q), c = std::cos(w);
+        return Normalised((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+    }
+    double operator()(double x) {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        return y;
+    }
+
+private:
+    static Biquad Normalised(double nb0, double nb1, double nb2, double na0, double na1, double na2) {
+        Biquad f;
+        f.b0 = nb0 / na0, f.b1 = nb1 / na0, f.b2 = nb2 / na0, f.a1 = na1 / na0, f.a2 = na2 / na0;
+        return f;
+    }
+};
+
 /// A wave whose frequency follows `hz(t)`, by phase accumulation.
 struct Osc {
     double phase = 0;
@@ -94,14 +132,20 @@ struct Osc {
         for (int k = 1; k * hz < RATE / 2.5 && k <= 12; ++k) s += std::sin(2 * PI * k * phase) / k;
         return s * 0.6;
     }
-    double Square(double hz) {
+    /// A rounded tone: the fundamental with a few soft harmonics, like a struck wooden bar.
+    double Mellow(double hz) {
         phase += hz / RATE;
         phase -= std::floor(phase);
-        double s = 0;
-        for (int k = 1; k * hz < RATE / 2.5 && k <= 15; k += 2) s += std::sin(2 * PI * k * phase) / k;
-        return s;
+        const double p = 2 * PI * phase;
+        return std::sin(p) + 0.5 * std::sin(2 * p) + 0.3 * std::sin(3 * p) + 0.12 * std::sin(4 * p);
     }
 };
+
+/// A ringing mode of a struck object: silent before `at`, then a decaying sine.
+double Ring(double t, double at, double hz, double tau) {
+    if (t < at) return 0;
+    return std::sin(2 * PI * hz * (t - at)) * Decay(t - at, tau);
+}
 
 Wave Make(double seconds, const std::function<double(double)>& f) {
     Wave w(Samples(seconds));
@@ -128,29 +172,32 @@ Wave Pickup() {
     });
 }
 
+/// The landing: a piece clicking into its slot. The latch's crisp click, then the piece seating
+/// with a short hollow tock, both in the band a phone carries, over a small low knock.
 Wave Snap() {
-    Osc thump, click;
     Noise n(2);
     BandPass bp;
-    return Make(0.2, [&](double t) {
-        const double body = thump.Sine(190 - 80 * t) * Decay(t, 0.07);
-        const double tick = bp(n(), 3200, 3) * Decay(t, 0.006) * 1.5;
-        const double tick2 = t > 0.035 ? click.Sine(2600) * Decay(t - 0.035, 0.01) * 0.5 : 0;
-        return body + tick + tick2;
+    return Make(0.13, [&](double t) {
+        const double click = 0.5 * Ring(t, 0, 2650, 0.008) + bp(n(), 3000, 2) * Decay(t, 0.002) * 0.8;
+        const double tock = 0.8 * Ring(t, 0.012, 1100, 0.035) + 0.4 * Ring(t, 0.012, 1750, 0.02);
+        const double knock = Ring(t, 0, 180, 0.03) * 0.3;
+        return click + tock + knock;
     });
 }
 
+/// "Uh-oh": two soft falling notes in the middle of a phone's band, rounded, not a buzz.
 Wave Refuse() {
-    Osc o;
-    LowPass lp;
-    const double len = 0.32;
+    Osc a, b;
+    const double len = 0.34;
     return Make(len, [&](double t) {
-        // Two short low buzzes, the second lower: "uh-uh".
-        const bool second = t >= 0.16;
-        const double local = second ? t - 0.16 : t;
-        const double hz = second ? 196 : 247;
-        const double env = Attack(local, 0.008) * Release(local, 0.14, 0.04) * (local < 0.14 ? 1 : 0);
-        return lp(o.Square(hz), 1800) * env;
+        double s = 0;
+        if (t < 0.13)
+            s += a.Mellow(554 * (1 - 0.1 * t)) * Attack(t, 0.006) * Decay(t, 0.08) * Release(t, 0.13, 0.03);
+        const double local = t - 0.15;
+        if (local >= 0)
+            s += b.Mellow(415 * (1 - 0.12 * local)) * Attack(local, 0.006) * Decay(local, 0.1) *
+                 Release(local, len - 0.15, 0.04);
+        return s;
     });
 }
 
@@ -165,12 +212,15 @@ Wave PencilWhoosh() {
     });
 }
 
+/// A pencil's point striking wood: a dry knock with a short low thump.
 Wave PencilThud() {
     Osc o;
     Noise n(4);
     LowPass lp;
-    return Make(0.16, [&](double t) {
-        return o.Sine(150 - 200 * t) * Decay(t, 0.035) + lp(n(), 1500) * Decay(t, 0.012) * 1.5;
+    return Make(0.12, [&](double t) {
+        const double knock = Ring(t, 0.003, 850, 0.03) + 0.5 * Ring(t, 0.004, 1900, 0.012);
+        const double thump = o.Sine(150 - 200 * t) * Decay(t, 0.03) * 0.3;
+        return knock + thump + lp(n(), 2500) * Decay(t, 0.004) * 0.5;
     });
 }
 
@@ -187,27 +237,53 @@ Wave Horn() {
     });
 }
 
+/// A cannon: a sharp report in the middle band (what a phone plays of a shot) rolling off into
+/// a rumble, pushed into saturation as a loud bang is, over a low boom that bigger speakers add.
 Wave TankShot() {
     Osc boom;
     Noise n(5);
     LowPass lp, lp2;
-    return Make(0.7, [&](double t) {
-        const double crack = lp(n(), 3500 * Decay(t, 0.05) + 300) * Decay(t, 0.09);
-        const double low = boom.Sine(75 - 35 * t) * Decay(t, 0.22);
-        return 1.2 * crack + lp2(low, 400) * 1.6;
+    BandPass bp, bp2;
+    Biquad soft = Biquad::LowPass(3500);
+    return Make(0.5, [&](double t) {
+        const double noise = n();
+        const double report = bp(noise, 1000, 0.7) * Decay(t, 0.09) * 2.0;
+        const double rumble = bp2(noise, 600, 0.9) * Decay(t, 0.22) * 1.2;
+        const double crack = lp(noise, 3000) * Decay(t, 0.01);
+        const double bang = soft(std::tanh(3 * (report + rumble + crack)) / 3);
+        const double low = boom.Sine(75 - 35 * t) * Decay(t, 0.2);
+        return bang + lp2(low, 400) * 0.25;
     });
 }
 
+/// Water from the truck's hose: a rushing stream below 2 kHz with bubbling splashes in it,
+/// swelling in and dying away, with no hiss above it.
 Wave TruckSpray() {
-    Noise n(6);
-    BandPass bp;
-    LowPass wob;
-    Noise flutter(7);
-    const double len = 1.4;
+    Noise n(6), drops(7), flutter(12);
+    Biquad high = Biquad::HighPass(180), low1 = Biquad::LowPass(1600), low2 = Biquad::LowPass(1600);
+    LowPass sway;
+    struct Bubble {
+        double at, hz, gain;
+    };
+    std::vector<Bubble> bubbles;
+    const double len = 1.9;
+    // Splashes a few dozen times a second, each a short upward chirp as a bubble bursts.
+    for (double at = 0.02; at < len - 0.1; at += drops.Between(0.008, 0.045))
+        bubbles.push_back({at, drops.Between(450, 1300), drops.Between(0.15, 0.5)});
+    size_t first = 0;
     return Make(len, [&](double t) {
-        const double env = Attack(t, 0.12) * Release(t, len, 0.5);
-        const double grain = 0.8 + 0.4 * wob(flutter(), 20);
-        return bp(n(), 4200, 0.9) * env * grain;
+        const double env = SoftAttack(t, 0.25) * std::pow(Release(t, len, 0.85), 2);
+        const double grain = 0.75 + 0.5 * sway(flutter(), 9);
+        const double stream = low2(low1(high(n()))) * grain;
+        double splash = 0;
+        while (first < bubbles.size() && t - bubbles[first].at > 0.04) ++first;
+        for (size_t k = first; k < bubbles.size() && bubbles[k].at <= t; ++k) {
+            const double local = t - bubbles[k].at;
+            const double hz = bubbles[k].hz * (1 + 12 * local);
+            splash +=
+                bubbles[k].gain * std::sin(2 * PI * hz * local) * Decay(local, 0.009) * Attack(local, 0.002);
+        }
+        return (stream * 1.6 + splash * 1.8) * env;
     });
 }
 
@@ -273,18 +349,45 @@ Wave Continue() {
 struct Sound {
     const char* name;
     Wave (*make)();
+    /// Below the common loudness, in dB: a sound that accompanies, or plays under others.
+    double trim = 0;
 };
 
 const Sound SOUNDS[] = {
-    {"card_press", CardPress},       {"pickup", Pickup},          {"snap", Snap},     {"refuse", Refuse},
-    {"pencil_whoosh", PencilWhoosh}, {"pencil_thud", PencilThud}, {"horn", Horn},     {"tank_shot", TankShot},
-    {"truck_spray", TruckSpray},     {"fireworks", Fireworks},    {"win", WinJingle}, {"panel", PanelShown},
+    {"card_press", CardPress},
+    {"pickup", Pickup},
+    {"snap", Snap},
+    {"refuse", Refuse},
+    {"pencil_whoosh", PencilWhoosh},
+    {"pencil_thud", PencilThud},
+    // Most of a horn is below a phone's band: its full-band ceiling holds it here.
+    {"horn", Horn, -1.5},
+    {"tank_shot", TankShot},
+    // Under the win's jingle and fireworks, as the jet plays out.
+    {"truck_spray", TruckSpray, -4},
+    // A loop behind the whole win.
+    {"fireworks", Fireworks, -10},
+    {"win", WinJingle},
+    {"panel", PanelShown},
     {"continue", Continue},
 };
 
-/// Scales to the common loudness without passing the ceiling; the last millisecond fades out
-/// so no sound stops with a click.
-std::vector<int16_t> Master(Wave w) {
+double Db(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-9)); }
+
+/// RMS over the whole sound of what passes a two-pole high-pass at PHONE_LOW_HZ.
+double PhoneRms(const Wave& w) {
+    Biquad high = Biquad::HighPass(PHONE_LOW_HZ);
+    double sum = 0;
+    for (double s : w) {
+        const double y = high(s);
+        sum += y * y;
+    }
+    return w.empty() ? 0 : std::sqrt(sum / static_cast<double>(w.size()));
+}
+
+/// Scales to the sound's loudness without passing the ceilings; the last millisecond fades out
+/// so no sound stops with a click. `shortBy` is how many dB the ceilings kept it under.
+std::vector<int16_t> Master(Wave w, double trim, double& shortBy) {
     const size_t edge = std::min(w.size() / 2, Samples(0.001));
     for (size_t i = 0; i < edge; ++i) {
         const double g = static_cast<double>(i) / static_cast<double>(edge);
@@ -292,15 +395,13 @@ std::vector<int16_t> Master(Wave w) {
     }
     double peak = 0;
     for (double s : w) peak = std::max(peak, std::abs(s));
+    const double target = TARGET_RMS * std::pow(10.0, trim / 20);
+    const double wanted = target / std::max(PhoneRms(w), 1e-9);
     double sum = 0;
-    size_t counted = 0;
-    for (double s : w)
-        if (std::abs(s) >= SOUNDING * peak) {
-            sum += s * s;
-            ++counted;
-        }
-    const double rms = counted ? std::sqrt(sum / static_cast<double>(counted)) : 0;
-    const double gain = peak > 0 ? std::min(TARGET_RMS / std::max(rms, 1e-9), PEAK_CEILING / peak) : 0;
+    for (double s : w) sum += s * s;
+    const double full = w.empty() ? 0 : std::sqrt(sum / static_cast<double>(w.size()));
+    const double gain = peak > 0 ? std::min({wanted, PEAK_CEILING / peak, FULL_RMS_CEILING / full}) : 0;
+    shortBy = gain > 0 ? Db(wanted / gain) : 0;
     std::vector<int16_t> out(w.size());
     for (size_t i = 0; i < w.size(); ++i)
         out[i] = static_cast<int16_t>(std::lround(std::clamp(w[i] * gain, -1.0, 1.0) * 32767));
@@ -459,7 +560,13 @@ int main(int argc, char** argv) {
     }
     uint32_t serial = 1;
     for (const Sound& s : SOUNDS) {
-        const std::vector<int16_t> pcm = Master(s.make());
+        double shortBy = 0;
+        const std::vector<int16_t> pcm = Master(s.make(), s.trim, shortBy);
+        // A sound too peaky or too low for its loudness is written all the same, and said so:
+        // it needs its shape changed, not more gain.
+        if (shortBy > 1)
+            std::cerr << "snapfit_sounds: warning: " << s.name << " is " << std::round(shortBy * 10) / 10
+                      << " dB under its loudness, held by a ceiling\n";
         const std::string path = dir + "/" + s.name + (mode == "--wav" ? ".wav" : ".ogg");
         if (!(mode == "--wav" ? WriteWav(path, pcm) : WriteOgg(path, pcm, serial++))) {
             std::cerr << "snapfit_sounds: cannot write " << path << "\n";

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The browser build in a real browser: the page served by web/serve on a free localhost
 port, loaded in headless Chromium as a phone (360 x 640 CSS pixels at 2 device pixels each,
-touch), and checked through the DevTools protocol.
+touch; WideScreens also as a landscape phone, a tablet and a desktop), and checked through the
+DevTools protocol, the browser's console included.
 
     web/browser_test.py [TEST ...]       (web/test builds the page first)
 
 It tests the build in $SNAPFIT_WEB_BUILD (default build/web); TEST names a class or a method
-(`LiveGame`, `SavedLevel.test_...`) to run only those.
+(`LiveGame`, `SavedLevel.test_...`) to run only those. With $SNAPFIT_WEB_SHOTS set to a folder,
+each screenshot a test takes is kept there as <test>-<n>.png, to look at what it saw.
 
 The game's own trace (`?trace=/dev/stdout`) goes to the page's output, so the tests see what
 the game saw: the level loaded, the strip's cards and the model's slots in drawable pixels,
@@ -24,6 +26,13 @@ import cdp  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(os.environ.get("SNAPFIT_WEB_BUILD") or os.path.join(HERE, "..", "build", "web"))
 PHONE = {"width": 360, "height": 640, "deviceScaleFactor": 2, "mobile": True}
+# The wider screens the page is seen on, each with the density the game should be told (drawn
+# pixels an inch: CSS pixels an inch for the kind of device, times the drawn pixels per CSS pixel).
+WIDE_SCREENS = [
+    ("landscape phone", {"width": 915, "height": 412, "deviceScaleFactor": 2.625, "mobile": True}, 160 * 2),
+    ("tablet", {"width": 1024, "height": 1366, "deviceScaleFactor": 2, "mobile": True}, 132 * 2),
+    ("desktop", {"width": 1440, "height": 900, "deviceScaleFactor": 1, "mobile": False}, 96 * 1),
+]
 # A level of the autoplay takes a few hundred frames at 60 a second; software WebGL is slower.
 RUN_TIMEOUT = 120
 
@@ -59,6 +68,7 @@ class PageTest(unittest.TestCase):
 
     def setUp(self):
         self.page = browser.new_page()
+        self.page.name = self.id().split(".", 1)[1]
         self.page.send("Emulation.setDeviceMetricsOverride", PHONE)
         self.page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
@@ -121,6 +131,57 @@ class PageTest(unittest.TestCase):
         c = self.canvas()
         return (c["left"] + x * c["width"] / c["pixelsWide"],
                 c["top"] + (c["pixelsHigh"] - y) * c["height"] / c["pixelsHigh"])
+
+
+def play_the_level_by_touch(test, cards=None):
+    """Drags each card by finger to its slot, up to the win."""
+    cards = cards or test.strip_at_rest()
+    slots = {s["type"]: s["screen"] for s in test.events("level_loaded")[0]["slots"]}
+    for n in range(4):
+        card = cards[0]
+        LiveGame.drag(test, "touch", test.to_page(*LiveGame.centre(card)), test.to_page(*slots[card["type"]]))
+        test.wait_event("drop", n + 1)
+        if n < 3:
+            test.wait_event("strip", n + 1)  # at rest again, closed up
+            cards = test.events("strip")[-1]["cards"]
+    test.wait_event("win")
+
+
+def is_sky(pixel):
+    r, g, b = pixel
+    return b > 200 and b > r + 40
+
+
+def is_pale(pixel):
+    """The card bar's pale blue-grey, or the pale ground beside it: what the bottom of the
+    screen shows, never the black of a page around a narrower canvas."""
+    return all(channel >= 192 for channel in pixel) and max(pixel) - min(pixel) < 48
+
+
+def largest_patch(rows, wanted):
+    """The pixels (x, y) of the largest patch of touching pixels for which wanted(pixel) holds;
+    a patch runs through white too, which is what lies on a banner."""
+    height, width = len(rows), len(rows[0])
+    seen = [[False] * width for _ in range(height)]
+    best = []
+    for y0 in range(height):
+        for x0 in range(width):
+            if seen[y0][x0] or not wanted(rows[y0][x0]):
+                continue
+            patch, todo = [], [(x0, y0)]
+            seen[y0][x0] = True
+            while todo:
+                x, y = todo.pop()
+                if wanted(rows[y][x]):
+                    patch.append((x, y))
+                for nx, ny in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                    if 0 <= nx < width and 0 <= ny < height and not seen[ny][nx] and \
+                            (wanted(rows[ny][nx]) or min(rows[ny][nx]) > 225):
+                        seen[ny][nx] = True
+                        todo.append((nx, ny))
+            if len(patch) > len(best):
+                best = patch
+    return best
 
 
 def colours(rows, box):
@@ -290,8 +351,123 @@ class LiveGame(PageTest):
         return x + w / 2, y + h / 2
 
 
+# What the browser says in the console when a page tries to start its sound, or to vibrate,
+# before its user has touched it.
+AUTOPLAY_WARNINGS = ("AudioContext was not allowed to start", "Blocked call to navigator.vibrate")
+
+
+class WideScreens(PageTest):
+    """A landscape phone, a tablet and a desktop browser: the canvas fills each, and the game
+    lays it out as its native window lays out a screen of that size and density."""
+
+    def emulate(self, screen):
+        self.page.send("Emulation.setDeviceMetricsOverride", screen)
+        self.page.send("Emulation.setTouchEmulationEnabled", {"enabled": screen["mobile"], "maxTouchPoints": 5})
+
+    def screenshot(self):
+        """One image pixel per CSS pixel."""
+        c = self.canvas()
+        width, height, rows = self.page.screenshot(c["width"], c["height"], 1 / self.page.evaluate("devicePixelRatio"))
+        return width, height, rows
+
+    def assert_filled_to_the_edges(self, rows, width, height, what):
+        # Sky along the top and pale ground or the card bar along the bottom, right to both
+        # sides: no black.
+        for x in (1, width // 2, width - 2):
+            self.assertTrue(is_sky(rows[int(height * 0.01)][x]), f"{what}: sky at the top, x {x}: "
+                                                                  f"{rows[int(height * 0.01)][x]}")
+            self.assertTrue(is_pale(rows[height - 2][x]), f"{what}: pale at the bottom, x {x}: "
+                                                         f"{rows[height - 2][x]}")
+
+    def test_each_screen_is_filled_and_laid_out_wide(self):
+        for name, screen, dpi in WIDE_SCREENS:
+            with self.subTest(screen=name):
+                self.emulate(screen)
+                self.load("?level=0&trace=/dev/stdout&record=/dev/stdout")
+                cards = self.strip_at_rest()
+                c = self.canvas()
+                ratio = min(screen["deviceScaleFactor"], 2)
+                self.assertEqual((c["left"], c["top"], c["width"], c["height"]),
+                                 (0, 0, screen["width"], screen["height"]), "the canvas fills the page")
+                self.assertEqual((c["pixelsWide"], c["pixelsHigh"]),
+                                 (round(screen["width"] * ratio), round(screen["height"] * ratio)))
+                # What the game was told of its screen, as a recording's first line keeps it.
+                header = next(json.loads(l) for l in self.output() if l.startswith('{"snapfit"'))
+                self.assertEqual(header["screen"], [c["pixelsWide"], c["pixelsHigh"]])
+                self.assertAlmostEqual(header["dpi"], dpi, places=3)
+
+                width, height, rows = self.screenshot()
+                self.assert_filled_to_the_edges(rows, width, height, name)
+                # The strip: its cards in a row centred along the bottom, each showing its picture.
+                boxes = []
+                for card in cards:
+                    x, y, w, h = card["screen"]
+                    left, top = self.to_page(x + w / 5, y + h * 4 / 5)
+                    right, bottom = self.to_page(x + w * 4 / 5, y + h / 5)
+                    boxes.append((left, top, right, bottom))
+                    self.assertGreaterEqual(len(colours(rows, boxes[-1])), 4, f"{name}: card {card['id']}")
+                middle = (boxes[0][0] + boxes[-1][2]) / 2
+                self.assertAlmostEqual(middle / width, 0.5, delta=0.02, msg=f"{name}: the row's middle")
+                self.assertGreater(min(b[1] for b in boxes), height * 0.75, f"{name}: the strip is at the bottom")
+                # The model: its slots about the middle of the screen, above the strip.
+                slots = [self.to_page(*s["screen"]) for s in self.events("level_loaded")[0]["slots"]]
+                self.assertAlmostEqual(sum(x for x, _ in slots) / len(slots) / width, 0.5, delta=0.15,
+                                       msg=f"{name}: the model's slots {slots}")
+                self.assertTrue(all(y < min(b[1] for b in boxes) for _, y in slots), f"{name}: {slots}")
+
+    def test_turning_a_phone_lays_the_game_out_again_at_once(self):
+        upright = {"width": 412, "height": 915, "deviceScaleFactor": 2.625, "mobile": True}
+        self.emulate(upright)
+        self.load("?level=0&trace=/dev/stdout")
+        self.strip_at_rest()
+        self.emulate({**upright, "width": 915, "height": 412})
+        self.page.wait_for("(c => c.width === 1830 && c.height === 824)(document.getElementById('canvas'))",
+                           10, "the canvas to take the turned screen")
+        self.wait_frames(3)
+        width, height, rows = self.screenshot()
+        self.assert_filled_to_the_edges(rows, width, height, "turned")
+        # The cards' row stays in the middle of the bottom, not where the upright screen had it.
+        row = height - round(height * 0.08)
+        ink = [x for x in range(width) if not is_pale(rows[row][x])]
+        self.assertTrue(ink, "the cards along the bottom")
+        self.assertAlmostEqual((ink[0] + ink[-1]) / 2 / width, 0.5, delta=0.03)
+
+    def test_the_win_panel_stands_beside_the_model_with_its_banners_stars(self):
+        # Played by touch, so the panel stays until continue is pressed.
+        self.emulate(WIDE_SCREENS[0][1])
+        self.load("?level=0&trace=/dev/stdout")
+        play_the_level_by_touch(self)
+        self.wait_event("panel_shown")
+        self.wait_frames(30)  # eased in
+        width, height, rows = self.screenshot()
+        # The banner is the screen's largest patch of amber (#ffb300; sparks may be amber too);
+        # its stars are white on it.
+        amber = largest_patch(rows, lambda p: p[0] > 235 and 155 < p[1] < 200 and p[2] < 60)
+        self.assertGreater(len(amber), 500, "the banner is on screen")
+        x0, x1 = min(x for x, _ in amber), max(x for x, _ in amber)
+        y0, y1 = min(y for _, y in amber), max(y for _, y in amber)
+        self.assertGreater((x0 + x1) / 2, width * 0.55, "the panel takes the right of a wide screen")
+        inset_x, inset_y = (x1 - x0) // 8, (y1 - y0) // 5
+        stars = sum(1 for y in range(y0 + inset_y, y1 - inset_y) for x in range(x0 + inset_x, x1 - inset_x)
+                    if min(rows[y][x]) > 225)
+        self.assertGreater(stars, 30, "white stars on the banner")
+        self.assertEqual([l for l in self.output() if "lacks" in l], [], "the page's fonts hold every character")
+
+
 class Sound(PageTest):
-    """The page's sound: Emscripten's OpenAL on Web Audio, resumed by the first real touch."""
+    """The page's sound: Emscripten's OpenAL on Web Audio, started by the first real touch, and
+    the phone's vibrations, asked for only once the page may."""
+
+    def setUp(self):
+        super().setUp()
+        # Each call the page makes to navigator.vibrate, kept beside the browser's own answer.
+        self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.vibrateCalls = [];
+            const real = navigator.vibrate && navigator.vibrate.bind(navigator);
+            navigator.vibrate = (ms) => { window.vibrateCalls.push(ms); return real ? real(ms) : false; };"""})
+
+    def autoplay_warnings(self):
+        return [line for line in self.page.console() if any(w in line for w in AUTOPLAY_WARNINGS)]
 
     def audio(self):
         return self.page.evaluate("snapfit.audio()")
@@ -311,22 +487,16 @@ class Sound(PageTest):
     def test_the_level_played_by_touch_is_heard(self):
         self.load("?level=0&trace=/dev/stdout")
         cards = self.strip_at_rest()
-        self.assertEqual((self.audio()["context"], self.audio()["sounding"]), ("suspended", 0),
-                         "the browser holds the sound until a touch; the level loads in silence")
-        slots = {s["type"]: s["screen"] for s in self.events("level_loaded")[0]["slots"]}
-        # Each card dragged by finger to its slot; the strip closes up after each.
-        for n in range(4):
-            card = cards[0]
-            LiveGame.drag(self, "touch", self.to_page(*LiveGame.centre(card)), self.to_page(*slots[card["type"]]))
-            self.wait_event("drop", n + 1)
-            if n < 3:
-                self.wait_event("strip", n + 1)  # at rest again, closed up
-                cards = self.events("strip")[-1]["cards"]
-        self.wait_event("win")
+        self.assertEqual((self.audio()["context"], self.audio()["sounding"]), ("none", 0),
+                         "the sound starts at the first touch; the level loads in silence")
+        play_the_level_by_touch(self, cards)
         # The touches resumed the page's sound; the win's fireworks play on under the panel.
         self.page.wait_for("snapfit.audio().context === 'running' && snapfit.audio().voices > 0", 10,
                            "the audio context running with a voice playing")
         self.assertGreater(self.audio()["sounding"], 0)
+        self.assertEqual(self.page.evaluate("window.vibrateCalls"), [40, 40, 40, 40, 300],
+                         "a touched page vibrates at each snap and the win")
+        self.assertEqual(self.autoplay_warnings(), [])
 
     def test_the_speaker_button_and_the_m_key_mute_the_game(self):
         self.load("?level=0&trace=/dev/stdout")
@@ -344,10 +514,26 @@ class Sound(PageTest):
             self.page.send("Input.dispatchKeyEvent", {"type": kind, "key": "m", "code": "KeyM", "text": "m"})
         self.page.wait_for("snapfit.audio().muted", 5, "the M key to mute")
 
-    def test_each_snap_and_the_win_vibrate(self):
+    def test_an_autoplay_left_alone_asks_for_no_sound_and_no_vibration(self):
+        # The game still asks for each snap's and the win's vibration; the page, untouched,
+        # passes none on, and starts no sound that the browser would refuse.
         self.load("?level=0&autoplay=1")
         self.assertEqual(self.wait_ended(), 0, "\n".join(self.output()[-20:]))
         self.assertEqual(self.page.evaluate("snapfit.vibrations"), [40, 40, 40, 40, 300])
+        self.assertEqual(self.page.evaluate("window.vibrateCalls"), [])
+        self.assertEqual(self.audio()["context"], "none")
+        self.assertEqual(self.autoplay_warnings(), [])
+
+    def test_a_key_starts_the_sound_as_a_touch_does(self):
+        # Pressed as the page comes up: the game starts its sound then, or as it starts running.
+        self.page.navigate(f"{origin}/?level=0&trace=/dev/stdout")
+        self.page.wait_for("document.readyState !== 'loading'", 30, "the page")
+        self.assertEqual(self.audio()["context"], "none")
+        for kind in ("keyDown", "keyUp"):
+            self.page.send("Input.dispatchKeyEvent", {"type": kind, "key": "a", "code": "KeyA", "text": "a"})
+        self.wait_event("level_loaded")
+        self.page.wait_for("snapfit.audio().context === 'running'", 10, "the sound to start")
+        self.assertEqual(self.autoplay_warnings(), [])
 
 
 class SavedLevel(PageTest):
@@ -391,6 +577,28 @@ class SavedLevel(PageTest):
         self.page.evaluate("snapfit.quit()")
         self.assertEqual(self.wait_ended(), 0)
         self.assertEqual(json.loads(self.local_storage("snapfit.prefs")), {"g_l": 0})
+
+    def test_keys_the_game_does_not_read_are_kept_and_a_value_over_a_megabyte_is_kept_aside_unread(self):
+        self.load("?version")
+        self.wait_ended()
+        self.page.evaluate("""localStorage.setItem('snapfit.prefs',
+            '{"x": {"a": [1, "b"]}, "g_l": 5000000000}')""")
+        self.load("?trace=-")
+        self.assertEqual(self.wait_event("level_loaded")[0]["level"], 1000000000, "the nearer end of the range")
+        self.page.evaluate("snapfit.quit()")
+        self.assertEqual(self.wait_ended(), 0)
+        self.assertEqual(self.local_storage("snapfit.prefs"), '{\n  "x": {"a":[1,"b"]},\n  "g_l": 1000000000\n}\n')
+
+        self.page.evaluate("""localStorage.setItem('snapfit.prefs',
+            '{"g_l": 3, "pad": "' + 'x'.repeat(1 << 20) + '"}')""")
+        self.load("?trace=-")
+        self.assertEqual(self.wait_event("level_loaded")[0]["level"], 0)
+        warnings = [line for line in self.output() if "unreadable" in line]
+        self.assertEqual(warnings, ["warning: preference key snapfit.prefs is unreadable (larger than 1 MB: "
+                                    "1048597 bytes); kept as snapfit.prefs.corrupt, starting with no saved values"])
+        self.assertEqual(self.page.evaluate("localStorage.getItem('snapfit.prefs.corrupt').length"), 1048597)
+        self.page.evaluate("snapfit.quit()")
+        self.assertEqual(self.wait_ended(), 0)
 
 
 class PageMessages(PageTest):

@@ -78,6 +78,7 @@ class Browser:
         os.close(high_w)
         self._buffer = b""
         self._next_id = 0
+        self.console = {}  # session: the page's console warnings and errors, in order
 
     def close(self):
         try:
@@ -122,11 +123,26 @@ class Browser:
         deadline = time.monotonic() + timeout
         while True:
             answer = self._read_message(deadline)
-            # Anything else is an event, and no test listens to events.
+            # Anything else is an event: only a page's console warnings and errors are kept.
+            if "id" not in answer:
+                self._keep_console(answer)
+                continue
             if answer.get("id") == self._next_id:
                 if "error" in answer:
                     raise CdpError(f"{method}: {answer['error'].get('message')}")
                 return answer.get("result", {})
+
+    def _keep_console(self, event):
+        params = event.get("params", {})
+        if event.get("method") == "Log.entryAdded":
+            level, text = params["entry"].get("level"), params["entry"].get("text", "")
+        elif event.get("method") == "Runtime.consoleAPICalled":
+            level = {"warning": "warning", "error": "error"}.get(params.get("type"))
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+        else:
+            return
+        if level in ("warning", "error"):
+            self.console.setdefault(event.get("sessionId"), []).append(text)
 
     def new_page(self):
         """A tab in a browser context of its own: its storage starts empty and goes with it."""
@@ -142,7 +158,12 @@ class Page:
         self.context = context
         self.target = target
         self.session = session
+        self.name = None  # names the screenshots kept
+        self.shots = 0
         self.send("Page.enable")  # scripts added for new documents run only with it
+        # The browser's own warnings (autoplay, interventions) come by Log, the page's by Runtime.
+        self.send("Log.enable")
+        self.send("Runtime.enable")
 
     def send(self, method, params=None, timeout=30):
         return self.browser.send(method, params, self.session, timeout)
@@ -150,6 +171,7 @@ class Page:
     def close(self):
         self.browser.send("Target.closeTarget", {"targetId": self.target})
         self.browser.send("Target.disposeBrowserContext", {"browserContextId": self.context})
+        self.browser.console.pop(self.session, None)
 
     def evaluate(self, expression):
         """The value of a JavaScript expression (awaited if it is a promise)."""
@@ -159,6 +181,11 @@ class Page:
             raise CdpError(f"{expression}: {result['exceptionDetails'].get('text')} "
                            f"{result['exceptionDetails'].get('exception', {}).get('description', '')}")
         return result["result"].get("value")
+
+    def console(self):
+        """The console's warnings and errors so far: the browser's and the page's own."""
+        self.evaluate("0")  # reads what the browser has sent up to now
+        return list(self.browser.console.get(self.session, []))
 
     def navigate(self, url):
         self.send("Page.navigate", {"url": url})
@@ -182,6 +209,13 @@ class Page:
         image pixels per device pixel: (image width, image height, rows of RGB tuples)."""
         clip = {"x": 0, "y": 0, "width": width, "height": height, "scale": scale}
         data = base64.b64decode(self.send("Page.captureScreenshot", {"format": "png", "clip": clip})["data"])
+        # $SNAPFIT_WEB_SHOTS keeps each one, to look at what a test saw.
+        folder = os.environ.get("SNAPFIT_WEB_SHOTS")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            self.shots += 1
+            with open(os.path.join(folder, f"{self.name or 'page'}-{self.shots}.png"), "wb") as f:
+                f.write(data)
         return read_png(data)
 
     def touch(self, kind, points):

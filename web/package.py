@@ -17,6 +17,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ICON = os.path.join(HERE, "..", "tools", "icon.py")
@@ -46,6 +47,7 @@ def main(argv):
     if len(argv) != 1:
         sys.exit("usage: web/package.py BUILD_DIR")
     out = argv[0]
+    started = time.monotonic()
     for name in PROGRAM:
         if not os.path.isfile(os.path.join(out, name)):
             sys.exit(f"package: {name} missing in the build folder: link the program first")
@@ -69,9 +71,11 @@ def main(argv):
     write_if_changed(os.path.join(out, "sw.js"), worker.encode())
 
     brotli = shutil.which("brotli")
+    compressed = 0
     for name in files + ["sw.js"]:
         if not name.endswith(COMPRESSED):
             continue
+        compressed += 1
         source = os.path.join(out, name)
         data = read(source)
         # mtime=0: the same bytes every run.
@@ -80,6 +84,8 @@ def main(argv):
             subprocess.run([brotli, "-f", "-q", "11", "-o", source + ".br", source], check=True)
     if not brotli:
         print("package: no brotli (Debian: brotli): only gzip copies made", file=sys.stderr)
+    print(f"package: {len(files) + 1} files laid out in {out}, {compressed} of them compressed"
+          f" ({'brotli and ' if brotli else ''}gzip), in {time.monotonic() - started:.1f} s")
 
 
 if __name__ == "__main__":

@@ -151,6 +151,8 @@ class InstallableApp(WebAppTest):
         self.assertEqual(manifest["name"], "Snapfit")
         self.assertIn(manifest["display"], ("fullscreen", "standalone"))
         self.assertEqual(manifest["start_url"], "./")
+        # Held upright where the system lets an app ask; the page lays out either way regardless.
+        self.assertEqual(manifest["orientation"], "portrait")
         purposes = set()
         for icon in manifest["icons"]:
             width, height = png_size(self.server.get("/" + icon["src"])[1])
@@ -176,14 +178,33 @@ class InstallableApp(WebAppTest):
         self.assertEqual(self.wait_event("level_loaded")[0]["level"], 0)
         self.server = Server()  # for tearDown
 
-    def test_help_shows_the_programs_text_on_the_page(self):
-        self.load("?help")
+    def test_help_is_one_column_on_a_phone_with_the_browsers_defaults(self):
+        self.load("?help")  # on the phone of every test here, 360 CSS pixels wide
         self.page.wait_for("document.body.dataset.state === 'ended'", 30, "the run to end")
         self.assertEqual(self.page.evaluate("document.body.dataset.status"), "0")
-        text = self.page.evaluate("document.getElementById('message').hidden ? '' : "
-                                  "document.getElementById('message').textContent")
-        self.assertIn("--level", text)
-        self.assertIn("--autoplay", text)
+        page = self.page.evaluate("""(() => {
+            const m = document.getElementById('message');
+            return {shown: !m.hidden, text: m.textContent, wide: m.scrollWidth, width: m.clientWidth,
+                    pageWide: document.scrollingElement.scrollWidth, pageWidth: innerWidth,
+                    blocks: [...m.children].map(b => [b.className, b.textContent,
+                                                      b.getBoundingClientRect().left])};
+        })()""")
+        self.assertTrue(page["shown"])
+        self.assertLessEqual(page["wide"], page["width"], "no line runs past the page's side")
+        self.assertLessEqual(page["pageWide"], page["pageWidth"])
+        options = [i for i, (kind, _, _) in enumerate(page["blocks"]) if kind == "option"]
+        self.assertGreater(len(options), 20)
+        for i in options:
+            kind, text, left = page["blocks"][i + 1]
+            self.assertEqual(kind, "help", f"the help under {page['blocks'][i][1]}")
+            self.assertGreater(left, page["blocks"][i][2], "indented under its option")
+        names = [page["blocks"][i][1] for i in options]
+        self.assertIn("--level N", names)
+        self.assertIn("--autoplay N", names)
+        # The browser's own defaults, not the native window's.
+        self.assertIn("(default: snapfit.prefs)", page["text"])
+        self.assertNotIn("450x800", page["text"])
+        self.assertNotIn("XDG_DATA_HOME", page["text"])
 
     def test_game_options_given_to_serve_reach_the_page(self):
         served = Server("--", "--level", "2", "--trace", "/dev/stdout", "--seed=3")

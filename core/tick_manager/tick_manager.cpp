@@ -21,6 +21,7 @@ TickManager* TickManager::RequireInstance() {
 void TickManager::Init() {
     tickableDict_.reserve(GROUP_CAPACITY);
     keyList.reserve(GROUP_CAPACITY);
+    keyLists_.reserve(GROUP_CAPACITY);
 }
 
 void TickManager::AddTickable(ITickable* tickable) {
@@ -32,6 +33,7 @@ void TickManager::AddTickable(ITickable* tickable) {
         list.reserve(LIST_CAPACITY);
         it = tickableDict_.emplace(id, std::move(list)).first;
         keyList.push_back(id);
+        keyLists_.push_back(&it->second);
     }
     it->second.push_back(tickable);
     tickable->SetListIndex(static_cast<int>(it->second.size()) - 1);
@@ -53,10 +55,8 @@ void TickManager::Update() {
     // Careful: ticks may add and remove objects and groups while this walks. Indices and
     // lengths are read afresh each step; the group list is held by reference, which stays
     // valid when the map grows (its nodes never move), while its storage may move.
-    for (size_t k = 0; k < keyList.size(); ++k) {
-        auto it = tickableDict_.find(keyList[k]);
-        if (it == tickableDict_.end()) continue;
-        TickableList& list = it->second;
+    for (size_t k = 0; k < keyLists_.size(); ++k) {
+        TickableList& list = *keyLists_[k];
         if (Extensions::IListExtensions::IsNullOrEmpty(&list)) continue;
         for (size_t i = 0; i < list.size(); ++i) list[i]->OnTickableUpdated(dt);
     }

@@ -56,6 +56,8 @@ public:
 private:
     std::unordered_map<int, TickableList> tickableDict_;
     std::vector<int> keyList;
+    /// keyList's lists, in its order: the dispatch walks them without a lookup per group.
+    std::vector<TickableList*> keyLists_;
 };
 
 } // namespace Orvel::Core::Runtime::TickManager

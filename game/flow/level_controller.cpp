@@ -6,6 +6,8 @@
 #include "platform/tween/tween.h"
 #include "platform/world/world.h"
 
+#include <algorithm>
+
 using Orvel::Core::Runtime::EventManager::EventManager;
 using MatchDelegate = EventManager::EventDelegate<MatchSuccessEvent>;
 
@@ -20,8 +22,12 @@ void LevelController::OnDestroy() {
 }
 
 void LevelController::Reset() {
-    if (itemController) engine::Destroy(itemController->GetGameObject());
-    if (item) engine::Destroy(item.Get());
+    // Kept until the next models exist: destroyed here, they would leave the frame between
+    // the load's steps with nothing but sky.
+    for (engine::GameObject* model : {itemController ? itemController->GetGameObject() : nullptr, item.Get()})
+        if (model && std::none_of(outgoing.begin(), outgoing.end(),
+                                  [model](const auto& o) { return o.Get() == model; }))
+            outgoing.emplace_back(model);
     CountMatch = 0;
     ++levelEpoch;
     phaoHoa->SetActive(false);
@@ -31,6 +37,9 @@ void LevelController::Reset() {
 }
 
 void LevelController::GenerateLevelData(LevelData* data) {
+    for (const auto& model : outgoing)
+        if (model) engine::Destroy(model.Get());
+    outgoing.clear();
     item = engine::Instantiate(*data->item);
     engine::GameObject* animated = engine::Instantiate(*data->itemAnimtion);
     itemController = animated->GetComponent<ItemController>();

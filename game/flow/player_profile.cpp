@@ -27,7 +27,8 @@ void PlayerProfile::SetLevel(int value) {
 void PlayerProfile::Save() { engine::PlayerPrefs::SetInt(PlayerPrefParam::GAME_LEVEL, GameLevel); }
 
 void PlayerProfile::Load() {
-    const int stored = engine::PlayerPrefs::GetInt(PlayerPrefParam::GAME_LEVEL, 0);
+    // Read wide, so that a number beyond an int is named as it is stored when it is corrected.
+    const int64_t stored = engine::PlayerPrefs::GetInt64(PlayerPrefParam::GAME_LEVEL, 0);
     GameLevel = Clamped(stored);
     if (GameLevel == stored) return;
     engine::Log::Warning("saved level " + std::to_string(stored) + " is outside 0 to " +

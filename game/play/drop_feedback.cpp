@@ -33,13 +33,19 @@ void DropFeedback::Spawn(const engine::GameObject& effect, const glm::vec3& at) 
 }
 
 engine::Routine DropFeedback::IeLand(engine::Ref<engine::Transform> piece, glm::vec3 slot, float glide) {
-    // Both wait for the glide's end: until then the piece is drawn over everything and would
-    // hide the burst, and once it is handed to its model the scale it returns to is the one
-    // it keeps there.
-    const engine::WaitForSeconds landing(glide);
-    co_yield landing;
-    co_yield nullptr;
+    // All of it waits for the glide's end, when the piece is handed to its model: until then
+    // it is drawn over everything and would hide the burst, and the scale it returns to after
+    // the punch must be the one it keeps there. The glide's last step and this routine run in
+    // the same phase of a frame, in either order, so the hand-over is watched for rather than
+    // the glide's time counted; a piece neither handed over nor gone by long after is left.
+    for (float waited = 0; piece && !piece->Parent(); waited += engine::Time::DeltaTime()) {
+        if (waited > glide + 1.0f) co_return;
+        co_yield nullptr;
+    }
     if (!piece) co_return; // the level went meanwhile
+    // Heard and felt as it is seen: the click lands with the burst, not at the lift.
+    onLand.Invoke();
+    if (!piece) co_return; // a handler may have taken it
     if (snapBurst) Spawn(*snapBurst, slot);
     if (punchDuration <= 0) co_return;
     const glm::vec3 rest = piece->LocalScale();
@@ -60,6 +66,7 @@ SNAPFIT_REGISTER(DropFeedback, void) {
         .Field("towardCamera", &DropFeedback::towardCamera, engine::FieldRange::Between(0, 100))
         .Field("punchScale", &DropFeedback::punchScale, engine::FieldRange::Between(1, 2))
         .Field("punchDuration", &DropFeedback::punchDuration, engine::FieldRange::Between(0, 2))
+        .Field("onLand", &DropFeedback::onLand)
         .Method("OnSnap", &DropFeedback::OnSnap)
         .Method("OnRefuse", &DropFeedback::OnRefuse);
 }

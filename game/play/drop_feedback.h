@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/object/component.h"
+#include "platform/object/method_binding.h"
 #include "platform/object/ref.h"
 #include "platform/routine/routine.h"
 
@@ -9,9 +10,9 @@
 class InputController;
 
 /// What a drop looks like as it is decided: a piece that goes in lands with a short scale
-/// punch and a burst at its slot; a refused piece leaves a puff where it vanished. Bound in
-/// the scene to the drop's own events, so the look stays in data and the drop's timing is
-/// untouched.
+/// punch and a burst at its slot, and `onLand` (the scene's click and vibration) goes out in
+/// that same frame; a refused piece leaves a puff where it vanished. Bound in the scene to the
+/// drop's own events, so the look stays in data and the drop's timing is untouched.
 class DropFeedback final : public engine::Component {
     SNAPFIT_OBJECT(DropFeedback)
 public:
@@ -24,6 +25,9 @@ public:
     /// The landed piece's scale at the punch's height (times its own), and the punch's length.
     float punchScale = 1.15f;
     float punchDuration = 0.2f;
+    /// Called when an accepted piece has glided home, with the burst and the punch; not when
+    /// the piece went during its glide (the level was torn down).
+    engine::BoundEvent<> onLand;
 
     void OnSnap();
     void OnRefuse();

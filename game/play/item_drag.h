@@ -3,6 +3,9 @@
 #include "game/data/object_type.h"
 #include "game/play/sensor.h"
 #include "platform/object/component.h"
+#include "platform/object/ref.h"
+
+#include <cstdint>
 
 class ItemObjectInfo;
 
@@ -17,5 +20,18 @@ public:
 
     void Start() override;
     /// The slot under the piece: the ItemObjectInfo on the object the sensor hit, or none.
+    /// Scans now (a drop asks this).
     ItemObjectInfo* CheckRaycast();
+    /// The same answer, probed once a frame: the first asker of a frame scans and every slot
+    /// marker shares what it found. A move of the piece since (its sensor's pose changed) makes
+    /// the next asker scan again, so no marker shows a place the piece has left.
+    ItemObjectInfo* SlotUnderThisFrame();
+    /// How many scans SlotUnderThisFrame has run, for tests and benchmarks.
+    int64_t FrameProbes() const { return frameProbes_; }
+
+private:
+    int64_t probedFrame_ = -1;
+    uint32_t probedPose_ = 0;
+    engine::Ref<ItemObjectInfo> probedSlot_;
+    int64_t frameProbes_ = 0;
 };

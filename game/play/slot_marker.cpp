@@ -11,18 +11,27 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
+const ItemObjectInfo* SlotMarker::Slot() {
+    const engine::Transform* parent = GetTransform()->Parent();
+    if (parent != slotParent_ || (slotParent_ && !slot_)) {
+        slotParent_ = parent;
+        slot_ = parent ? parent->GetGameObject()->GetComponent<ItemObjectInfo>() : nullptr;
+    }
+    return slot_.Get();
+}
+
 void SlotMarker::Update() {
     engine::MeshGhost* g = ghost.Get();
     if (!g) return;
     g->highlight = 0;
-    const engine::Transform* parent = GetTransform()->Parent();
-    const ItemObjectInfo* slot = parent ? parent->GetGameObject()->GetComponent<ItemObjectInfo>() : nullptr;
     GameController* gc = GameController::Instance();
     const InputController* input = gc ? gc->inputController.Get() : nullptr;
     ItemDrag* piece = input ? input->item.Get() : nullptr;
-    if (!slot || !piece || piece->type != slot->type) return;
+    if (!piece) return;
+    const ItemObjectInfo* slot = Slot();
+    if (!slot || piece->type != slot->type) return;
     // The same probe the lift asks, so the glow means exactly that the lift would take it.
-    if (piece->CheckRaycast() == slot) {
+    if (piece->SlotUnderThisFrame() == slot) {
         g->highlight = 1;
         return;
     }

@@ -1,6 +1,7 @@
 #include "game/ui/drawing.h"
 
 #include "platform/ui/gui.h"
+#include "platform/world/world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,16 @@ using engine::Color;
 using engine::Gui;
 using engine::Rect;
 
-std::shared_ptr<engine::Texture2D> Drawing::lineTex;
+engine::Ref<engine::Texture2D> Drawing::lineTex;
+
+namespace {
+
+/// Holds a world's line texture: Drawing::lineTex only points at it.
+struct LineTexture final : engine::WorldSystem {
+    std::shared_ptr<engine::Texture2D> texture;
+};
+
+} // namespace
 
 void Drawing::DrawLine(const Rect& rect) {
     DrawLine(glm::vec2(rect.x, rect.y), glm::vec2(rect.x + rect.width, rect.y + rect.height),
@@ -44,9 +54,13 @@ void Drawing::DrawLine(glm::vec2 pointA, glm::vec2 pointB, float width) {
 }
 
 void Drawing::DrawLine(glm::vec2 pointA, glm::vec2 pointB, const Color& color, float width) {
-    const glm::mat4 matrix = Gui::Matrix();
-    if (!lineTex || lineTex->IsDestroyed()) lineTex = engine::Texture2D::Create(1, 1);
-    const Color savedColor = Gui::GetColor();
+    Gui::PushMatrix();
+    if (!lineTex) {
+        std::shared_ptr<engine::Texture2D>& owned = engine::World::Current().Service<LineTexture>().texture;
+        owned = engine::Texture2D::Create(1, 1);
+        lineTex = owned.get();
+    }
+    Gui::PushColor();
     Gui::SetColor(color);
     const glm::vec2 d = pointB - pointA;
     const float length = glm::length(d);
@@ -55,7 +69,7 @@ void Drawing::DrawLine(glm::vec2 pointA, glm::vec2 pointB, const Color& color, f
     Gui::ScaleAroundPivot({length, width}, {pointA.x, pointA.y + 0.5f});
     if (pointA.y > pointB.y) angle = -angle;
     Gui::RotateAroundPivot(angle, pointA);
-    Gui::DrawTexture({pointA.x, pointA.y, 1, 1}, lineTex.get());
-    Gui::SetMatrix(matrix);
-    Gui::SetColor(savedColor);
+    Gui::DrawTexture({pointA.x, pointA.y, 1, 1}, lineTex.Get());
+    Gui::PopMatrix();
+    Gui::PopColor();
 }

@@ -13,7 +13,8 @@
 using Orvel::Core::Runtime::Utils::WaitUtils;
 
 void HandController::Start() {
-    engine::Touch& touch = engine::Touch::Get();
+    // The touch layer of this overlay's own world, the one OnDestroy leaves.
+    engine::Touch& touch = engine::Touch::Of(*GetGameObject()->GetWorld());
     touch.onFingerDown.AddListener(this, &HandController::OnFingerDown);
     touch.onFingerUp.AddListener(this, &HandController::OnFingerUp);
     touch.onFingerUpdate.AddListener(this, &HandController::OnFingerUpdate);
@@ -24,6 +25,28 @@ void HandController::Start() {
     handImg->GetTransform()->SetLocalRotation(glm::angleAxis(glm::radians(handRotation), glm::vec3(0, 0, 1)));
     // A second overlay in the process finds the index already counted from 0.
     SetHandType(indexFromZero_ ? handTypeIndex_ + 1 : handTypeIndex_);
+}
+
+HandController::Settings HandController::CurrentSettings() {
+    return {.isShowHand = isShowHand,
+            .isHandShadow = isHandShadow,
+            .isHandFollowMouse = isHandFollowMouse,
+            .handOffset = handOffset,
+            .handRotation = handRotation,
+            .isFrame16x9 = isFrame16x9,
+            .frameSize = frameSize,
+            .handType = indexFromZero_ ? handTypeIndex_ + 1 : handTypeIndex_};
+}
+
+void HandController::ApplySettings(const Settings& settings) {
+    isShowHand = settings.isShowHand;
+    isHandShadow = settings.isHandShadow;
+    isHandFollowMouse = settings.isHandFollowMouse;
+    handOffset = settings.handOffset;
+    handRotation = settings.handRotation;
+    isFrame16x9 = settings.isFrame16x9;
+    frameSize = settings.frameSize;
+    SetHandTypeIndex(settings.handType);
 }
 
 void HandController::OnDestroy() {

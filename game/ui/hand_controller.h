@@ -47,6 +47,24 @@ public:
         indexFromZero_ = false;
     }
 
+    /// Every process-wide setting at once, with the same defaults, so that a program sets them
+    /// for a run in one call and puts the earlier ones back after it.
+    struct Settings {
+        bool isShowHand = false;
+        bool isHandShadow = false;
+        bool isHandFollowMouse = false;
+        glm::vec2 handOffset{0.0f};
+        float handRotation = 0;
+        bool isFrame16x9 = false;
+        glm::ivec2 frameSize{9, 16};
+        int handType = 1; ///< counted from 1, applied by the next overlay to start
+    };
+    /// The settings as they are now; the hand type is the current one counted from 1, whether
+    /// an overlay has applied it yet or not.
+    static Settings CurrentSettings();
+    /// Sets every process-wide setting; an overlay already started keeps what it applied.
+    static void ApplySettings(const Settings& settings);
+
     engine::Ref<engine::ParticleSystem> clickEff;
     engine::Ref<engine::RectTransform> handTrans;
     engine::Ref<engine::Image> handImg;

@@ -2,20 +2,30 @@
 
 #include <SDL.h>
 
-namespace engine {
+#include <algorithm>
 
-FramePacer::FramePacer(double frameSeconds)
-    : frameSeconds_(frameSeconds), next_(SDL_GetPerformanceCounter()) {}
+namespace engine {
+namespace {
+
+double Seconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+/// A frame this close to due runs: SDL sleeps in whole milliseconds.
+constexpr double EARLY_SECONDS = 0.001;
+
+} // namespace
+
+FramePacer::FramePacer(double frameSeconds) : schedule_(frameSeconds) { (void)schedule_.Due(Seconds(), 1); }
 
 void FramePacer::Wait() {
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    next_ += static_cast<Uint64>(frameSeconds_ * frequency);
-    const Uint64 now = SDL_GetPerformanceCounter();
-    if (now >= next_) {
-        if (static_cast<double>(now - next_) > 0.25 * frequency) next_ = now;
-        return;
+    for (;;) {
+        const double now = Seconds();
+        if (schedule_.Due(now, 1, EARLY_SECONDS) > 0) return;
+        // At least a millisecond, so a wait just short of due sleeps instead of spinning.
+        SDL_Delay(std::max<Uint32>(1, static_cast<Uint32>(schedule_.Until(now) * 1000.0)));
     }
-    SDL_Delay(static_cast<Uint32>(static_cast<double>(next_ - now) * 1000.0 / frequency));
 }
 
 } // namespace engine

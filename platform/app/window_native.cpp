@@ -8,7 +8,40 @@
 
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SNAPFIT_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SNAPFIT_LEAK_CHECKED 1
+#endif
+#ifdef SNAPFIT_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace engine {
+namespace {
+
+#ifdef SNAPFIT_LEAK_CHECKED
+/// The leak check runs as the process ends, after SDL has unloaded the GL driver it loaded for
+/// the window: what the driver's globals held then looks leaked, from frames that name no
+/// library, so no suppression can match it. The libraries loaded once a context exists (the
+/// driver among them) are kept to the end instead, so what they hold stays reachable and
+/// their own leaks carry their names.
+void KeepLoadedLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                (void)dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#endif
+
+} // namespace
 
 struct Window::Impl {
     void ReadSizes();
@@ -97,6 +130,9 @@ bool Window::Open(const std::string& title, int width, int height, std::string& 
         return false;
     }
     SDL_GL_SetSwapInterval(1);
+#ifdef SNAPFIT_LEAK_CHECKED
+    KeepLoadedLibraries();
+#endif
     w.ReadSizes();
     return true;
 }

@@ -18,8 +18,6 @@ constexpr const char* CANVAS = "#canvas";
 /// Mouse events this soon after a touch are the browser's made-up copies of it (sent by some
 /// browsers even when the touch's default is prevented), not a mouse.
 constexpr double TOUCH_MOUSE_MS = 800;
-/// A CSS pixel is 1/96 inch by definition.
-constexpr float CSS_DPI = 96.0f;
 /// Drawable pixels per CSS pixel at most: denser phones draw at this and the page scales up,
 /// which keeps the fill rate of a 3x phone within what a 2x one draws.
 constexpr double MAX_PIXEL_RATIO = 2;
@@ -35,6 +33,17 @@ EM_JS(void, snapfit_canvas_rect, (double* out), {
     HEAPF64[(out >> 3) + 2] = r.width;
     HEAPF64[(out >> 3) + 3] = r.height;
 });
+
+// CSS pixels per inch of the screen, as well as a page can tell: browsers give no physical
+// size, but they set the CSS pixel by kind of device. A mouse's screen keeps CSS's own inch of
+// 96. A touch screen's CSS pixel is its system's density-independent unit: 1/160 inch on a
+// phone (Android's dp; an iPhone's point is 1/163), larger on a tablet, whose shorter side is
+// 600 of them or more (an iPad's point is 1/132 inch; an Android tablet's near 1/150).
+EM_JS(double, snapfit_css_pixels_per_inch, (), {
+    const coarse = typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches;
+    if (!coarse) return 96;
+    return Math.min(screen.width, screen.height) >= 600 ? 132 : 160;
+});
 // clang-format on
 
 } // namespace
@@ -47,6 +56,7 @@ struct Window::Impl {
     std::function<void(char)> keyListener;
     double left = 0, top = 0; // the canvas in the page, CSS pixels
     double scale = 1;         // drawable pixels per CSS pixel
+    double cssPerInch = 96;   // CSS pixels per inch of the screen
     int drawableWidth = 0, drawableHeight = 0;
     bool resized = false;
     bool debugKey = false;        // for this PollEvents
@@ -65,6 +75,9 @@ struct Window::Impl {
         const int w = std::max(1, static_cast<int>(std::lround(rect[2] * scale)));
         const int h = std::max(1, static_cast<int>(std::lround(rect[3] * scale)));
         if (w == drawableWidth && h == drawableHeight) return;
+        // A turned phone, or a desktop window that moved to a touch screen: asked again with
+        // the size, the only time the game reads it.
+        cssPerInch = snapfit_css_pixels_per_inch();
         emscripten_set_canvas_element_size(CANVAS, w, h);
         drawableWidth = w;
         drawableHeight = h;
@@ -246,7 +259,7 @@ bool Window::Fullscreen() const {
 // The page's icons are its manifest's and favicon's; a canvas has none of its own.
 bool Window::SetIcon(const std::string&, std::string&) { return true; }
 bool Window::ShowsFrames() const { return true; }
-float Window::Dpi() const { return CSS_DPI * static_cast<float>(impl_->scale); }
+float Window::Dpi() const { return static_cast<float>(impl_->cssPerInch * impl_->scale); }
 void Window::SetPauseListener(std::function<void(bool)> listener) {
     impl_->pauseListener = std::move(listener);
 }

@@ -1,5 +1,7 @@
 #include "platform/audio/audio_device.h"
 
+#include "platform/log/log.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -59,6 +61,32 @@ private:
 };
 #endif
 
+#ifndef ALC_CONNECTED
+#define ALC_CONNECTED 0x313 // ALC_EXT_disconnect, where alext.h is not at hand
+#endif
+
+AudioLosses& Totals() {
+    static AudioLosses totals;
+    return totals;
+}
+
+const char* AlErrorName(ALenum e) {
+    switch (e) {
+    case AL_INVALID_NAME:
+        return "AL_INVALID_NAME";
+    case AL_INVALID_ENUM:
+        return "AL_INVALID_ENUM";
+    case AL_INVALID_VALUE:
+        return "AL_INVALID_VALUE";
+    case AL_INVALID_OPERATION:
+        return "AL_INVALID_OPERATION";
+    case AL_OUT_OF_MEMORY:
+        return "AL_OUT_OF_MEMORY";
+    default:
+        return "an unknown AL error";
+    }
+}
+
 #ifdef __EMSCRIPTEN__
 // The page resumes this context on the first touch, as browsers require, and its tests read it.
 // clang-format off
@@ -76,6 +104,31 @@ struct AudioDevice::Impl {
     ALuint source = 0;
     std::vector<ALuint> buffers;
     std::vector<ALuint> free;
+    /// The device can say it was unplugged (ALC_EXT_disconnect).
+    bool canTellLost = false;
+    bool lost = false;
+
+    /// The kinds of loss, each logged the first time only.
+    enum Kind { STALE, NO_BUFFER, LOST, BUFFER_DATA, QUEUE, KINDS };
+    bool told[KINDS] = {};
+    AudioLosses losses;
+
+    void Dropped(Kind kind, uint64_t blocks, const char* what) {
+        losses.droppedBlocks += blocks;
+        Totals().droppedBlocks += blocks;
+        Tell(kind, what);
+    }
+    void Refused(Kind kind, const char* call, ALenum error) {
+        ++losses.errors;
+        ++Totals().errors;
+        Tell(kind,
+             (std::string(call) + " failed with " + AlErrorName(error) + "; the block is dropped").c_str());
+    }
+    void Tell(Kind kind, const char* what) {
+        if (told[kind]) return;
+        told[kind] = true;
+        Log::Warning(std::string("sound device: ") + what + " (later losses are counted in the debug view)");
+    }
 
     void Close() {
         if (context) {
@@ -101,6 +154,10 @@ AudioDevice::AudioDevice() : impl_(std::make_unique<Impl>()) {}
 AudioDevice::~AudioDevice() { impl_->Close(); }
 
 bool AudioDevice::IsOpen() const { return impl_->source != 0; }
+
+const AudioLosses& AudioDevice::Losses() const { return impl_->losses; }
+
+AudioLosses AudioDevice::ProcessLosses() { return Totals(); }
 
 bool AudioDevice::Open(std::string& why) {
     Impl& d = *impl_;
@@ -138,6 +195,8 @@ bool AudioDevice::Open(std::string& why) {
     }
     alSourcei(d.source, AL_SOURCE_RELATIVE, AL_TRUE);
     d.free = d.buffers;
+    d.canTellLost = alcIsExtensionPresent(d.device, "ALC_EXT_disconnect") == ALC_TRUE;
+    d.lost = false;
 #ifdef __EMSCRIPTEN__
     snapfit_expose_audio_context();
 #endif
@@ -147,6 +206,16 @@ bool AudioDevice::Open(std::string& why) {
 void AudioDevice::Write(const int16_t* samples, size_t count) {
     Impl& d = *impl_;
     if (!d.source || count == 0) return;
+    if (d.canTellLost && !d.lost) {
+        ALCint connected = 1;
+        alcGetIntegerv(d.device, ALC_CONNECTED, 1, &connected);
+        d.lost = connected == 0;
+    }
+    if (d.lost) {
+        // Nothing comes back from a lost device; the game plays on silently.
+        d.Dropped(Impl::LOST, 1, "the device was lost; what the game plays is not heard");
+        return;
+    }
     const auto reclaim = [&d] {
         ALint processed = 0;
         alGetSourcei(d.source, AL_BUFFERS_PROCESSED, &processed);
@@ -165,17 +234,34 @@ void AudioDevice::Write(const int16_t* samples, size_t count) {
         // every buffer as played, so it goes back to its initial state, where what is queued
         // waits to be primed.
         if (behind) {
+            const int waiting = BUFFERS - static_cast<int>(d.free.size());
             alSourceStop(d.source);
             reclaim();
+            d.Dropped(Impl::STALE, static_cast<uint64_t>(waiting),
+                      "the queue was full, and the sound waiting in it was dropped for the newest");
         }
         alSourceRewind(d.source);
         state = AL_INITIAL;
     }
-    if (d.free.empty()) return;
+    if (d.free.empty()) {
+        d.Dropped(Impl::NO_BUFFER, 1, "no buffer was free for a block, which was dropped");
+        return;
+    }
     const ALuint b = d.free.back();
     d.free.pop_back();
+    alGetError();
     alBufferData(b, AL_FORMAT_MONO16, samples, static_cast<ALsizei>(count * sizeof(int16_t)), Audio::RATE);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR) {
+        d.free.push_back(b);
+        d.Refused(Impl::BUFFER_DATA, "alBufferData", e);
+        return;
+    }
     alSourceQueueBuffers(d.source, 1, &b);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR) {
+        d.free.push_back(b);
+        d.Refused(Impl::QUEUE, "alSourceQueueBuffers", e);
+        return;
+    }
     if (state != AL_PLAYING && BUFFERS - static_cast<int>(d.free.size()) >= PRIME) alSourcePlay(d.source);
 }
 

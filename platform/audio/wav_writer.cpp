@@ -1,6 +1,10 @@
 #include "platform/audio/wav_writer.h"
 
+#include "platform/log/log.h"
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -34,6 +38,11 @@ std::array<unsigned char, 44> Header(uint32_t dataBytes) {
 
 } // namespace
 
+std::string WavWriter::Failure(int code) const {
+    return "cannot write the WAV file '" + PrintableText(path_) +
+           "': " + std::strerror(code != 0 ? code : EIO);
+}
+
 WavWriter::~WavWriter() {
     std::string ignored;
     static_cast<void>(Close(ignored));
@@ -44,11 +53,12 @@ bool WavWriter::Open(const std::string& path, std::string& error) {
     static_cast<void>(Close(ignored));
     path_ = path;
     samples_ = 0;
-    failed_ = false;
+    error_ = 0;
+    errno = 0;
     file_ = std::fopen(path.c_str(), "wb");
     const auto header = Header(0);
     if (!file_ || std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
-        error = "cannot write the WAV file '" + path + "'";
+        error = Failure(errno);
         if (file_) std::fclose(file_);
         file_ = nullptr;
         return false;
@@ -57,12 +67,13 @@ bool WavWriter::Open(const std::string& path, std::string& error) {
 }
 
 void WavWriter::Write(const int16_t* samples, size_t count) {
-    if (!file_ || failed_) return;
+    if (!file_ || error_ != 0) return;
     unsigned char bytes[2 * 1024];
     while (count > 0) {
         const size_t n = count < 1024 ? count : 1024;
         for (size_t i = 0; i < n; ++i) Put16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
-        if (std::fwrite(bytes, 2, n, file_) != n) failed_ = true;
+        errno = 0;
+        if (std::fwrite(bytes, 2, n, file_) != n && error_ == 0) error_ = errno != 0 ? errno : EIO;
         samples += n;
         count -= n;
         samples_ += n;
@@ -74,12 +85,17 @@ bool WavWriter::Close(std::string& error) {
     // A RIFF file holds at most 4 GiB; a longer run keeps the first part readable.
     const uint64_t bytes = samples_ * 2;
     const auto header = Header(static_cast<uint32_t>(bytes > 0xFFFFFFD3u ? 0xFFFFFFD3u : bytes));
-    bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
-              std::fwrite(header.data(), 1, header.size(), file_) == header.size();
-    ok = std::fclose(file_) == 0 && ok;
+    errno = 0;
+    if (error_ == 0 && (std::fseek(file_, 0, SEEK_SET) != 0 ||
+                        std::fwrite(header.data(), 1, header.size(), file_) != header.size()))
+        error_ = errno != 0 ? errno : EIO;
+    // The data still buffered reaches the disk here, or fails to.
+    errno = 0;
+    if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
     file_ = nullptr;
-    if (!ok) error = "cannot write the WAV file '" + path_ + "'";
-    return ok;
+    if (error_ == 0) return true;
+    error = Failure(error_);
+    return false;
 }
 
 } // namespace engine

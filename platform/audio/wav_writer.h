@@ -19,7 +19,8 @@ public:
     /// Creates (or truncates) the file; false with a one-line error naming it.
     bool Open(const std::string& path, std::string& error);
     void Write(const int16_t* samples, size_t count) override;
-    /// Completes the header and closes the file; false with a one-line error naming it.
+    /// Completes the header and closes the file; false with a one-line error naming it and why
+    /// (a sample that could not be written, the header, or the close's own flush).
     bool Close(std::string& error);
     bool IsOpen() const { return file_ != nullptr; }
 
@@ -27,7 +28,9 @@ private:
     std::FILE* file_ = nullptr;
     std::string path_;
     uint64_t samples_ = 0;
-    bool failed_ = false;
+    int error_ = 0; // the first write's failure, reported at the close
+
+    std::string Failure(int code) const;
 };
 
 } // namespace engine

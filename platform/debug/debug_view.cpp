@@ -1,5 +1,6 @@
 #include "platform/debug/debug_view.h"
 
+#include "platform/audio/audio_device.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/render/gizmos.h"
@@ -103,20 +104,33 @@ void DebugView::DrawPanel() {
 
     const float x = 12, y = 12, width = 2 * GRAPH_SAMPLES + 16, graphHeight = 60, line = 22;
     lines_.clear();
+    lostLines_.clear();
+    auto add = [this](std::string text, bool lost) {
+        lines_.push_back(std::move(text));
+        lostLines_.push_back(lost);
+    };
     // Tenths of a millisecond, in whole numbers (the page's printf would bring float formatting).
     const long tenths = std::lround((frameTimes_.empty() ? 0.0f : frameTimes_.back()) * 10000);
-    lines_.push_back("frame " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " ms");
-    lines_.push_back("objects " + std::to_string(world_.Objects().size()));
-    lines_.push_back("draw calls " + std::to_string(RenderStats::LastFrameDrawCalls()));
+    add("frame " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " ms", false);
+    add("objects " + std::to_string(world_.Objects().size()), false);
+    add("draw calls " + std::to_string(RenderStats::LastFrameDrawCalls()), false);
+    // What was lost on the way out, in orange once any was: sound blocks dropped or refused,
+    // GL errors.
+    const AudioLosses sound = AudioDevice::ProcessLosses();
+    add("sound lost " + std::to_string(sound.droppedBlocks) + ", errors " + std::to_string(sound.errors),
+        sound.droppedBlocks + sound.errors > 0);
+    add("GL errors " + std::to_string(RenderStats::GlErrors()), RenderStats::GlErrors() > 0);
+    const auto rows = static_cast<float>(lines_.size());
 
     Gui::SetColor({0, 0, 0, 0.6f});
-    Gui::DrawTexture({x, y, width, 16 + line * 3 + graphHeight}, white_.get());
+    Gui::DrawTexture({x, y, width, 16 + line * rows + graphHeight}, white_.get());
     Gui::SetColor({1, 1, 1, 1});
-    Gui::SetContentColor({1, 1, 1, 1});
-    for (size_t i = 0; i < lines_.size(); ++i)
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        Gui::SetContentColor(lostLines_[i] ? Color{1, 0.65f, 0.2f, 1} : Color{1, 1, 1, 1});
         Gui::Label({x + 8, y + 6 + line * static_cast<float>(i)}, lines_[i], 18);
+    }
 
-    const float baseY = y + 10 + line * 3 + graphHeight;
+    const float baseY = y + 10 + line * rows + graphHeight;
     // The 60-frames-a-second mark, then one bar a frame: green within it, red beyond.
     Gui::SetColor({1, 1, 1, 0.35f});
     Gui::DrawTexture({x + 8, baseY - graphHeight / 2, 2 * GRAPH_SAMPLES, 1}, white_.get());

@@ -17,7 +17,9 @@ namespace engine {
 ///  2. runs the gizmo pass: every registered gizmo drawer, for each enabled component of its
 ///     type on an active object, with the gizmo colour and matrix reset before each one;
 ///  3. draws its panel with the immediate-mode GUI: the frame time with a graph of the last
-///     two seconds, the number of scene objects and the draw calls of the last frame drawn.
+///     two seconds, the number of scene objects, the draw calls of the last frame drawn, and
+///     what the process lost on the way out: sound blocks dropped and refused by the device
+///     (AudioDevice::ProcessLosses) and GL errors (RenderStats::GlErrors), in orange once any is.
 /// While it is off it does nothing, and nothing it would draw is drawn.
 ///
 /// Drawers register once per process (usually from a static in the file that draws), so the
@@ -50,7 +52,8 @@ public:
 
     /// Frame times of the last two seconds, oldest first, in seconds of real time.
     const std::vector<float>& FrameTimes() const { return frameTimes_; }
-    /// The panel's lines as last drawn ("frame 16.7 ms", "objects 120", "draw calls 42").
+    /// The panel's lines as last drawn ("frame 16.7 ms", "objects 120", "draw calls 42",
+    /// "sound lost 0, errors 0", "GL errors 0").
     const std::vector<std::string>& PanelLines() const { return lines_; }
 
     void OnRender() override;
@@ -66,6 +69,7 @@ private:
     std::chrono::steady_clock::time_point last_{};
     bool hasLast_ = false;
     std::vector<std::string> lines_;
+    std::vector<bool> lostLines_; // per line: it counts something lost, and shows so
 };
 
 } // namespace engine

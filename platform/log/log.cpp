@@ -1,8 +1,9 @@
 #include "platform/log/log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 
 namespace engine {
@@ -10,7 +11,9 @@ namespace {
 
 struct LogState {
     Log::Sink sink;
-    std::ofstream file;
+    std::FILE* file = nullptr; // stdout for "-"
+    std::string fileShown;     // how messages name it
+    bool fileLost = false;     // a line did not reach the file since it was opened
 };
 
 LogState& State() {
@@ -39,9 +42,19 @@ const char* Log::LevelName(LogLevel level) {
 
 void Log::Write(LogLevel level, std::string_view message) {
     auto& s = State();
-    if (s.file.is_open()) {
-        s.file << LevelName(level) << ": " << message << '\n';
-        s.file.flush();
+    if (s.file) {
+        const std::string line = std::string(LevelName(level)) + ": " + std::string(message) + "\n";
+        errno = 0;
+        if (std::fputs(line.c_str(), s.file) < 0 || std::fflush(s.file) != 0) {
+            const int error = errno;
+            // Said once, after the file is let go: the warning itself must not try it again.
+            if (s.file != stdout) std::fclose(s.file);
+            s.file = nullptr;
+            s.fileLost = true;
+            Write(LogLevel::Warning, "cannot write to " + s.fileShown + ": " +
+                                         std::strerror(error != 0 ? error : EIO) +
+                                         "; the log goes on without it");
+        }
     }
     if (s.sink) {
         s.sink(level, message);
@@ -50,12 +63,39 @@ void Log::Write(LogLevel level, std::string_view message) {
     std::cerr << LevelName(level) << ": " << message << '\n';
 }
 
-bool Log::OpenFile(const std::string& path) {
+bool Log::OpenFile(const std::string& path, std::string& error) {
+    // An earlier file's loss was reported as it happened; this one starts afresh.
+    static_cast<void>(CloseFile());
     auto& s = State();
-    if (s.file.is_open()) s.file.close();
     if (path.empty()) return true;
-    s.file.open(path, std::ios::app);
-    return s.file.is_open();
+    errno = 0;
+    std::FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "a");
+    if (!file) {
+        error = "cannot open the log file '" + PrintableText(path) +
+                "': " + std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    s.file = file;
+    s.fileShown = path == "-" ? "standard output" : "the log file '" + PrintableText(path) + "'";
+    s.fileLost = false;
+    return true;
+}
+
+bool Log::CloseFile() {
+    auto& s = State();
+    const bool lost = s.fileLost;
+    s.fileLost = false;
+    if (!s.file) return !lost;
+    std::FILE* file = s.file;
+    s.file = nullptr;
+    errno = 0;
+    // Standard output stays open for the program's own use; it is only flushed.
+    const bool closed =
+        file == stdout ? std::fflush(file) == 0 && !std::ferror(file) : std::fclose(file) == 0;
+    if (closed) return !lost;
+    Write(LogLevel::Warning,
+          "cannot write to " + s.fileShown + ": " + std::strerror(errno != 0 ? errno : EIO));
+    return false;
 }
 
 Log::Sink Log::SetSink(Sink sink) {
@@ -130,6 +170,16 @@ std::string PrintableText(std::string_view text) {
         if (!valid) {
             escapeByte(b);
             ++i;
+            continue;
+        }
+        // Valid, but still control characters: C1 (U+0080 to U+009F; a terminal may take
+        // U+009B as the start of an escape) and the line and paragraph separators, which
+        // some viewers break a line at.
+        if (code <= 0x9f || code == 0x2028 || code == 0x2029) {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+            out += escaped;
+            i += length;
             continue;
         }
         out.append(text.substr(i, length));

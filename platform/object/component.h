@@ -33,7 +33,8 @@ class Collider;
 ///  6. OnDestroy: once, when the destroy is carried out (at the end of the frame for a
 ///     deferred destroy), children before parents, after which references read as nothing.
 /// OnApplicationPause and OnApplicationQuit go to every enabled component of an active object;
-/// OnTriggerEnter comes from the physics step of the frame.
+/// OnTriggerEnter comes from the physics step of the frame. OnTransformParentChanged goes to the
+/// components of an object whose transform was given another parent, once they have had Awake.
 ///
 /// Destroying an object during Update or while the event bus dispatches is safe: a deferred
 /// destroy only marks it, and the update lists skip entries removed mid-walk. Inside
@@ -81,6 +82,7 @@ public:
     virtual void OnApplicationPause(bool /*pause*/) {}
     virtual void OnApplicationQuit() {}
     virtual void OnTriggerEnter(Collider* /*other*/) {}
+    virtual void OnTransformParentChanged() {}
 
 protected:
     Component() = default;
@@ -89,6 +91,7 @@ private:
     friend class GameObject;
     friend class World;
     friend struct ObjectAccess;
+    friend class Transform;
     GameObject* gameObject_ = nullptr;
     /// Set when the component or its object is destroyed: a routine or job that keeps the
     /// component alive keeps its object's memory too, so engine calls stay safe no-ops.

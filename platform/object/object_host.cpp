@@ -5,14 +5,14 @@
 namespace engine {
 
 namespace {
-ObjectHost* current = nullptr;
+ObjectHost* currentHost = nullptr;
 }
 
-void ObjectHost::SetCurrent(ObjectHost* host) { current = host; }
+void ObjectHost::SetCurrent(ObjectHost* host) { currentHost = host; }
 
 ObjectHost& ObjectHost::Current() {
-    SNAPFIT_ASSERT(current != nullptr, "no world exists");
-    return *current;
+    SNAPFIT_ASSERT(currentHost != nullptr, "no world exists");
+    return *currentHost;
 }
 
 } // namespace engine

@@ -469,8 +469,11 @@ struct Registrar {
 /// Registers a type under its name for data files, with its base type (or void) for
 /// inherited fields, followed by the body that describes it through `t`:
 ///   SNAPFIT_REGISTER(Sensor, void) { t.Field("raycastLength", &Sensor::raycastLength); }
-#define SNAPFIT_REGISTER(Type, Base)                                                                         \
-    static void SNAPFIT_CONCAT(snapfitDescribe, __LINE__)(::engine::TypeBuilder<Type> & t);                  \
-    static const ::engine::detail::Registrar<Type, Base> SNAPFIT_CONCAT(snapfitRegistrar, __LINE__)(         \
-        #Type, &SNAPFIT_CONCAT(snapfitDescribe, __LINE__));                                                  \
-    static void SNAPFIT_CONCAT(snapfitDescribe, __LINE__)([[maybe_unused]] ::engine::TypeBuilder<Type> & t)
+// Numbered by __COUNTER__ rather than the line, so that two sources compiled as one (a unity
+// build) may register on the same line.
+#define SNAPFIT_REGISTER(Type, Base) SNAPFIT_REGISTER_N(Type, Base, __COUNTER__)
+#define SNAPFIT_REGISTER_N(Type, Base, n)                                                                    \
+    static void SNAPFIT_CONCAT(snapfitDescribe, n)(::engine::TypeBuilder<Type> & t);                         \
+    static const ::engine::detail::Registrar<Type, Base> SNAPFIT_CONCAT(snapfitRegistrar, n)(                \
+        #Type, &SNAPFIT_CONCAT(snapfitDescribe, n));                                                         \
+    static void SNAPFIT_CONCAT(snapfitDescribe, n)([[maybe_unused]] ::engine::TypeBuilder<Type> & t)

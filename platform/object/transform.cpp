@@ -141,6 +141,13 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetRotation(rot);
         SetPosition(pos);
     }
+    if (GetGameObject() == nullptr) return;
+    // By index, holding each: a hook may add or remove components.
+    const auto& components = GetGameObject()->components_;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const std::shared_ptr<Component> c = components[i];
+        if (c->awoken_ && !c->IsDestroyed()) c->OnTransformParentChanged();
+    }
 }
 
 Transform* Transform::Root() {

@@ -216,6 +216,12 @@ using TypedClassOf =
 template <class T>
 using TypedBaseOf =
     std::remove_pointer_t<decltype(SnapfitTypedAbove(static_cast<T*>(nullptr), static_cast<T*>(nullptr)))>;
+/// The probes' result types, named here so that the macro spells its class only as a template
+/// argument.
+template <class Class>
+using TypedProbe = Class*;
+template <class Derived, class Class>
+using TypedProbeAbove = std::enable_if_t<!std::is_same_v<Derived, Class>, Class*>;
 } // namespace engine::detail
 
 /// Declares an object type's reflection hook; place it first in the class body. Every class
@@ -227,9 +233,9 @@ public:                                                                         
     const ::engine::TypeInfo& GetType() const override { return ::engine::TypeOf<Class>(); }                 \
     /* Probes for the type checks' base lookup, only ever named inside decltype. */                          \
     template <class SnapfitDerived>                                                                          \
-    friend Class* SnapfitTypedAt(SnapfitDerived*, const Class*);                                             \
+    friend ::engine::detail::TypedProbe<Class> SnapfitTypedAt(SnapfitDerived*, const Class*);                \
     template <class SnapfitDerived>                                                                          \
-    friend std::enable_if_t<!std::is_same_v<SnapfitDerived, Class>, Class*> SnapfitTypedAbove(               \
-        SnapfitDerived*, const Class*);                                                                      \
+    friend ::engine::detail::TypedProbeAbove<SnapfitDerived, Class> SnapfitTypedAbove(SnapfitDerived*,       \
+                                                                                      const Class*);         \
                                                                                                              \
 private:

@@ -1,6 +1,9 @@
 #include "platform/physics/aabb_tree.h"
 
+#include "platform/log/log.h"
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -19,6 +22,25 @@ float area(const Aabb& b) {
 bool contains(const Aabb& outer, const Aabb& inner) {
     return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
            inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
+}
+
+bool finite(const Aabb& b) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (!std::isfinite(b.min[axis]) || !std::isfinite(b.max[axis])) return false;
+    return true;
+}
+
+// A box's centre without overflow: the sum of two large bounds would round to infinity.
+float centreOf(const Aabb& b, int axis) { return b.min[axis] * 0.5f + b.max[axis] * 0.5f; }
+
+// Which of `bins` bins along [lo, hi] a centre falls in. Defined for every input: a float
+// outside an int's range (NaN, infinity, a span that overflowed) is undefined to convert, so
+// the fraction is clamped before it is.
+int binIndex(float centre, float lo, float hi, int bins) {
+    const float t = (centre - lo) / (hi - lo) * static_cast<float>(bins);
+    if (!(t > 0.0f)) return 0; // NaN too
+    if (!(t < static_cast<float>(bins - 1))) return bins - 1;
+    return static_cast<int>(t);
 }
 
 } // namespace
@@ -42,6 +64,9 @@ void AabbTree::Free(int node) {
 }
 
 int AabbTree::Insert(const Aabb& bounds, std::uint32_t value) {
+#ifndef NDEBUG
+    SNAPFIT_ASSERT(finite(bounds), "a tree leaf's bounds must be finite");
+#endif
     const int leaf = Allocate();
     At(leaf).box = {bounds.min - margin_, bounds.max + margin_};
     At(leaf).value = value;
@@ -52,13 +77,17 @@ int AabbTree::Insert(const Aabb& bounds, std::uint32_t value) {
 }
 
 void AabbTree::Remove(int leaf) {
+    CheckedLeaf(leaf);
     RemoveLeaf(leaf);
     Free(leaf);
     --leaves_;
 }
 
 bool AabbTree::Update(int leaf, const Aabb& bounds) {
-    if (contains(At(leaf).box, bounds)) return false;
+#ifndef NDEBUG
+    SNAPFIT_ASSERT(finite(bounds), "a tree leaf's bounds must be finite");
+#endif
+    if (contains(LeafAt(leaf).box, bounds)) return false;
     RemoveLeaf(leaf);
     At(leaf).box = {bounds.min - margin_, bounds.max + margin_};
     InsertLeaf(leaf);
@@ -228,6 +257,9 @@ void AabbTree::Rebuild() {
     std::sort(rebuild_.begin(), rebuild_.end());
     root_ = BuildRange(0, rebuild_.size());
     At(root_).parent = NONE;
+#ifdef SNAPFIT_VALIDATE_TREES
+    Validate();
+#endif
 }
 
 int AabbTree::BuildRange(std::size_t begin, std::size_t end) {
@@ -239,13 +271,13 @@ int AabbTree::BuildRange(std::size_t begin, std::size_t end) {
     glm::vec3 hi(std::numeric_limits<float>::lowest());
     for (std::size_t k = begin; k < end; ++k) {
         const Aabb& b = At(rebuild_[k]).box;
-        const glm::vec3 c = (b.min + b.max) * 0.5f;
-        lo = glm::min(lo, c);
-        hi = glm::max(hi, c);
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = std::min(lo[axis], centreOf(b, axis));
+            hi[axis] = std::max(hi[axis], centreOf(b, axis));
+        }
     }
     auto binOf = [&](int axis, const Aabb& b) {
-        const float c = (b.min[axis] + b.max[axis]) * 0.5f;
-        return std::min(BINS - 1, static_cast<int>((c - lo[axis]) / (hi[axis] - lo[axis]) * BINS));
+        return binIndex(centreOf(b, axis), lo[axis], hi[axis], BINS);
     };
     int bestAxis = -1;
     int bestSplit = 0;
@@ -359,26 +391,86 @@ const std::vector<AabbTree::Packed>& AabbTree::PackedNodes() const {
     return packed_;
 }
 
-int AabbTree::ValidFrom(int node, std::size_t& leaves) const {
-    const Node& n = At(node);
-    if (n.IsLeaf()) {
-        ++leaves;
-        return n.right == NONE && n.height == 0 ? 0 : -1;
-    }
-    if (At(n.left).parent != node || At(n.right).parent != node) return -1;
-    if (!contains(n.box, At(n.left).box) || !contains(n.box, At(n.right).box)) return -1;
-    const int hl = ValidFrom(n.left, leaves);
-    const int hr = ValidFrom(n.right, leaves);
-    if (hl < 0 || hr < 0) return -1;
-    const int h = 1 + std::max(hl, hr);
-    return h == n.height ? h : -1;
+void AabbTree::CheckLeaf(int leaf) const {
+    SNAPFIT_ASSERT(leaf >= 0 && static_cast<std::size_t>(leaf) < nodes_.size() && At(leaf).IsLeaf() &&
+                       At(leaf).height == 0,
+                   "not a leaf of this tree");
 }
 
-bool AabbTree::Valid() const {
-    if (root_ == NONE) return leaves_ == 0;
-    if (At(root_).parent != NONE) return false;
-    std::size_t leaves = 0;
-    return ValidFrom(root_, leaves) >= 0 && leaves == leaves_;
+std::string AabbTree::Fault() const {
+    const std::size_t size = nodes_.size();
+    auto inRange = [size](int i) { return i >= 0 && static_cast<std::size_t>(i) < size; };
+    auto name = [](int i) { return "node " + std::to_string(i); };
+    // Free nodes first: they must not be reached from the root, and the counts add up.
+    constexpr char FREE = 1, IN_TREE = 2;
+    std::vector<char> seen(size, 0);
+    std::size_t freeCount = 0;
+    for (int i = free_; i != NONE; i = At(i).parent) {
+        if (!inRange(i)) return "the free list leads out of the node store";
+        if (seen[static_cast<std::size_t>(i)] != 0)
+            return "the free list comes round to " + name(i) + " again";
+        seen[static_cast<std::size_t>(i)] = FREE;
+        if (At(i).height != -1) return name(i) + " is free but not marked so";
+        ++freeCount;
+    }
+    if (root_ == NONE) {
+        if (leaves_ != 0) return "an empty tree counts " + std::to_string(leaves_) + " leaves";
+        if (freeCount != size) return "an empty tree holds nodes that are not free";
+        return {};
+    }
+    if (!inRange(root_)) return "the root is outside the node store";
+    if (At(root_).parent != NONE) return "the root has a parent";
+    // Iterative, so a damaged tree cannot recurse without end; each node is met once.
+    std::size_t leaves = 0, inner = 0;
+    std::vector<int> order;
+    std::vector<int> stack{root_};
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        char& mark = seen[static_cast<std::size_t>(i)];
+        if (mark == FREE) return name(i) + " is in the tree and on the free list";
+        if (mark == IN_TREE) return name(i) + " is reached twice";
+        mark = IN_TREE;
+        order.push_back(i);
+        const Node& n = At(i);
+        if (!finite(n.box)) return name(i) + " has a box that is not finite";
+        if (n.IsLeaf()) {
+            if (n.right != NONE || n.height != 0)
+                return "leaf " + std::to_string(i) + " has a child or a height";
+            ++leaves;
+            continue;
+        }
+        ++inner;
+        for (const int child : {n.left, n.right}) {
+            if (!inRange(child)) return name(i) + " has a child outside the node store";
+            if (!finite(At(child).box)) return name(child) + " has a box that is not finite";
+            if (At(child).parent != i)
+                return name(child) + " names " + name(At(child).parent) + " as its parent, not " + name(i);
+            if (!contains(n.box, At(child).box))
+                return name(i) + "'s box does not contain its child " + name(child);
+            stack.push_back(child);
+        }
+    }
+    // Heights from the leaves up: children come after their parent in `order`.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const Node& n = At(*it);
+        if (n.IsLeaf()) continue;
+        if (n.height != 1 + std::max(At(n.left).height, At(n.right).height))
+            return name(*it) + " has the wrong height";
+    }
+    if (leaves != leaves_)
+        return "the tree counts " + std::to_string(leaves_) + " leaves but holds " + std::to_string(leaves);
+    if (inner + 1 != leaves)
+        return "the tree has " + std::to_string(inner) + " inner nodes for " + std::to_string(leaves) +
+               " leaves";
+    if (leaves + inner + freeCount != size)
+        return std::to_string(size - leaves - inner - freeCount) + " nodes are neither in the tree nor free";
+    return {};
+}
+
+void AabbTree::Validate() const {
+    const std::string fault = Fault();
+    SNAPFIT_ASSERT(fault.empty(), ("the bounding-volume tree is damaged: " + fault).c_str());
 }
 
 } // namespace engine::physics

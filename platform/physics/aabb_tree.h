@@ -8,11 +8,16 @@
 // prunes by box visits few nodes for a small query. Rebuild() makes a tighter
 // tree from all the leaves at once; closest-hit walks read a packed copy of
 // the inner nodes, made again after the tree changes.
+//
+// Bounds must be finite (debug builds assert it; the physics world keeps other shapes out).
+// Built with SNAPFIT_VALIDATE_TREES (the debug preset), the tree checks itself after each
+// Rebuild and stops at the first fault it finds.
 
 #include "platform/physics/shape.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,6 +32,7 @@ public:
 
     // Adds a leaf for `bounds`; returns its id (stable until it is removed).
     int Insert(const Aabb& bounds, std::uint32_t value);
+    /// `leaf` must be a leaf of this tree (debug builds assert it, as the accessors do).
     void Remove(int leaf);
     // Moves a leaf to new bounds; returns true when they left its fat box and
     // the leaf was re-inserted.
@@ -39,12 +45,12 @@ public:
     /// Leaves added by Insert since the tree was made or rebuilt (not those Update moves).
     std::size_t InsertsSinceRebuild() const { return insertsSinceRebuild_; }
 
-    std::uint32_t Value(int leaf) const { return nodes_[static_cast<std::size_t>(leaf)].value; }
+    std::uint32_t Value(int leaf) const { return LeafAt(leaf).value; }
     void SetValue(int leaf, std::uint32_t value) {
-        nodes_[static_cast<std::size_t>(leaf)].value = value;
+        LeafAt(leaf).value = value;
         packedStale_ = true;
     }
-    const Aabb& FatBounds(int leaf) const { return nodes_[static_cast<std::size_t>(leaf)].box; }
+    const Aabb& FatBounds(int leaf) const { return LeafAt(leaf).box; }
     std::size_t LeafCount() const { return leaves_; }
     // Levels from the root to the deepest leaf (0 for an empty tree, 1 for one leaf).
     int Height() const { return root_ == NONE ? 0 : nodes_[static_cast<std::size_t>(root_)].height + 1; }
@@ -186,11 +192,19 @@ public:
         }
     }
 
-    // Whether links, heights, boxes and the leaf count are consistent (for
-    // tests).
-    bool Valid() const;
+    /// The first fault in the tree's structure, or empty when it is sound: every child's
+    /// parent link, each leaf's height and links, each inner box containing its children's
+    /// (so a fat box holds what lies under it), finite boxes, heights, no node reached twice,
+    /// and the counts (leaves, inner nodes, free nodes against the node store).
+    std::string Fault() const;
+    bool Valid() const { return Fault().empty(); }
+    /// Asserts that the tree is sound, naming the fault (after each Rebuild with
+    /// SNAPFIT_VALIDATE_TREES).
+    void Validate() const;
 
 private:
+    friend struct AabbTreeAccess; // lets tests damage a tree on purpose, to see Validate catch it
+
     struct Node {
         Aabb box;
         int parent = NONE;
@@ -210,7 +224,16 @@ private:
     int Balance(int node);
     Node& At(int i) { return nodes_[static_cast<std::size_t>(i)]; }
     const Node& At(int i) const { return nodes_[static_cast<std::size_t>(i)]; }
-    int ValidFrom(int node, std::size_t& leaves) const;
+    /// A leaf by id, asserted to be one in debug builds.
+    Node& LeafAt(int leaf) { return At(CheckedLeaf(leaf)); }
+    const Node& LeafAt(int leaf) const { return At(CheckedLeaf(leaf)); }
+    int CheckedLeaf(int leaf) const {
+#ifndef NDEBUG
+        CheckLeaf(leaf);
+#endif
+        return leaf;
+    }
+    void CheckLeaf(int leaf) const;
     // Builds a subtree over leaves [begin, end) of rebuild_ (reordering them); returns its root.
     int BuildRange(std::size_t begin, std::size_t end);
 

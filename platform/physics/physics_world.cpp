@@ -1,9 +1,11 @@
 #include "platform/physics/physics_world.h"
 
+#include "platform/log/log.h"
 #include "platform/object/game_object.h"
 #include "platform/physics/collider.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace engine {
@@ -19,6 +21,22 @@ bool touch(const physics::Aabb& p, const physics::Aabb& q) {
 physics::Aabb padded(const physics::Aabb& b) {
     const glm::vec3 pad = 1e-5f * (glm::vec3(1.0f) + glm::abs(b.min) + glm::abs(b.max));
     return {b.min - pad, b.max + pad};
+}
+
+// Every shape's bounds are made from its centre, rotation and size, so a NaN or infinity in
+// any of them shows in the bounds or the bounding radius (or overflows into them).
+bool finite(const physics::Shape& s) {
+    const physics::Aabb& b = s.Bounds();
+    for (int axis = 0; axis < 3; ++axis)
+        if (!std::isfinite(b.min[axis]) || !std::isfinite(b.max[axis])) return false;
+    return std::isfinite(s.BoundingRadius());
+}
+
+// What a kept-out collider's place holds: a shape on no layer, which no query considers.
+physics::Shape outsideEveryQuery() {
+    physics::Shape s;
+    s.layer = physics::LAYER_COUNT;
+    return s;
 }
 
 } // namespace
@@ -39,6 +57,7 @@ void PhysicsWorld::Remove(Collider& c) {
     if (it != colliders_.end()) {
         const size_t at = static_cast<size_t>(it - colliders_.begin());
         if (built_[at].leaf != physics::AabbTree::NONE) tree_.Remove(built_[at].leaf);
+        if (built_[at].nonFinite) --nonFinite_;
         colliders_.erase(it);
         changedSinceStep_.erase(changedSinceStep_.begin() + static_cast<std::ptrdiff_t>(at));
         shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(at));
@@ -64,6 +83,23 @@ void PhysicsWorld::Build(size_t i) {
     b.isTrigger = c.isTrigger;
     b.fresh = false;
     changedSinceStep_[i] = 1;
+    if (!finite(shapes_[i])) {
+        if (b.leaf != physics::AabbTree::NONE) tree_.Remove(b.leaf);
+        b.leaf = physics::AabbTree::NONE;
+        shapes_[i] = outsideEveryQuery();
+        if (!b.nonFinite) {
+            b.nonFinite = true;
+            ++nonFinite_;
+            Log::Warning("physics: the collider on \"" + PrintableText(c.GetGameObject()->GetName()) +
+                         "\" is not finite (a NaN or infinite position, rotation, scale or size); it takes "
+                         "no part in queries or contacts until it is finite again");
+        }
+        return;
+    }
+    if (b.nonFinite) {
+        b.nonFinite = false;
+        --nonFinite_;
+    }
     if (b.leaf == physics::AabbTree::NONE) {
         b.leaf = tree_.Insert(shapes_[i].Bounds(), static_cast<uint32_t>(i));
     } else {
@@ -85,9 +121,47 @@ void PhysicsWorld::Sync() {
     // as many were added as half the tree, it is built again (after a scene loads). Leaves
     // that move are left to insertion: they are few, and rebuilding for them would cost more
     // than it saves.
-    if (tree_.InsertsSinceRebuild() * 2 > tree_.LeafCount()) tree_.Rebuild();
+    if (tree_.InsertsSinceRebuild() * 2 > tree_.LeafCount()) {
+        tree_.Rebuild();
+#ifdef SNAPFIT_VALIDATE_TREES
+        const std::string fault = FaultNow();
+        SNAPFIT_ASSERT(fault.empty(),
+                       ("the physics world's tree disagrees with its colliders: " + fault).c_str());
+#endif
+    }
     syncedEpoch_ = epoch;
     synced_ = true;
+}
+
+std::string PhysicsWorld::Fault() {
+    Sync();
+    return FaultNow();
+}
+
+std::string PhysicsWorld::FaultNow() const {
+    size_t included = 0;
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        const Built& b = built_[i];
+        const std::string which = "collider " + std::to_string(i) + " (\"" +
+                                  PrintableText(colliders_[i]->GetGameObject()->GetName()) + "\")";
+        if (b.nonFinite) {
+            if (b.leaf != physics::AabbTree::NONE) return which + " is not finite but has a leaf";
+            continue;
+        }
+        ++included;
+        if (b.leaf == physics::AabbTree::NONE) return which + " has no leaf";
+        if (tree_.Value(b.leaf) != i)
+            return which + "'s leaf names collider " + std::to_string(tree_.Value(b.leaf));
+        const physics::Aabb& fat = tree_.FatBounds(b.leaf);
+        const physics::Aabb& tight = shapes_[i].Bounds();
+        if (!glm::all(glm::lessThanEqual(fat.min, tight.min)) ||
+            !glm::all(glm::lessThanEqual(tight.max, fat.max)))
+            return which + "'s leaf does not hold its shape";
+    }
+    if (tree_.LeafCount() != included)
+        return "the tree has " + std::to_string(tree_.LeafCount()) + " leaves for " +
+               std::to_string(included) + " colliders";
+    return tree_.Fault();
 }
 
 bool PhysicsWorld::HasBody(uint32_t i) {
@@ -115,7 +189,7 @@ void PhysicsWorld::FindAllContacts() {
     } else {
         // A few triggers: a query for each.
         for (uint32_t i = 0; i < n; ++i) {
-            if (!colliders_[i]->isTrigger) continue;
+            if (!colliders_[i]->isTrigger || built_[i].nonFinite) continue;
             const physics::Aabb query = padded(shapes_[i].Bounds());
             tree_.Query([&](const physics::Aabb& box) { return touch(box, query); },
                         [&](uint32_t j) {
@@ -129,6 +203,7 @@ void PhysicsWorld::FindAllContacts() {
 
 void PhysicsWorld::FindContactsOfChanged() {
     for (const uint32_t i : changed_) {
+        if (built_[i].nonFinite) continue; // its place holds no shape to look around
         const physics::Aabb query = padded(shapes_[i].Bounds());
         tree_.Query([&](const physics::Aabb& box) { return touch(box, query); },
                     [&](uint32_t j) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -23,6 +24,10 @@ namespace engine {
 /// edits with no transform change are found at the next such change, the next physics step
 /// or when a collider comes or goes. The step looks again only at the pairs of colliders
 /// built since the previous one; the others keep their contacts.
+///
+/// A collider whose world shape is not finite (a NaN or infinite position, rotation, scale or
+/// size set from code) is kept out of the tree, the queries and the trigger contacts, with one
+/// warning naming its object, until a rebuild finds it finite again.
 class PhysicsWorld final : public WorldSystem {
 public:
     /// From this many colliders the queries walk the tree; below it a plain loop is faster.
@@ -57,6 +62,14 @@ public:
     const std::vector<Collider*>& Colliders() const { return colliders_; }
     /// How many world shapes were built since the world began (for tests and benchmarks).
     uint64_t ShapeBuilds() const { return shapeBuilds_; }
+    /// Colliders kept out now because their world shape is not finite.
+    size_t NonFiniteCount() const { return nonFinite_; }
+
+    /// The first fault between the colliders and the tree, or empty: each included collider
+    /// has a leaf that names its place and whose fat box holds its shape, no other collider
+    /// has one, and the tree itself is sound (AabbTree::Fault). Checked after each rebuild
+    /// with SNAPFIT_VALIDATE_TREES.
+    std::string Fault();
 
     /// Buffers reused by the queries that return several hits.
     std::vector<physics::Hit>& RawHits() { return rawHits_; }
@@ -76,7 +89,8 @@ private:
         glm::vec3 extent{0.0f};
         int layer = 0;
         bool isTrigger = false;
-        bool fresh = true; // never built
+        bool fresh = true;      // never built
+        bool nonFinite = false; // kept out of the tree and the queries
         int leaf = physics::AabbTree::NONE;
     };
     struct Pair {
@@ -90,6 +104,7 @@ private:
 
     void Sync();
     void Build(size_t i);
+    std::string FaultNow() const;
     bool HasBody(uint32_t i);
     // The pairs that touch now, in index order, into nowTouching_: from every pair, or only
     // from the pairs of the colliders in changed_ (the rest keep their state in touching_).
@@ -105,6 +120,7 @@ private:
     bool synced_ = false;
     uint64_t syncedEpoch_ = 0;
     uint64_t shapeBuilds_ = 0;
+    size_t nonFinite_ = 0;
 
     std::vector<physics::Hit> rawHits_;
     std::vector<RaycastHit> hitRecords_;

@@ -1,16 +1,13 @@
 // World queries over many shapes: culling, then the exact tests in index order.
 #include "platform/physics/aabb_tree.h"
 #include "platform/physics/exact.h"
+#include "platform/physics/sweep.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace engine::physics {
 namespace {
@@ -32,12 +29,6 @@ bool sweptBoundsTouch(glm::vec3 origin, glm::vec3 dir, float length, float radiu
     const glm::vec3 e = m - dir * s;
     const float r = (radius + c.BoundingRadius()) * (1.0f + CULL_SLACK) + CULL_SLACK;
     return glm::dot(e, e) <= r * r;
-}
-
-// `query` must already carry the culling slack (see padded()).
-bool aabbsTouch(const Aabb& query, const Aabb& b) {
-    return b.min.x <= query.max.x && query.min.x <= b.max.x && b.min.y <= query.max.y &&
-           query.min.y <= b.max.y && b.min.z <= query.max.z && query.min.z <= b.max.z;
 }
 
 // Grows a query box by the culling slack so that the float bounds of the
@@ -76,148 +67,12 @@ std::size_t cullChunk(std::span<const Shape> world, std::size_t begin, std::uint
     for (std::size_t i = begin; i < end; ++i) {
         const Shape& c = world[i];
         survivors[count] = static_cast<std::uint32_t>(i);
-        count += static_cast<std::size_t>(considered(c, mask) && aabbsTouch(query, c.Bounds()));
+        count += static_cast<std::size_t>(considered(c, mask) && AabbsTouch(query, c.Bounds()));
     }
     return count;
 }
 
-// What a query sweeps: a ball of `radius` from `origin` along unit `dir` for
-// `length` (0 for a static box), and the padded bounds of all of it; then
-// what the tree's node test needs, worked out once per query.
-struct Sweep {
-    Sweep(glm::vec3 o, glm::vec3 d, float len, float r, const Aabb& b)
-        : origin(o), dir(d), length(len), radius(r), bounds(b) {
-        reach = std::min(length, 1e30f);
-        // Far above the rounding of the slab test below, for any node that
-        // touches the query's bounds.
-        const glm::vec3 size = glm::max(glm::abs(bounds.min), glm::abs(bounds.max));
-        pad = radius * (1.0f + 1e-4f) + 1e-4f * (1.0f + std::max(size.x, std::max(size.y, size.z)));
-        for (int k = 0; k < 3; ++k) {
-            still[k] = !(std::abs(dir[k]) * reach > pad);
-            inverse[k] = still[k] ? 0.0f : 1.0f / dir[k];
-        }
-        nearFrom = origin + pad;
-        farFrom = origin - pad;
-        constexpr float INF = std::numeric_limits<float>::infinity();
-        for (int k = 0; k < 3; ++k) {
-            lift[k] = still[k] ? INF : 0.0f;
-            stillLo[k] = still[k] ? origin[k] - 2.0f * pad : -INF;
-            stillHi[k] = still[k] ? origin[k] + 2.0f * pad : INF;
-        }
-    }
-    glm::vec3 origin;
-    glm::vec3 dir;
-    float length;
-    float radius;
-    Aabb bounds;
-    float reach = 0.0f;
-    float pad = 0.0f;
-    glm::vec3 inverse{0.0f};
-    bool still[3]{};
-    // The origin shifted by the pad: a box's sides minus these are its padded
-    // sides' offsets from the origin.
-    glm::vec3 nearFrom{0.0f};
-    glm::vec3 farFrom{0.0f};
-    // For the four-box test, which takes no branch on a still axis: there the inverse is 0,
-    // which leaves the entry alone, the exit is lifted out of the way, and the box must reach
-    // the still range instead (all of it on the other axes).
-    glm::vec3 lift{0.0f};
-    glm::vec3 stillLo{0.0f};
-    glm::vec3 stillHi{0.0f};
-};
-
-// Where along the path the swept ball may first reach `box`, or a key above
-// any reach where it cannot. A slab test of the path against the box grown by
-// the radius and slack, so it can only err towards reaching, and early:
-// pruning a tree node must never drop a shape that the flat loop's own culling
-// would keep, nor one nearer than the best hit so far. Run on every node a
-// walk meets: the still-axis test goes the same way for every node of a query,
-// and the rest keeps to compares without jumps.
-[[gnu::always_inline]] inline float sweepEnter(const Sweep& s, const Aabb& box) {
-    // Most nodes a short query meets lie outside its bounds, and mostly fail the first compare.
-    if (!aabbsTouch(s.bounds, box)) return std::numeric_limits<float>::max();
-    bool reaches = true;
-    float enter = 0.0f;
-    float exit = s.reach;
-    // Unrolled, a glm vector's index folds away; otherwise it is a switch on every access.
-#pragma GCC unroll 3
-    for (int k = 0; k < 3; ++k) {
-        if (s.still[k]) {
-            // The path drifts less than the pad along this axis.
-            reaches = reaches && box.min[k] <= s.origin[k] + 2.0f * s.pad &&
-                      s.origin[k] - 2.0f * s.pad <= box.max[k];
-            continue;
-        }
-        const float t0 = (box.min[k] - s.nearFrom[k]) * s.inverse[k];
-        const float t1 = (box.max[k] - s.farFrom[k]) * s.inverse[k];
-        enter = std::max(enter, std::min(t0, t1));
-        exit = std::min(exit, std::max(t0, t1));
-    }
-    // A miss adds far more than any reach (at most 1e30), in arithmetic rather than a jump.
-    reaches = reaches && enter <= exit;
-    return enter + static_cast<float>(!reaches) * std::numeric_limits<float>::max();
-}
-
-// sweepEnter for four boxes at once, each coordinate's four values side by
-// side: vector operations where the target has them (left to the compiler, the
-// loops come out as vectors at some optimisation levels and not at others), the
-// same arithmetic in plain code elsewhere.
-[[gnu::always_inline]] inline void sweepEnter4(const Sweep& s, const AabbTree::Boxes4& b, float (&out)[4]) {
-#if defined(__SSE2__)
-    __m128 enter = _mm_setzero_ps();
-    __m128 exit = _mm_set1_ps(s.reach);
-    __m128 reaches = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    auto axis = [&](int a, float nearFrom, float farFrom, float inverse, float lift, float stillLo,
-                    float stillHi, float boundsLo, float boundsHi) {
-        const __m128 lo = _mm_loadu_ps(b.lo[a]);
-        const __m128 hi = _mm_loadu_ps(b.hi[a]);
-        const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lo, _mm_set1_ps(nearFrom)), _mm_set1_ps(inverse));
-        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(hi, _mm_set1_ps(farFrom)), _mm_set1_ps(inverse));
-        enter = _mm_max_ps(enter, _mm_min_ps(t0, t1));
-        exit = _mm_min_ps(exit, _mm_add_ps(_mm_max_ps(t0, t1), _mm_set1_ps(lift)));
-        reaches = _mm_and_ps(reaches, _mm_and_ps(_mm_cmple_ps(lo, _mm_set1_ps(stillHi)),
-                                                 _mm_cmple_ps(_mm_set1_ps(stillLo), hi)));
-        reaches = _mm_and_ps(reaches, _mm_and_ps(_mm_cmple_ps(lo, _mm_set1_ps(boundsHi)),
-                                                 _mm_cmple_ps(_mm_set1_ps(boundsLo), hi)));
-    };
-#else
-    float enter[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float exit[4] = {s.reach, s.reach, s.reach, s.reach};
-    int reaches[4] = {1, 1, 1, 1};
-    auto axis = [&](int a, float nearFrom, float farFrom, float inverse, float lift, float stillLo,
-                    float stillHi, float boundsLo, float boundsHi) {
-        for (int k = 0; k < 4; ++k) {
-            const float lo = b.lo[a][k];
-            const float hi = b.hi[a][k];
-            const float t0 = (lo - nearFrom) * inverse;
-            const float t1 = (hi - farFrom) * inverse;
-            enter[k] = std::max(enter[k], std::min(t0, t1));
-            exit[k] = std::min(exit[k], std::max(t0, t1) + lift);
-            reaches[k] &= static_cast<int>(lo <= stillHi) & static_cast<int>(stillLo <= hi) &
-                          static_cast<int>(lo <= boundsHi) & static_cast<int>(boundsLo <= hi);
-        }
-    };
-#endif
-    axis(0, s.nearFrom.x, s.farFrom.x, s.inverse.x, s.lift.x, s.stillLo.x, s.stillHi.x, s.bounds.min.x,
-         s.bounds.max.x);
-    axis(1, s.nearFrom.y, s.farFrom.y, s.inverse.y, s.lift.y, s.stillLo.y, s.stillHi.y, s.bounds.min.y,
-         s.bounds.max.y);
-    axis(2, s.nearFrom.z, s.farFrom.z, s.inverse.z, s.lift.z, s.stillLo.z, s.stillHi.z, s.bounds.min.z,
-         s.bounds.max.z);
-    // A miss adds far more than any reach (at most 1e30).
-#if defined(__SSE2__)
-    reaches = _mm_and_ps(reaches, _mm_cmple_ps(enter, exit));
-    _mm_storeu_ps(out,
-                  _mm_add_ps(enter, _mm_andnot_ps(reaches, _mm_set1_ps(std::numeric_limits<float>::max()))));
-#else
-    for (int k = 0; k < 4; ++k) {
-        const int hit = reaches[k] & static_cast<int>(enter[k] <= exit[k]);
-        out[k] = enter[k] + static_cast<float>(1 - hit) * std::numeric_limits<float>::max();
-    }
-#endif
-}
-
-bool sweepReaches(const Sweep& s, const Aabb& box) { return sweepEnter(s, box) <= s.reach; }
+bool sweepReaches(const Sweep& s, const Aabb& box) { return SweepEnter(s, box) <= s.reach; }
 
 // Indices gathered from a tree walk; kept between queries so that a query
 // allocates nothing once it has seen its largest candidate set.
@@ -242,13 +97,13 @@ void forEachCandidate(std::span<const Shape> world, const AabbTree* tree, std::u
     std::vector<std::uint32_t>& found = treeCandidates;
     found.clear();
     auto keep = [&](std::uint32_t i) {
-        if (i < world.size() && considered(world[i], mask) && aabbsTouch(s.bounds, world[i].Bounds()))
+        if (i < world.size() && considered(world[i], mask) && AabbsTouch(s.bounds, world[i].Bounds()))
             found.push_back(i);
     };
     if (swept) {
         tree->Query([&](const Aabb& box) { return sweepReaches(s, box); }, keep);
     } else {
-        tree->Query([&](const Aabb& box) { return aabbsTouch(s.bounds, box); }, keep);
+        tree->Query([&](const Aabb& box) { return AabbsTouch(s.bounds, box); }, keep);
     }
     std::sort(found.begin(), found.end());
     for (std::uint32_t i : found)
@@ -297,12 +152,12 @@ std::optional<Hit> firstHit(std::span<const Shape> world, const AabbTree* tree, 
         });
     } else {
         tree->QueryNearest(
-            [&](const Aabb& box) { return sweepEnter(sweep, box); },
-            [&](const AabbTree::Boxes4& boxes, float(&out)[4]) { sweepEnter4(sweep, boxes, out); },
+            [&](const Aabb& box) { return SweepEnter(sweep, box); },
+            [&](const AabbTree::Boxes4& boxes, float(&out)[4]) { SweepEnter4(sweep, boxes, out); },
             [&] { return cutoff; },
             [&](std::uint32_t i) {
                 if (i < world.size() && considered(world[i], mask) &&
-                    aabbsTouch(sweep.bounds, world[i].Bounds()))
+                    AabbsTouch(sweep.bounds, world[i].Bounds()))
                     tryShape(i);
             });
     }

@@ -1,5 +1,7 @@
 #include "platform/prefs/prefs_storage.h"
 
+#include "platform/log/log.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@ FileCalls SystemCalls() {
 
 int lockFd = -1;
 
+std::string SizeText(uintmax_t bytes) {
+    return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes) + " bytes";
+}
+
 } // namespace
 
 FileCalls& Calls() {
@@ -35,15 +40,16 @@ void ResetCalls() { Calls() = SystemCalls(); }
 const char* const KIND = "preference file";
 
 std::string DefaultName() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.local/share";
-    else
-        base = ".";
-    return base + "/snapfit/prefs.json";
+    // A relative folder would be the current one's, wherever the game was started from: the
+    // XDG rules ignore it, and so does the store.
+    const auto absolute = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && value[0] == '/' ? std::string(value) : std::string();
+    };
+    if (const std::string xdg = absolute("XDG_DATA_HOME"); !xdg.empty()) return xdg + "/snapfit/prefs.json";
+    if (const std::string home = absolute("HOME"); !home.empty())
+        return home + "/.local/share/snapfit/prefs.json";
+    return "";
 }
 
 bool Resolve(const std::string& name, std::string& resolved, std::string& reason) {
@@ -62,7 +68,19 @@ bool Resolve(const std::string& name, std::string& resolved, std::string& reason
     }
     switch (st.type()) {
     case fs::file_type::not_found:
+        return true;
     case fs::file_type::regular:
+        // Replacing it would work (the folder is what a rename needs), but the player marked
+        // it so that it would not change. Root's access() says yes to anything: the mode says.
+        if ((st.permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                 fs::perms::others_write)) == fs::perms::none) {
+            reason = "is read-only: nothing could be saved in it";
+            return false;
+        }
+        if (::access(resolved.c_str(), W_OK) != 0) {
+            reason = std::string("cannot be written: ") + std::strerror(errno);
+            return false;
+        }
         return true;
     case fs::file_type::directory:
         reason = "is a folder, not a file";
@@ -84,13 +102,13 @@ bool Lock(const std::string& name, bool& busy, std::string& reason) {
     const std::string lock = name + ".lock";
     const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        reason = lock + " cannot be made: " + std::strerror(errno);
+        reason = PrintableText(lock) + " cannot be made: " + std::strerror(errno);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         busy = errno == EWOULDBLOCK;
         reason = busy ? "is in use by another instance of the game"
-                      : lock + " cannot be locked: " + std::strerror(errno);
+                      : PrintableText(lock) + " cannot be locked: " + std::strerror(errno);
         ::close(fd);
         return false;
     }
@@ -118,14 +136,34 @@ bool Read(const std::string& path, std::string& text, bool& exists, std::string&
     std::error_code ec;
     exists = std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
     if (!exists) return true;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason = std::string("cannot be opened: ") + std::strerror(errno);
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > MAX_BYTES) {
+        reason = "larger than " + SizeText(MAX_BYTES) + ": " + SizeText(size);
         return false;
     }
-    std::stringstream s;
-    s << in.rdbuf();
-    text = s.str();
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reason = std::string("cannot be opened: ") + std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    // Bounded again as it is read: the file may have grown since it was measured.
+    std::string buffer;
+    buffer.reserve(ec ? 0 : static_cast<size_t>(size));
+    char chunk[16384];
+    while (in && buffer.size() <= MAX_BYTES) {
+        in.read(chunk, sizeof chunk);
+        buffer.append(chunk, static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) {
+        reason = std::string("cannot be read: ") + std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    if (buffer.size() > MAX_BYTES) {
+        reason = "larger than " + SizeText(MAX_BYTES);
+        return false;
+    }
+    text = std::move(buffer);
     return true;
 }
 

@@ -11,14 +11,16 @@ namespace {
 // throws when the page may not use it (storage blocked, a file:// page in some browsers);
 // that is an answer too, never a JavaScript error escaping into the frame.
 
-// The stored text: "=<text>" when there, "-" when not, "!<reason>" when it cannot be read.
+// The stored text: "=<text>" when there, "-" when not, "!<reason>" when it cannot be read,
+// ">" and its size in bytes when it holds more than `most` (and is not copied over).
 // The body is JavaScript, which the formatter would break.
 // clang-format off
-EM_JS(char*, snapfit_storage_get, (const char* key), {
+EM_JS(char*, snapfit_storage_get, (const char* key, int most), {
     let answer;
     try {
         const value = window.localStorage.getItem(UTF8ToString(key));
-        answer = value === null ? '-' : '=' + value;
+        const bytes = value === null ? 0 : lengthBytesUTF8(value);
+        answer = value === null ? '-' : bytes > most ? '>' + bytes : '=' + value;
     } catch (e) {
         answer = '!' + e;
     }
@@ -95,13 +97,17 @@ void Unlock() {}
 bool RemoveStale(const std::string&) { return false; }
 
 bool Read(const std::string& key, std::string& text, bool& exists, std::string& reason) {
-    const std::string answer = Take(snapfit_storage_get(key.c_str()));
+    const std::string answer = Take(snapfit_storage_get(key.c_str(), static_cast<int>(MAX_BYTES)));
     exists = answer.empty() || answer[0] != '-';
     if (!answer.empty() && answer[0] == '=') {
         text = answer.substr(1);
         return true;
     }
     if (!exists) return true;
+    if (answer[0] == '>') {
+        reason = "larger than " + std::to_string(MAX_BYTES >> 20) + " MB: " + answer.substr(1) + " bytes";
+        return false;
+    }
     reason = "localStorage cannot be read: " + (answer.empty() ? std::string("no answer") : answer.substr(1));
     return false;
 }

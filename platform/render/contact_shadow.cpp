@@ -21,7 +21,7 @@ void Grow(const Transform& t, const glm::mat4& toSpace, bool skipNested, bool is
         if (const auto* nested = object.GetComponent<ContactShadow>(); nested && nested->IsEnabled()) return;
     for (const auto& c : object.Components()) {
         const auto* m = As<MeshRenderer>(c.get());
-        if (!m || !m->IsEnabled() || m->transparent) continue;
+        if (!m || !m->IsEnabled() || m->SeeThrough()) continue;
         const glm::mat4 shape = toSpace * glm::scale(t.LocalToWorld(), m->size);
         for (int corner = 0; corner < 8; ++corner) {
             const glm::vec3 p = shape * glm::vec4(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f,

@@ -1,5 +1,7 @@
 #include "platform/render/font.h"
 
+#include "platform/render/font_characters.h"
+
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #define STB_RECT_PACK_IMPLEMENTATION
@@ -15,12 +17,7 @@
 namespace engine {
 namespace {
 
-struct Range {
-    char32_t first;
-    int count;
-};
-// The characters packed, range by range, in glyphs_ order.
-constexpr Range RANGES[] = {{U' ', 95}, {0xA0, 96}, {0x2605, 2}};
+int CountOf(const CharacterRange& r) { return static_cast<int>(r.last - r.first) + 1; }
 
 uint32_t BigEndian(const std::vector<unsigned char>& b, size_t at, int bytes) {
     uint32_t v = 0;
@@ -51,6 +48,20 @@ bool TableDirectoryIsSound(const std::vector<unsigned char>& ttf) {
 }
 
 } // namespace
+
+std::string CodePoints(std::u32string_view chars) {
+    constexpr size_t SHOWN = 8;
+    std::string out;
+    for (size_t i = 0; i < chars.size() && i < SHOWN; ++i) {
+        // By hand: the browser build links no printf.
+        std::string hex;
+        for (auto v = static_cast<uint32_t>(chars[i]); v != 0 || hex.size() < 4; v >>= 4)
+            hex.insert(hex.begin(), "0123456789ABCDEF"[v & 0xF]);
+        out += (i ? " U+" : "U+") + hex;
+    }
+    if (chars.size() > SHOWN) out += " and " + std::to_string(chars.size() - SHOWN) + " more";
+    return out;
+}
 
 std::u32string DecodeUtf8(const std::string& utf8) {
     std::u32string out;
@@ -102,19 +113,22 @@ bool Font::Load(const std::string& path, float pixelHeight, std::string& error) 
         return false;
     }
     int count = 0;
-    for (const Range& r : RANGES) count += r.count;
+    for (const CharacterRange& r : FONT_CHARACTERS) count += CountOf(r);
     std::vector<unsigned char> atlas(static_cast<size_t>(ATLAS_WIDTH) * ATLAS_HEIGHT);
     std::vector<stbtt_packedchar> glyphs(static_cast<size_t>(count));
     std::vector<stbtt_pack_range> ranges;
     int offset = 0;
-    for (const Range& r : RANGES) {
+    std::u32string lacking;
+    for (const CharacterRange& r : FONT_CHARACTERS) {
         stbtt_pack_range pr{};
         pr.font_size = pixelHeight;
         pr.first_unicode_codepoint_in_range = static_cast<int>(r.first);
-        pr.num_chars = r.count;
+        pr.num_chars = CountOf(r);
         pr.chardata_for_range = glyphs.data() + offset;
         ranges.push_back(pr);
-        offset += r.count;
+        offset += CountOf(r);
+        for (char32_t c = r.first; c <= r.last; ++c)
+            if (stbtt_FindGlyphIndex(&info, static_cast<int>(c)) == 0) lacking.push_back(c);
     }
     stbtt_pack_context pack;
     if (!stbtt_PackBegin(&pack, atlas.data(), ATLAS_WIDTH, ATLAS_HEIGHT, 0, 2, nullptr)) {
@@ -135,19 +149,25 @@ bool Font::Load(const std::string& path, float pixelHeight, std::string& error) 
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
     ascent_ = static_cast<float>(ascent) * stbtt_ScaleForPixelHeight(&info, pixelHeight);
     pixelHeight_ = pixelHeight;
+    lacking_ = std::move(lacking);
     atlas_ = std::move(atlas);
     glyphs_ = std::make_unique<Glyphs>(Glyphs{std::move(glyphs)});
     return true;
 }
 
 int Font::GlyphIndex(char32_t c) const {
+    // A character the file lacks would pack as nothing, and a label would lose it unseen.
+    if (!lacking_.empty() && lacking_.find(c) != std::u32string::npos) c = U'?';
     int offset = 0;
-    for (const Range& r : RANGES) {
-        if (c >= r.first && c < r.first + static_cast<char32_t>(r.count))
-            return offset + static_cast<int>(c - r.first);
-        offset += r.count;
+    for (const CharacterRange& r : FONT_CHARACTERS) {
+        if (c >= r.first && c <= r.last) return offset + static_cast<int>(c - r.first);
+        offset += CountOf(r);
     }
     return '?' - ' ';
+}
+
+bool Font::Holds(char32_t c) const {
+    return Loaded() && FontDraws(c) && lacking_.find(c) == std::u32string::npos;
 }
 
 float Font::Advance(int glyph) const { return glyphs_->packed[static_cast<size_t>(glyph)].xadvance; }

@@ -12,8 +12,8 @@
 namespace engine {
 
 /// A TrueType font packed into one greyscale atlas at a fixed pixel height, and the layout
-/// of labels with it. Covers ASCII, Latin-1 and the stars (U+2605, U+2606); any other
-/// character is drawn as '?'.
+/// of labels with it. Covers the characters of FONT_CHARACTERS (font_characters.h: ASCII and
+/// the stars) that its file holds; any other character is drawn as '?'.
 class Font {
 public:
     Font();
@@ -24,6 +24,10 @@ public:
     /// Reads and packs the font; false with a one-line error naming the file.
     bool Load(const std::string& path, float pixelHeight, std::string& error);
     bool Loaded() const { return !atlas_.empty(); }
+    /// Whether labels draw `c` as itself: it is one of FONT_CHARACTERS and the file has it.
+    bool Holds(char32_t c) const;
+    /// The characters of FONT_CHARACTERS the file lacks (a font cut down too far), in order.
+    const std::u32string& Lacking() const { return lacking_; }
 
     int AtlasWidth() const { return ATLAS_WIDTH; }
     int AtlasHeight() const { return ATLAS_HEIGHT; }
@@ -51,7 +55,12 @@ private:
     std::unique_ptr<Glyphs> glyphs_;
     float pixelHeight_ = 0;
     float ascent_ = 0; ///< Pixels above the baseline at pixelHeight_.
+    std::u32string lacking_;
 };
+
+/// Characters as people read them in a message: "U+2605 U+2606", at most eight and then how
+/// many more.
+std::string CodePoints(std::u32string_view chars);
 
 /// Decodes UTF-8; a malformed byte becomes U+FFFD.
 std::u32string DecodeUtf8(const std::string& utf8);

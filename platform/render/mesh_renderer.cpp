@@ -71,6 +71,7 @@ SNAPFIT_REGISTER(MeshRenderer, void) {
         .Field("size", &MeshRenderer::size)
         .Field("opacity", &MeshRenderer::opacity, FieldRange::Between(0, 1))
         .Field("transparent", &MeshRenderer::transparent)
+        .Field("additive", &MeshRenderer::additive)
         .Field("lit", &MeshRenderer::lit)
         .Field("rounding", &MeshRenderer::rounding, FieldRange::NonNegative())
         .Field("tube", &MeshRenderer::tube, FieldRange::Between(0, 0.5))

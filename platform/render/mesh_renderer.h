@@ -29,17 +29,24 @@ enum class PrimitiveMesh {
 /// Data only: drawing belongs to the renderer, which draws every enabled MeshRenderer on an
 /// active object with its Transform's LocalToWorld.
 ///
-/// A transparent renderer (slot markers, light glows) is drawn after the opaque ones, blended
-/// with `opacity` times the colour's alpha, and writes no depth.
+/// A transparent renderer (slot markers) is drawn after the opaque ones, blended with `opacity`
+/// times the colour's alpha, and writes no depth. An additive one (a light's glow) is drawn after
+/// those, its colour added to what lies behind it: it is see-through in the same way, and fades
+/// from its middle to nothing at its outline.
 class MeshRenderer final : public Component {
     SNAPFIT_OBJECT(MeshRenderer)
 public:
     PrimitiveMesh mesh = PrimitiveMesh::Box;
     Color color;
     glm::vec3 size{1.0f};
-    /// 0 (invisible) to 1; used when `transparent` is set.
+    /// 0 (invisible) to 1; used when `transparent` or `additive` is set.
     float opacity = 1;
     bool transparent = false;
+    /// Light added to what is behind, unlit and see-through whatever `transparent` says: each
+    /// point adds the colour times DrawAlpha times c⁴, c being the cosine between its surface's
+    /// normal and the way to the viewer. A sphere thus shows as a round glow falling off as
+    /// (1 - r²)² from its middle to nothing at its outline. Only faces towards the viewer add.
+    bool additive = false;
     /// Lit by the scene's light and ambient; off for glows that shine by themselves.
     bool lit = true;
     /// RoundedBox: the radius of its edges, in the same local units as `size`, so that the
@@ -56,8 +63,10 @@ public:
     /// disc; a turn sharper than 60 degrees is a crease, a gentler one is smooth.
     std::vector<glm::vec2> profile;
 
-    /// The alpha the renderer blends with: opacity times the colour's alpha when transparent, else 1.
-    float DrawAlpha() const { return transparent ? opacity * color.a : 1.0f; }
+    /// Drawn after the opaque shapes, writing no depth.
+    bool SeeThrough() const { return transparent || additive; }
+    /// The alpha the renderer blends with: opacity times the colour's alpha when see-through, else 1.
+    float DrawAlpha() const { return SeeThrough() ? opacity * color.a : 1.0f; }
 };
 
 } // namespace engine

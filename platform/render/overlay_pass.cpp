@@ -4,8 +4,8 @@
 #include "platform/render/font.h"
 #include "platform/render/gizmos.h"
 #include "platform/render/gl_program.h"
+#include "platform/render/quad_batch.h"
 #include "platform/render/quad_shaders.h"
-#include "platform/render/render_stats.h"
 #include "platform/time/screen.h"
 #include "platform/ui/gui.h"
 
@@ -19,13 +19,8 @@
 namespace engine {
 namespace {
 
-constexpr int FLOATS = quad_shaders::FLOATS;
-constexpr int MODE_TEXTURE = quad_shaders::MODE_SPRITE, MODE_TEXT = quad_shaders::MODE_TEXT;
-constexpr int MODE_LINES = 2; // gizmo lines: drawn as GL lines, with the white texture
-
-void Append(std::vector<float>& out, glm::vec3 p, const Color& c, glm::vec2 uv) {
-    out.insert(out.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
-}
+constexpr int MODE_TEXTURE = quad_shaders::MODE_SPRITE;
+using quad_shaders::MODE_TEXT;
 
 GLuint Upload(const std::vector<unsigned char>& rgba, int width, int height, GLuint id) {
     if (id == 0) glGenTextures(1, &id);
@@ -43,8 +38,9 @@ GLuint Upload(const std::vector<unsigned char>& rgba, int width, int height, GLu
 } // namespace
 
 struct OverlayPass::Gl {
-    GLuint program = 0, vao = 0, vbo = 0, white = 0;
+    GLuint program = 0, white = 0;
     GLint uTransform = -1, uTexture = -1, uMode = -1;
+    QuadBatch batch;
 };
 
 OverlayPass::OverlayPass() : gl_(std::make_unique<Gl>()) {
@@ -53,14 +49,11 @@ OverlayPass::OverlayPass() : gl_(std::make_unique<Gl>()) {
     g.uTransform = glGetUniformLocation(g.program, "uTransform");
     g.uTexture = glGetUniformLocation(g.program, "uTexture");
     g.uMode = glGetUniformLocation(g.program, "uMode");
-    quad_shaders::MakeVertexArray(g.vao, g.vbo);
     g.white = Upload(std::vector<unsigned char>(4, 255), 1, 1, 0);
 }
 
 OverlayPass::~OverlayPass() {
     Gl& g = *gl_;
-    glDeleteVertexArrays(1, &g.vao);
-    glDeleteBuffers(1, &g.vbo);
     glDeleteTextures(1, &g.white);
     for (auto& [key, t] : textures_) glDeleteTextures(1, &t.id);
     glDeleteProgram(g.program);
@@ -83,21 +76,14 @@ unsigned OverlayPass::TextureOf(Texture2D& texture) {
     return t.id;
 }
 
-void OverlayPass::Draw(const std::vector<float>& vertices, unsigned texture, int mode) {
-    if (vertices.empty()) return;
+void OverlayPass::Draw(unsigned texture, int mode, bool lines) {
     Gl& g = *gl_;
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
-                 GL_STREAM_DRAW);
+    if (g.batch.Empty()) return;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glUniform1i(g.uTexture, 0);
-    glUniform1i(g.uMode, mode == MODE_LINES ? MODE_TEXTURE : mode);
-    const auto count = static_cast<GLsizei>(vertices.size() / FLOATS);
-    glDrawArrays(mode == MODE_LINES ? GL_LINES : GL_TRIANGLES, 0, count);
-    RenderStats::CountDrawCall();
-    glBindVertexArray(0);
+    glUniform1i(g.uMode, mode);
+    g.batch.Draw(lines ? QuadBatch::Primitive::Lines : QuadBatch::Primitive::Triangles);
 }
 
 void OverlayPass::DrawGizmos(const Camera& camera) {
@@ -107,13 +93,14 @@ void OverlayPass::DrawGizmos(const Camera& camera) {
     if (r.width <= 0 || r.height <= 0) return;
     glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.width),
                static_cast<GLsizei>(r.height));
-    vertices_.clear();
+    Gl& g = *gl_;
+    g.batch.Clear();
     for (const GizmoShape& s : shapes) {
         segments_.clear();
         Gizmos::AppendSegments(s, segments_);
-        for (const glm::vec3& p : segments_) Append(vertices_, p, s.color, {0, 0});
+        for (size_t i = 0; i + 1 < segments_.size(); i += 2)
+            g.batch.Line(segments_[i], segments_[i + 1], s.color);
     }
-    Gl& g = *gl_;
     glUseProgram(g.program);
     const glm::mat4 viewProjection = camera.ProjectionMatrix() * camera.WorldToCameraMatrix();
     glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -121,12 +108,13 @@ void OverlayPass::DrawGizmos(const Camera& camera) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    Draw(vertices_, g.white, MODE_LINES);
+    // Lines take the white texture, as sprites do.
+    Draw(g.white, MODE_TEXTURE, true);
 }
 
-void OverlayPass::DrawGui(const Font& font, unsigned fontTexture) {
-    const auto& quads = Gui::Quads();
-    const auto& labels = Gui::Labels();
+void OverlayPass::DrawGui(const GuiContext& gui, const Font& font, unsigned fontTexture) {
+    const auto& quads = gui.Quads();
+    const auto& labels = gui.Labels();
     if (quads.empty() && labels.empty()) return;
     Gl& g = *gl_;
     const auto width = static_cast<float>(Screen::Width()), height = static_cast<float>(Screen::Height());
@@ -137,8 +125,8 @@ void OverlayPass::DrawGui(const Font& font, unsigned fontTexture) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(g.program);
     // GUI pixels: origin at the top-left, y down.
-    const glm::mat4 gui = glm::ortho(0.0f, width, height, 0.0f);
-    glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(gui));
+    const glm::mat4 pixels = glm::ortho(0.0f, width, height, 0.0f);
+    glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(pixels));
     // Textures gone since the last frame take their GL copies with them.
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.texture) {
@@ -150,37 +138,35 @@ void OverlayPass::DrawGui(const Font& font, unsigned fontTexture) {
     }
     // Quads in order, one draw per run of the same texture.
     Texture2D* current = nullptr;
-    vertices_.clear();
+    g.batch.Clear();
+    // GUI textures run top row first: v = 0 at the top-left corner.
+    const std::array<glm::vec2, 4> uv{glm::vec2{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (const GuiQuad& q : quads) {
         Texture2D* texture = q.texture.Get();
         if (texture == nullptr) continue;
-        if (texture != current && !vertices_.empty()) {
-            Draw(vertices_, TextureOf(*current), MODE_TEXTURE);
-            vertices_.clear();
-        }
+        if (texture != current && !g.batch.Empty()) Draw(TextureOf(*current), MODE_TEXTURE);
         current = texture;
-        const std::array<glm::vec2, 4> uv{glm::vec2{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i : {0, 1, 2, 2, 3, 0})
-            Append(vertices_, glm::vec3(q.corners[static_cast<size_t>(i)], 0.0f), q.tint,
-                   uv[static_cast<size_t>(i)]);
+        const auto& c = q.corners;
+        g.batch.Quad(
+            {glm::vec3(c[0], 0.0f), glm::vec3(c[1], 0.0f), glm::vec3(c[2], 0.0f), glm::vec3(c[3], 0.0f)},
+            q.tint, uv);
     }
-    if (current != nullptr && !vertices_.empty()) Draw(vertices_, TextureOf(*current), MODE_TEXTURE);
+    if (current != nullptr) Draw(TextureOf(*current), MODE_TEXTURE);
     if (labels.empty() || !font.Loaded() || fontTexture == 0) return;
     // The font lays out in y-up space: each label in a rectangle of its own, flipped into GUI
     // pixels.
-    vertices_.clear();
-    UiMesh mesh;
+    g.batch.Clear();
     for (const GuiLabel& l : labels) {
-        mesh.Clear();
+        labelMesh_.Clear();
         font.Layout(l.text, l.size, TextAnchor::UpperLeft, Rect{0, -l.size * 1.5f, 4096, l.size * 1.5f},
-                    l.color, mesh);
-        for (uint32_t i : mesh.indices) {
-            const UiVertex& v = mesh.vertices[i];
-            Append(vertices_, {l.position.x + v.position.x, l.position.y - v.position.y, 0}, v.color, v.uv);
-        }
+                    l.color, labelMesh_);
+        const uint32_t base = g.batch.NextVertex();
+        for (const UiVertex& v : labelMesh_.vertices)
+            g.batch.Vertex({l.position.x + v.position.x, l.position.y - v.position.y, 0}, v.color, v.uv);
+        g.batch.Indices(base, labelMesh_.indices);
     }
     // The atlas's v runs up while GUI textures run down; text keeps the atlas's way.
-    Draw(vertices_, fontTexture, MODE_TEXT);
+    Draw(fontTexture, MODE_TEXT);
 }
 
 } // namespace engine

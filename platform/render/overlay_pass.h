@@ -2,6 +2,7 @@
 
 #include "platform/assets/texture_2d.h"
 #include "platform/object/ref.h"
+#include "platform/ui/graphic.h"
 
 #include <cstdint>
 #include <glm/vec3.hpp>
@@ -13,6 +14,7 @@ namespace engine {
 
 class Camera;
 class Font;
+class GuiContext;
 
 /// The renderer's drawing of the debug layers: the frame's gizmos in a camera's view after the
 /// scene, and the immediate-mode GUI over everything after the UI. It draws nothing when both
@@ -27,8 +29,8 @@ public:
 
     /// Gizmos::Shapes() as lines, depth-tested against the camera's scene.
     void DrawGizmos(const Camera& camera);
-    /// Gui::Quads() and Gui::Labels(), in that order; labels need `font` and its atlas texture.
-    void DrawGui(const Font& font, unsigned fontTexture);
+    /// The GUI's quads and labels, in that order; labels need `font` and its atlas texture.
+    void DrawGui(const GuiContext& gui, const Font& font, unsigned fontTexture);
 
 private:
     struct Gl;
@@ -38,12 +40,14 @@ private:
         uint64_t version = 0;
     };
     unsigned TextureOf(Texture2D& texture);
-    void Draw(const std::vector<float>& vertices, unsigned texture, int mode);
+    /// Draws the batch with this texture and shading mode (as lines, or triangles), and empties it.
+    void Draw(unsigned texture, int mode, bool lines = false);
 
     std::unique_ptr<Gl> gl_;
     std::map<const Texture2D*, Texture> textures_;
-    std::vector<float> vertices_;
+    // Reused every frame.
     std::vector<glm::vec3> segments_;
+    UiMesh labelMesh_;
 };
 
 } // namespace engine

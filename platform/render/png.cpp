@@ -4,9 +4,13 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
+#include "platform/log/log.h"
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace engine {
@@ -30,13 +34,13 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
               std::string& error, const PngText& text) {
     if (width <= 0 || height <= 0 ||
         rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
-        error = "cannot write '" + path + "': the image is empty or the wrong size";
+        error = "cannot write '" + PrintableText(path) + "': the image is empty or the wrong size";
         return false;
     }
     int size = 0;
     unsigned char* png = stbi_write_png_to_mem(rgba.data(), width * 4, width, height, 4, &size);
     if (png == nullptr) {
-        error = "cannot write the image file '" + path + "'";
+        error = "cannot write the image file '" + PrintableText(path) + "': out of memory";
         return false;
     }
     // The text chunks go right after the header chunk (8 + 25 bytes), before the image data.
@@ -50,6 +54,7 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
         chunks += body;
         PutBigEndian(chunks, ~Crc(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
     }
+    errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const auto* bytes = reinterpret_cast<const char*>(png);
     out.write(bytes, AFTER_HEADER);
@@ -58,7 +63,9 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     STBIW_FREE(png);
     out.close();
     if (!out) {
-        error = "cannot write the image file '" + path + "'";
+        // The stream keeps no reason; the failing call's errno is the one left.
+        error = "cannot write the image file '" + PrintableText(path) +
+                "': " + std::strerror(errno != 0 ? errno : EIO);
         return false;
     }
     return true;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The shaders of everything drawn as textured, coloured quads: particles and the UI in the
-// renderer, gizmo lines and the immediate-mode GUI in the overlay pass. One vertex layout:
-// position 3, colour 4, texture coordinate 2 floats.
+// The shaders of everything drawn as textured, coloured quads (through QuadBatch): particles
+// and the UI in the renderer, gizmo lines and the immediate-mode GUI in the overlay pass; the
+// shadow pass keeps the vertex shader. One vertex layout: position 3, colour 4, texture
+// coordinate 2 floats (QuadVertex).
 
 #include <GLES3/gl3.h>
 

@@ -5,10 +5,12 @@
 #include "platform/fx/particle_system.h"
 #include "platform/log/log.h"
 #include "platform/render/background_gradient.h"
+#include "platform/render/gl_errors.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/mesh_ghost.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/primitive_mesh.h"
+#include "platform/render/quad_batch.h"
 #include "platform/render/quad_shaders.h"
 #include "platform/render/render_stats.h"
 #include "platform/render/shadow_pass.h"
@@ -16,6 +18,7 @@
 #include "platform/time/screen.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/gui.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -57,9 +60,17 @@ uniform vec4 uColor;
 uniform float uLit;
 uniform vec3 uLightDirection;
 uniform vec3 uToViewer;
+uniform float uGlow;
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
+    if (uGlow > 0.0) {
+        // A glow: light that fades from where the surface faces the viewer to its outline.
+        float facing = abs(dot(n, uToViewer));
+        facing *= facing;
+        fragColor = vec4(uColor.rgb, uColor.a * facing * facing);
+        return;
+    }
     float diffuse = max(dot(n, uLightDirection), 0.0);
     float edge = 1.0 - abs(dot(n, uToViewer));
     float rim = edge * edge * edge;
@@ -72,7 +83,6 @@ using quad_shaders::MODE_COLOUR;
 using quad_shaders::MODE_PARTICLE;
 using quad_shaders::MODE_SPRITE;
 using quad_shaders::MODE_TEXT;
-constexpr int QUAD_FLOATS = quad_shaders::FLOATS;
 
 /// Uploads RGBA or single-channel rows given top row first, so that v = 0 is the bottom row.
 GLuint UploadTexture(const unsigned char* pixels, int width, int height, int channels) {
@@ -94,10 +104,6 @@ GLuint UploadTexture(const unsigned char* pixels, int width, int height, int cha
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return id;
-}
-
-void AppendQuadVertex(std::vector<float>& out, glm::vec3 p, const Color& c, glm::vec2 uv) {
-    out.insert(out.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
 }
 
 } // namespace
@@ -122,10 +128,13 @@ struct Renderer::Gpu {
     std::map<ShapeKey, Shape, MeshShapeLess> shapes;
     const Shape& ShapeFor(const MeshShape& view);
     GLuint meshProgram = 0, quadProgram = 0;
-    GLint uMvp = -1, uNormalMatrix = -1, uColor = -1, uLit = -1, uLightDirection = -1, uToViewer = -1;
+    GLint uMvp = -1, uNormalMatrix = -1, uColor = -1, uLit = -1, uLightDirection = -1, uToViewer = -1,
+          uGlow = -1;
     GLint uTransform = -1, uTexture = -1, uMode = -1;
-    GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
+    /// The sky, the particles, the UI and the shadows under carried shapes, drawn in batches.
+    QuadBatch batch;
     GLuint white = 0, fontRegular = 0, fontBold = 0;
+    GlErrorCheck errors;
 };
 
 const Renderer::Gpu::Shape& Renderer::Gpu::ShapeFor(const MeshShape& view) {
@@ -163,12 +172,11 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
     g.uLit = glGetUniformLocation(g.meshProgram, "uLit");
     g.uLightDirection = glGetUniformLocation(g.meshProgram, "uLightDirection");
     g.uToViewer = glGetUniformLocation(g.meshProgram, "uToViewer");
+    g.uGlow = glGetUniformLocation(g.meshProgram, "uGlow");
     g.quadProgram = LinkProgram(quad_shaders::VS, quad_shaders::FS, "the quad shader");
     g.uTransform = glGetUniformLocation(g.quadProgram, "uTransform");
     g.uTexture = glGetUniformLocation(g.quadProgram, "uTexture");
     g.uMode = glGetUniformLocation(g.quadProgram, "uMode");
-
-    quad_shaders::MakeVertexArray(g.quadVao, g.quadVbo, &g.quadIbo);
 
     const unsigned char white[4] = {255, 255, 255, 255};
     g.white = UploadTexture(white, 1, 1, 4);
@@ -178,7 +186,11 @@ Renderer::Renderer(World& world, const std::vector<std::string>& fontFolders)
                                        std::tuple{&bold_, "DejaVuSans-Bold.ttf", &g.fontBold}}) {
         for (const std::string& folder : fontFolders) {
             const std::string path = (std::filesystem::path(folder) / file).string();
-            if (std::filesystem::exists(path) && font->Load(path, FONT_PIXELS, error)) break;
+            if (!std::filesystem::exists(path) || !font->Load(path, FONT_PIXELS, error)) continue;
+            if (!font->Lacking().empty())
+                Log::Warning("renderer: font " + path + " lacks " + CodePoints(font->Lacking()) +
+                             ": labels draw '?' for them");
+            break;
         }
         if (font->Loaded())
             *texture = UploadTexture(font->Atlas().data(), font->AtlasWidth(), font->AtlasHeight(), 1);
@@ -199,9 +211,6 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &s.vbo);
         glDeleteBuffers(1, &s.ibo);
     }
-    glDeleteVertexArrays(1, &g.quadVao);
-    glDeleteBuffers(1, &g.quadVbo);
-    glDeleteBuffers(1, &g.quadIbo);
     for (GLuint t : {g.white, g.fontRegular, g.fontBold})
         if (t) glDeleteTextures(1, &t);
     for (auto& [sprite, texture] : textures_) glDeleteTextures(1, &texture.id);
@@ -219,15 +228,23 @@ void Renderer::OnDraw() {
     for (size_t i = 1; i < cameras_.size(); ++i)
         for (size_t j = i; j > 0 && cameras_[j]->depth < cameras_[j - 1]->depth; --j)
             std::swap(cameras_[j], cameras_[j - 1]);
+    GlErrorCheck& errors = gpu_->errors;
     for (const Camera* camera : cameras_) {
         DrawCamera(*camera);
+        errors.AfterPass("a camera's scene");
         overlay_->DrawGizmos(*camera);
+        errors.AfterPass("the gizmos");
     }
     glViewport(0, 0, Screen::Width(), Screen::Height());
     glDisable(GL_SCISSOR_TEST);
     DrawUi();
+    errors.AfterPass("the UI");
     DrawOverUi();
-    overlay_->DrawGui(regular_, gpu_->fontRegular);
+    errors.AfterPass("the shapes over the UI");
+    // A world that never drew through its GUI has none.
+    if (const GuiContext* gui = world_.GetSystem<GuiContext>())
+        overlay_->DrawGui(*gui, regular_, gpu_->fontRegular);
+    errors.AfterFrame("the debug GUI");
     RenderStats::EndFrame();
 }
 
@@ -253,10 +270,11 @@ void Renderer::DrawCamera(const Camera& camera) {
     // Upper left of the view and towards the viewer.
     const glm::vec3 light = glm::normalize(-0.45f * eye.Right() + 0.8f * eye.Up() - 0.5f * eye.Forward());
 
-    std::vector<Item>&opaque = opaque_, &transparent = transparent_, &ghosts = ghosts_;
+    std::vector<Item>&opaque = opaque_, &transparent = transparent_, &ghosts = ghosts_, &glows = glows_;
     opaque.clear();
     transparent.clear();
     ghosts.clear();
+    glows.clear();
     const bool main = &camera == Camera::Main();
     if (main) {
         over_.clear();
@@ -266,7 +284,7 @@ void Renderer::DrawCamera(const Camera& camera) {
     }
     world_.FindObjectsOfType(meshes_);
     for (const MeshRenderer* m : meshes_) {
-        if (m->transparent && m->DrawAlpha() <= 0) continue;
+        if (m->SeeThrough() && m->DrawAlpha() <= 0) continue;
         const glm::vec3 centre = view * m->GetTransform()->LocalToWorld()[3];
         // The sorts below need an order on depths, which a NaN from a broken transform would spoil.
         const float depth = std::isfinite(centre.z) ? centre.z : 0.0f;
@@ -280,7 +298,7 @@ void Renderer::DrawCamera(const Camera& camera) {
             if (ghost->opacity > 0) ghosts.push_back({m, depth, ghost, nullptr, ghosts.size()});
             continue;
         }
-        std::vector<Item>& list = m->transparent ? transparent : opaque;
+        std::vector<Item>& list = m->additive ? glows : m->transparent ? transparent : opaque;
         list.push_back({m, depth, nullptr, nullptr, list.size()});
     }
     // The opaque shapes nearest first, so the depth test spares the pixels they hide; the
@@ -306,13 +324,10 @@ void Renderer::DrawCamera(const Camera& camera) {
     if (const auto* gradient = camera.GetComponent<BackgroundGradient>(); gradient && gradient->IsEnabled()) {
         // Two triangles over the whole view at the far plane, after the opaque shapes, so the
         // depth test skips every pixel they cover.
-        batch_.clear();
-        batchIndices_.clear();
-        AppendQuadVertex(batch_, {-1, -1, 1}, gradient->bottom, {0, 0});
-        AppendQuadVertex(batch_, {-1, 1, 1}, gradient->top, {0, 1});
-        AppendQuadVertex(batch_, {1, 1, 1}, gradient->top, {1, 1});
-        AppendQuadVertex(batch_, {1, -1, 1}, gradient->bottom, {1, 0});
-        batchIndices_.insert(batchIndices_.end(), {0, 1, 2, 2, 3, 0});
+        g.batch.Clear();
+        g.batch.Quad({glm::vec3{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}},
+                     {gradient->bottom, gradient->top, gradient->top, gradient->bottom},
+                     {glm::vec2{0, 0}, {0, 1}, {1, 1}, {1, 0}});
         glUseProgram(g.quadProgram);
         glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
         glDepthMask(GL_FALSE);
@@ -338,11 +353,20 @@ void Renderer::DrawCamera(const Camera& camera) {
     glDisable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);
     for (const Item& item : transparent) DrawMesh(item, viewProjection);
+    if (!glows.empty()) {
+        // Added light, in any order; the framebuffer's alpha is left as it is.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        glEnable(GL_CULL_FACE);
+        glUniform1f(g.uGlow, 1.0f);
+        for (const Item& item : glows) DrawMesh(item, viewProjection);
+        glUniform1f(g.uGlow, 0.0f);
+        glDisable(GL_CULL_FACE);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
 
     // Particles: camera-facing soft discs, or streaks along their motion on screen, blended
     // over the scene without writing depth.
-    batch_.clear();
-    batchIndices_.clear();
+    g.batch.Clear();
     const glm::vec3 right = eye.Right(), up = eye.Up();
     world_.FindObjectsOfType(systems_);
     for (const ParticleSystem* system : systems_) {
@@ -350,14 +374,14 @@ void Renderer::DrawCamera(const Camera& camera) {
         if (system->GetComponent<UiParticles>()) continue;
         for (const Particle& p : system->Particles()) {
             const ParticleOutline outline = system->Outline(p, right, up);
-            const auto base = static_cast<uint32_t>(batch_.size() / QUAD_FLOATS);
+            const uint32_t base = g.batch.NextVertex();
             for (size_t c = 0; c < outline.corners.size(); ++c)
-                AppendQuadVertex(batch_, outline.corners[c], p.color,
-                                 {static_cast<float>(c % 2), ParticleOutline::ROW_V[c / 2]});
-            for (uint32_t i : ParticleOutline::INDICES) batchIndices_.push_back(base + i);
+                g.batch.Vertex(outline.corners[c], p.color,
+                               {static_cast<float>(c % 2), ParticleOutline::ROW_V[c / 2]});
+            g.batch.Indices(base, ParticleOutline::INDICES);
         }
     }
-    if (!batchIndices_.empty()) {
+    if (!g.batch.Empty()) {
         glUseProgram(g.quadProgram);
         glUniformMatrix4fv(g.uTransform, 1, GL_FALSE, glm::value_ptr(viewProjection));
         Flush(g.white, MODE_PARTICLE);
@@ -403,8 +427,7 @@ void Renderer::DrawOverUi() {
     Gpu& g = *gpu_;
     // A soft shadow under each carried shape: its bounds on screen as a blurred disc, dropped
     // below and to the right, away from the light.
-    batch_.clear();
-    batchIndices_.clear();
+    g.batch.Clear();
     const glm::mat4 toClip = overViewProjection_;
     glm::vec2 low(1e9f), high(-1e9f);
     const DrawOver* owner = over_.front().over;
@@ -415,12 +438,11 @@ void Renderer::DrawOverUi() {
         const glm::vec2 c = (low + high) * 0.5f + glm::vec2(probe.x * 0.6f, probe.y);
         const glm::vec2 half = (high - low) * 0.55f + glm::vec2(0.02f);
         const Color shade{0.08f, 0.1f, 0.2f, owner->shadowOpacity};
-        const auto base = static_cast<uint32_t>(batch_.size() / QUAD_FLOATS);
-        AppendQuadVertex(batch_, {c.x - half.x, c.y - half.y, 0}, shade, {0, 0});
-        AppendQuadVertex(batch_, {c.x - half.x, c.y + half.y, 0}, shade, {0, 1});
-        AppendQuadVertex(batch_, {c.x + half.x, c.y + half.y, 0}, shade, {1, 1});
-        AppendQuadVertex(batch_, {c.x + half.x, c.y - half.y, 0}, shade, {1, 0});
-        batchIndices_.insert(batchIndices_.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+        g.batch.Quad({glm::vec3{c.x - half.x, c.y - half.y, 0},
+                      {c.x - half.x, c.y + half.y, 0},
+                      {c.x + half.x, c.y + half.y, 0},
+                      {c.x + half.x, c.y - half.y, 0}},
+                     shade, {glm::vec2{0, 0}, {0, 1}, {1, 1}, {1, 0}});
     };
     for (const Item& item : over_) {
         if (item.over != owner) {
@@ -457,11 +479,11 @@ void Renderer::DrawOverUi() {
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     for (const Item& item : over_)
-        if (!item.renderer->transparent) DrawMesh(item, overViewProjection_);
+        if (!item.renderer->SeeThrough()) DrawMesh(item, overViewProjection_);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     for (const Item& item : over_)
-        if (item.renderer->transparent) DrawMesh(item, overViewProjection_);
+        if (item.renderer->SeeThrough()) DrawMesh(item, overViewProjection_);
     glDisable(GL_DEPTH_TEST);
 }
 
@@ -486,23 +508,13 @@ unsigned Renderer::SpriteTexture(Sprite* sprite) {
 }
 
 void Renderer::Flush(unsigned texture, int mode) {
-    if (batchIndices_.empty()) return;
     Gpu& g = *gpu_;
-    glBindVertexArray(g.quadVao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.quadVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(float)), batch_.data(),
-                 GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.quadIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchIndices_.size() * sizeof(uint32_t)),
-                 batchIndices_.data(), GL_STREAM_DRAW);
+    if (g.batch.Empty()) return;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glUniform1i(g.uTexture, 0);
     glUniform1i(g.uMode, mode);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batchIndices_.size()), GL_UNSIGNED_INT, nullptr);
-    RenderStats::CountDrawCall();
-    batch_.clear();
-    batchIndices_.clear();
+    g.batch.Draw();
 }
 
 void Renderer::DrawUi() {
@@ -552,13 +564,13 @@ void Renderer::DrawUi() {
             graphic->GetGameObject() ? CanvasGroup::AlphaAt(*graphic->GetGameObject()) : 1.0f;
         if (groups <= 0) continue;
         const glm::mat4& toScreen = graphic->GetTransform()->LocalToWorld();
-        const auto base = static_cast<uint32_t>(batch_.size() / QUAD_FLOATS);
+        const uint32_t base = g.batch.NextVertex();
         for (const UiVertex& v : mesh->vertices) {
             Color c = v.color;
             c.a *= groups;
-            AppendQuadVertex(batch_, glm::vec3(toScreen * glm::vec4(v.position, 1.0f)), c, v.uv);
+            g.batch.Vertex(glm::vec3(toScreen * glm::vec4(v.position, 1.0f)), c, v.uv);
         }
-        for (uint32_t i : mesh->indices) batchIndices_.push_back(base + i);
+        g.batch.Indices(base, mesh->indices);
     }
     Flush(batchTexture, batchMode);
 }

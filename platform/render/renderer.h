@@ -26,10 +26,10 @@ class Sprite;
 /// Draws a world with OpenGL ES 3.0 (WebGL 2 in the browser) into the current context's
 /// default framebuffer, at the drawing point of every frame: each enabled camera in depth
 /// order clears its part of the screen and draws the MeshRenderers (opaque ones first, then
-/// the ContactShadows on the ground, then transparent ones far to near) and the live particles; then the UI
-/// is drawn over everything, canvas by canvas, in the UI's drawing order. Shapes under a MeshGhost are drawn
-/// as see-through stand-ins after the opaque ones; shapes carried under a finger (DrawOver) are drawn last,
-/// over the UI, with a soft shadow.
+/// the ContactShadows on the ground, then transparent ones far to near, then additive glows)
+/// and the live particles; then the UI is drawn over everything, canvas by canvas, in the UI's
+/// drawing order. Shapes under a MeshGhost are drawn as see-through stand-ins after the opaque
+/// ones; shapes carried under a finger (DrawOver) are drawn last, over the UI, with a soft shadow.
 ///
 /// Made once a GL context is current, and added to the world as a system by whoever owns
 /// both; it must be removed from the world before it goes.
@@ -83,10 +83,8 @@ private:
     // Reused every frame.
     std::vector<Graphic*> graphics_;
     UiMesh textMesh_;
-    std::vector<float> batch_;
-    std::vector<uint32_t> batchIndices_;
     std::vector<Item> over_;
-    std::vector<Item> opaque_, transparent_, ghosts_;
+    std::vector<Item> opaque_, transparent_, ghosts_, glows_;
     std::vector<Camera*> cameras_;
     std::vector<MeshRenderer*> meshes_;
     std::vector<ParticleSystem*> systems_;

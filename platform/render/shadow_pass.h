@@ -2,7 +2,6 @@
 
 #include <glm/mat4x4.hpp>
 #include <memory>
-#include <vector>
 
 namespace engine {
 
@@ -25,9 +24,6 @@ public:
 private:
     struct Gl;
     std::unique_ptr<Gl> gl_;
-    // Reused every frame.
-    std::vector<float> vertices_;
-    std::vector<unsigned short> indices_;
 };
 
 } // namespace engine

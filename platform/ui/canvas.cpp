@@ -41,20 +41,29 @@ void Canvas::FitToScreen() {
     const glm::vec2 screen = PixelRect().Size();
     Transform* t = GetTransform();
     if (t->LocalScale() != glm::vec3(s, s, 1)) t->SetLocalScale({s, s, 1});
-    // The canvas owns its rectangle: set it whole, then lay out once.
+    const glm::vec2 size = screen / s, centre = screen * 0.5f;
+    const glm::vec3 local = t->LocalPosition();
+    // The canvas owns its rectangle, and its Transform's place: set them whole when either
+    // differs, and everything below is laid out again at the pass.
+    if (rt->anchorMin_ == glm::vec2(0.0f) && rt->anchorMax_ == glm::vec2(0.0f) &&
+        rt->pivot_ == glm::vec2(0.5f) && rt->sizeDelta_ == size && rt->anchoredPosition_ == centre &&
+        rt->hasWritten_ && glm::vec2(local) == rt->written_)
+        return;
+    rt->hasWritten_ = false; // a move of the Transform is not taken over
+    rt->MarkLayoutDirty();
     rt->anchorMin_ = rt->anchorMax_ = glm::vec2(0.0f);
     rt->pivot_ = glm::vec2(0.5f);
-    rt->sizeDelta_ = screen / s;
-    rt->anchoredPosition_ = screen * 0.5f;
-    rt->hasWritten_ = false;
+    rt->sizeDelta_ = size;
+    rt->anchoredPosition_ = centre;
 }
 
 void Canvas::UpdateLayout() {
     FitToScreen();
-    if (auto* rt = GetComponent<RectTransform>()) rt->LayoutTree();
+    if (auto* rt = GetComponent<RectTransform>()) rt->LayoutDirty();
 }
 
 void Canvas::CollectGraphics(std::vector<Graphic*>& out) const {
+    if (!GetGameObject()->ActiveInHierarchy()) return;
     auto& stack = walk_;
     stack.clear();
     stack.push_back(GetTransform());
@@ -62,7 +71,9 @@ void Canvas::CollectGraphics(std::vector<Graphic*>& out) const {
         const Transform* t = stack.back();
         stack.pop_back();
         const GameObject* go = t->GetGameObject();
-        if (!go->ActiveInHierarchy()) continue;
+        // The walk goes down only through active objects: active itself is active in the
+        // hierarchy, without climbing to the root for each object.
+        if (!go->ActiveSelf()) continue;
         for (const auto& c : go->Components())
             if (auto* g = As<Graphic>(c.get()); g && !c->IsDestroyed() && g->IsEnabled()) out.push_back(g);
         const auto& kids = t->Children();

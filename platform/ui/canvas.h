@@ -45,8 +45,9 @@ public:
     /// Its size in canvas units.
     glm::vec2 Size() const;
 
-    /// Fits the canvas to the current screen and lays out every rectangle below it; the UI does
-    /// it at the start of press handling and at the drawing point of every frame.
+    /// Fits the canvas to the current screen and lays out every rectangle below it that waits
+    /// for a layout; the UI does it at the start of press handling and at the drawing point of
+    /// every frame.
     void UpdateLayout();
     /// The graphics below it in drawing order (enabled, on active objects).
     void CollectGraphics(std::vector<Graphic*>& out) const;

@@ -28,8 +28,11 @@ class Graphic;
 ///   handler its click if the finger came up over the same click handler;
 /// - downs of all fingers first, then moves, then ups, each in finger order.
 ///
-/// Drawing (at the frame's drawing point, headless too): every canvas is fitted to the screen
-/// and laid out, then every graphic marked for a rebuild is rebuilt.
+/// Layout: before routing presses and again at the frame's drawing point (headless too), every
+/// canvas is fitted to the screen and what changed in it since the last pass is laid out (see
+/// RectTransform: the rectangles keep their layout, and a pass walks only the dirty paths), so
+/// presses land on this frame's rectangles and a change made by an Update is drawn in its
+/// frame. Then, at the drawing point, every graphic marked for a rebuild is rebuilt.
 ///
 /// One per world, made on first use (a canvas being enabled makes it) and added to that world
 /// as a system; it sets itself as the touch layer's pointer router.
@@ -67,7 +70,7 @@ public:
     void CollectGraphicsInDrawingOrder(std::vector<Graphic*>& out) const;
     /// Every graphic of every canvas in drawing order: what the renderer draws.
     std::vector<Graphic*> GraphicsInDrawingOrder() const;
-    /// Fits and lays out every canvas now.
+    /// Fits every canvas and lays out what changed in it, now.
     void UpdateLayout();
 
     void AddCanvas(Canvas* canvas);

@@ -16,7 +16,9 @@ class CanvasGroup;
 /// - scale multiplies the panel's own scale;
 /// - fade sets the alpha of the panel's CanvasGroup (one is added when needed);
 /// - move offsets the panel's anchored position, in canvas units.
-/// In a file: { "duration": 0.3, "ease": "OutBack", "scale": true, "scaleFrom": [0.8, 0.8] }.
+/// In a file: { "duration": 0.3, "ease": "OutBack", "scale": true, "scaleFrom": [0.8, 0.8] }. The
+/// keys a file gives change the animator's default (DefaultIn, DefaultOut), so a fade alone
+/// says "scale": false.
 struct PanelAnimation {
     float duration = 0.3f;
     float delay = 0;

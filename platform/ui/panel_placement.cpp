@@ -6,6 +6,7 @@
 #include "platform/time/screen.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/panel_animator.h"
 
 #include <algorithm>
 #include <glm/vector_relational.hpp>
@@ -29,64 +30,88 @@ void GrowByDrawn(const Transform& t, const Transform& space, glm::vec2& low, glm
 
 } // namespace
 
-void PanelPlacement::Place() {
+bool PanelPlacement::Layout(Fit& fit) const {
     Rect model;
-    RectTransform* own = GetComponent<RectTransform>();
-    if (!framing || !panel || !own || !framing->FramedRect(model)) return;
-    // Hidden (its animator fades this object's group), it needs no place: most frames of a game.
-    if (const auto* group = GetComponent<CanvasGroup>(); group && group->IsEnabled() && group->alpha <= 0) {
-        if (framing->Reserved()) framing->Release();
-        return;
-    }
+    const RectTransform* own = GetComponent<RectTransform>();
+    if (!framing || !panel || !own || !framing->FramedRect(model)) return false;
     const Transform* parent = GetTransform()->Parent();
     const float unit = parent ? parent->LossyScale().x : 1.0f; // pixels per canvas unit
-    if (unit <= 0) return;
+    if (unit <= 0) return false;
 
     // The box with all it draws, measured in its own space, whatever scale it has now.
     const Transform& box = *panel->GetTransform();
     glm::vec2 low(1e30f), high(-1e30f);
     GrowByDrawn(box, box, low, high);
-    if (high.x <= low.x || high.y <= low.y) return;
+    if (high.x <= low.x || high.y <= low.y) return false;
     const glm::vec2 size = (high - low) * unit; // pixels, at scale 1
-    const glm::vec2 middle = (low + high) * 0.5f;
+    fit.unit = unit;
+    fit.middle = (low + high) * 0.5f;
 
     const auto width = static_cast<float>(Screen::Width()), height = static_cast<float>(Screen::Height());
     const float g = gap * unit, m = margin * unit;
     const float top = (framing->HasArea() ? framing->Area().Max().y : height) - m;
-    const auto fit = [&size](const Rect& space) {
+    const auto fits = [&size](const Rect& space) {
         if (space.width <= 0 || space.height <= 0) return 0.0f;
         return std::min({1.0f, space.width / size.x, space.height / size.y});
     };
     const Rect below{m, m, width - 2 * m, model.y - g - m};
     // A claimed share of a wide screen does not depend on where the model is, which moves aside
     // for it; the gap beside the model does.
-    const bool claim = room > 0 && width > height;
-    const float besideX = claim ? width * (1 - std::min(room, 0.8f)) : model.Max().x + g;
+    fit.claim = room > 0 && width > height;
+    const float besideX = fit.claim ? width * (1 - std::min(room, 0.8f)) : model.Max().x + g;
     const Rect beside{besideX, m, width - m - besideX, top - m};
-    const float belowScale = claim ? 0.0f : fit(below), besideScale = fit(beside);
-    float scale;
-    glm::vec2 centre;
+    const float belowScale = fit.claim ? 0.0f : fits(below), besideScale = fits(beside);
     if (belowScale >= besideScale) {
-        scale = belowScale;
-        centre = below.Center();
+        fit.scale = belowScale;
+        fit.centre = below.Center();
     } else {
-        scale = besideScale;
+        fit.scale = besideScale;
         // Level with the model's middle, as far as the free space allows.
-        const float half = size.y * scale * 0.5f;
-        centre = {beside.Center().x, std::clamp(model.Center().y, beside.y + half, beside.Max().y - half)};
+        const float half = size.y * fit.scale * 0.5f;
+        fit.centre = {beside.Center().x,
+                      std::clamp(model.Center().y, beside.y + half, beside.Max().y - half)};
     }
-    if (scale <= 0) return;
-    if (claim)
-        framing->Reserve(centre.x - size.x * scale * 0.5f - g);
+    if (fit.scale <= 0) return false;
+    const glm::vec2 drawn = size * fit.scale;
+    fit.box = {fit.centre.x - drawn.x * 0.5f, fit.centre.y - drawn.y * 0.5f, drawn.x, drawn.y};
+    fit.reserveX = fit.box.x - g;
+    return true;
+}
+
+bool PanelPlacement::Plan(Rect& pixels) const {
+    Fit fit;
+    if (!Layout(fit)) return false;
+    pixels = fit.box;
+    return true;
+}
+
+void PanelPlacement::Place() {
+    // Hidden (its animator fades this object's group), it needs no place: most frames of a game.
+    if (const auto* group = GetComponent<CanvasGroup>(); group && group->IsEnabled() && group->alpha <= 0) {
+        if (framing && framing->Reserved()) framing->Release();
+        return;
+    }
+    Fit fit;
+    if (!Layout(fit)) return;
+    RectTransform* own = GetComponent<RectTransform>();
+    // A leaving box gives the model its place back at once, so the next level's model, made
+    // while the box fades, is framed where it stays instead of gliding back after it.
+    const auto* animator = GetComponent<PanelAnimator>();
+    const bool leaving = animator && animator->GetState() == PanelAnimator::State::Hiding;
+    if (fit.claim && !leaving)
+        framing->Reserve(fit.reserveX);
     else if (framing->Reserved())
         framing->Release();
     // Only a change is written: the layout and every cache of world poses would redo their work.
-    const glm::vec3 scaled(scale, scale, 1);
+    const Transform& box = *panel->GetTransform();
+    const glm::vec3 scaled(fit.scale, fit.scale, 1);
     if (box.LocalScale() != scaled) panel->GetTransform()->SetLocalScale(scaled);
-    const glm::vec2 anchored = (centre - glm::vec2(width, height) * 0.5f) / unit - middle * scale;
+    const auto width = static_cast<float>(Screen::Width()), height = static_cast<float>(Screen::Height());
+    const glm::vec2 anchored =
+        (fit.centre - glm::vec2(width, height) * 0.5f) / fit.unit - fit.middle * fit.scale;
     if (glm::any(glm::greaterThan(glm::abs(panel->AnchoredPosition() - anchored), glm::vec2(1e-3f))))
         panel->SetAnchoredPosition(anchored);
-    const glm::vec2 pivot = centre / glm::vec2(width, height);
+    const glm::vec2 pivot = fit.centre / glm::vec2(width, height);
     if (glm::any(glm::greaterThan(glm::abs(own->Pivot() - pivot), glm::vec2(1e-4f)))) own->SetPivot(pivot);
 }
 

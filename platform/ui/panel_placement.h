@@ -18,7 +18,8 @@ namespace engine {
 /// With `room` set, a screen wider than tall gives the box that share of its width on the
 /// right whatever the model's size, and the framing keeps the model left of it (Reserve) while
 /// the box shows, so a model centred on a wide screen glides aside instead of the box shrinking
-/// into the gap beside it.
+/// into the gap beside it. Once the object's PanelAnimator starts hiding it, the model may have
+/// the screen back.
 class PanelPlacement final : public Component {
     SNAPFIT_OBJECT(PanelPlacement)
 public:
@@ -38,6 +39,21 @@ public:
     void OnDisable() override;
     /// Places the box now.
     void Place();
+    /// Where Place puts the box (with all it draws, at its full size) on the screen now, in
+    /// pixels, whether the panel shows or not; false while it has no place (nothing framed yet).
+    bool Plan(Rect& pixels) const;
+
+private:
+    struct Fit {
+        float unit = 1;         ///< pixels per canvas unit
+        float scale = 0;        ///< of the box
+        glm::vec2 centre{0.0f}; ///< of the box on the screen, pixels
+        glm::vec2 middle{0.0f}; ///< of what the box draws, in its own space
+        Rect box{};
+        bool claim = false;
+        float reserveX = 0;
+    };
+    bool Layout(Fit& fit) const;
 };
 
 } // namespace engine

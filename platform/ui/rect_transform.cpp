@@ -11,12 +11,27 @@
 
 namespace engine {
 
-RectTransform* RectTransform::ParentRect() const {
-    const Transform* parent = GetTransform() ? GetTransform()->Parent() : nullptr;
-    return parent ? parent->GetGameObject()->GetComponent<RectTransform>() : nullptr;
+RectTransform::RectTransform() { ++generation_; }
+
+RectTransform::~RectTransform() { ++generation_; }
+
+RectTransform* RectTransform::RectOf(const Transform& t) {
+    return t.GetGameObject()->GetComponent<RectTransform>();
 }
 
-Rect RectTransform::ParentRectOrEmpty() const {
+RectTransform* RectTransform::ParentRect() const {
+    const Transform* t = GetTransform();
+    const Transform* parent = t ? t->Parent() : nullptr;
+    if (parent != parentTransform_ || parentGeneration_ != generation_ ||
+        (parentRect_ != nullptr && parentRect_->IsDestroyed())) {
+        parentTransform_ = parent;
+        parentRect_ = parent ? RectOf(*parent) : nullptr;
+        parentGeneration_ = generation_;
+    }
+    return parentRect_;
+}
+
+Rect RectTransform::ParentRectNow() const {
     const RectTransform* parent = ParentRect();
     return parent ? parent->GetRect() : Rect{};
 }
@@ -27,23 +42,23 @@ glm::vec2 RectTransform::ReferencePoint(const Rect& parent) const {
 }
 
 Rect RectTransform::GetRect() const {
-    const Rect parent = ParentRectOrEmpty();
-    const glm::vec2 size = (anchorMax_ - anchorMin_) * parent.Size() + sizeDelta_;
-    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    EnsureLaidOut();
+    return rect_;
 }
 
-void RectTransform::SyncFromTransform() const {
+void RectTransform::SyncFromTransform(const Rect& parent) const {
     if (!hasWritten_) return;
     const glm::vec3 local = GetTransform()->LocalPosition();
     const glm::vec2 now(local.x, local.y);
     if (now == written_) return;
-    anchoredPosition_ = now - ReferencePoint(ParentRectOrEmpty());
+    anchoredPosition_ = now - ReferencePoint(parent);
     written_ = now;
 }
 
-void RectTransform::EnsureLaidOut() const {
-    // An object never laid out (inactive since it was loaded) still answers with its layout.
-    if (!hasWritten_) const_cast<RectTransform*>(this)->LayoutSelf();
+void RectTransform::SyncFromTransform() const {
+    // The parent's rectangle is only needed for a move to take over.
+    if (!hasWritten_ || glm::vec2(GetTransform()->LocalPosition()) == written_) return;
+    SyncFromTransform(ParentRectNow());
 }
 
 glm::vec2 RectTransform::AnchoredPosition() const {
@@ -60,35 +75,24 @@ glm::vec2 RectTransform::OffsetMax() const {
     return AnchoredPosition() + sizeDelta_ * (glm::vec2(1.0f) - pivot_);
 }
 
-void RectTransform::SetAnchorMin(glm::vec2 v) {
+void RectTransform::SetShape(glm::vec2& field, glm::vec2 v) {
+    if (field == v) return;
     SyncFromTransform();
-    anchorMin_ = v;
-    LayoutTree();
+    MarkLayoutDirty();
+    field = v;
+    LayoutNow();
 }
 
-void RectTransform::SetAnchorMax(glm::vec2 v) {
-    SyncFromTransform();
-    anchorMax_ = v;
-    LayoutTree();
-}
-
-void RectTransform::SetPivot(glm::vec2 v) {
-    SyncFromTransform();
-    pivot_ = v;
-    LayoutTree();
-}
-
-void RectTransform::SetSizeDelta(glm::vec2 v) {
-    SyncFromTransform();
-    sizeDelta_ = v;
-    LayoutTree();
-}
+void RectTransform::SetAnchorMin(glm::vec2 v) { SetShape(anchorMin_, v); }
+void RectTransform::SetAnchorMax(glm::vec2 v) { SetShape(anchorMax_, v); }
+void RectTransform::SetPivot(glm::vec2 v) { SetShape(pivot_, v); }
+void RectTransform::SetSizeDelta(glm::vec2 v) { SetShape(sizeDelta_, v); }
 
 void RectTransform::SetAnchoredPosition(glm::vec2 v) {
     SyncFromTransform();
     anchoredPosition_ = v;
     // Moving a rectangle changes no rectangle below it: only its own place needs writing.
-    LayoutSelf();
+    LayoutNow();
 }
 
 void RectTransform::SetAnchoredPosition3D(glm::vec3 v) {
@@ -97,58 +101,135 @@ void RectTransform::SetAnchoredPosition3D(glm::vec3 v) {
     const glm::vec3 local = t->LocalPosition();
     if (local.z != v.z) t->SetLocalPosition({local.x, local.y, v.z});
     anchoredPosition_ = {v.x, v.y};
-    LayoutSelf();
+    LayoutNow();
 }
 
 void RectTransform::SetOffsetMin(glm::vec2 v) {
     const glm::vec2 max = OffsetMax();
-    sizeDelta_ = max - v;
-    anchoredPosition_ = v + sizeDelta_ * pivot_;
-    LayoutTree();
+    const glm::vec2 size = max - v;
+    if (size != sizeDelta_) MarkLayoutDirty();
+    sizeDelta_ = size;
+    anchoredPosition_ = v + size * pivot_;
+    LayoutNow();
 }
 
 void RectTransform::SetOffsetMax(glm::vec2 v) {
     const glm::vec2 min = OffsetMin();
-    sizeDelta_ = v - min;
-    anchoredPosition_ = min + sizeDelta_ * pivot_;
-    LayoutTree();
+    const glm::vec2 size = v - min;
+    if (size != sizeDelta_) MarkLayoutDirty();
+    sizeDelta_ = size;
+    anchoredPosition_ = min + size * pivot_;
+    LayoutNow();
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
-    SyncFromTransform();
     const int i = axis == Axis::Horizontal ? 0 : 1;
-    const Rect parent = ParentRectOrEmpty();
-    sizeDelta_[i] = size - (anchorMax_[i] - anchorMin_[i]) * parent.Size()[i];
-    LayoutTree();
+    const Rect parent = ParentRectNow();
+    glm::vec2 delta = sizeDelta_;
+    delta[i] = size - (anchorMax_[i] - anchorMin_[i]) * parent.Size()[i];
+    SetShape(sizeDelta_, delta);
 }
 
-void RectTransform::LayoutSelf() {
+void RectTransform::LayoutWith(const Rect& parent) {
+    ++layoutCount_;
+    SyncFromTransform(parent);
+    const glm::vec2 size = (anchorMax_ - anchorMin_) * parent.Size() + sizeDelta_;
+    const Rect r{-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    layoutDirty_ = false;
     Transform* t = GetTransform();
-    if (t == nullptr || IsDestroyed()) return;
-    SyncFromTransform();
-    const glm::vec2 target = ReferencePoint(ParentRectOrEmpty()) + anchoredPosition_;
+    if (t == nullptr || IsDestroyed()) {
+        rect_ = r;
+        return;
+    }
+    const glm::vec2 target = ReferencePoint(parent) + anchoredPosition_;
     const glm::vec3 local = t->LocalPosition();
     if (local.x != target.x || local.y != target.y) t->SetLocalPosition({target.x, target.y, local.z});
     written_ = target;
     hasWritten_ = true;
-    const Rect r = GetRect();
-    if (!hasLastRect_ || !(r == lastRect_)) {
-        lastRect_ = r;
-        hasLastRect_ = true;
+    if (!hasRect_ || !(r == rect_)) {
+        rect_ = r;
+        hasRect_ = true;
         // A graphic's mesh is built in its rectangle.
         for (Graphic* g : GetGameObject()->GetComponents<Graphic>()) g->SetVerticesDirty();
     }
 }
 
-void RectTransform::LayoutTree() {
-    LayoutSelf();
-    for (Transform* child : GetTransform()->Children())
-        if (auto* rt = child->GetGameObject()->GetComponent<RectTransform>()) rt->LayoutTree();
+void RectTransform::LayoutNow() {
+    const bool wasDirty = layoutDirty_;
+    LayoutWith(ParentRectNow());
+    // What lies below was marked with this rectangle and still waits: the pass comes down here.
+    if (wasDirty) dirtyBelow_ = true;
 }
 
-void RectTransform::ForceUpdateRectTransforms() { LayoutTree(); }
+void RectTransform::LayoutDirty() {
+    if (layoutDirty_) LayoutNow();
+    LayoutDirtyChildren();
+}
 
-void RectTransform::Awake() { LayoutSelf(); }
+void RectTransform::LayoutDirtyBelow(const Rect& parent) {
+    if (layoutDirty_) {
+        LayoutWith(parent);
+        dirtyBelow_ = true; // every rectangle below was marked with this one
+    }
+    LayoutDirtyChildren();
+}
+
+void RectTransform::LayoutDirtyChildren() {
+    if (!dirtyBelow_) return;
+    dirtyBelow_ = false;
+    // Nothing called from the walk re-parents or marks: the child list holds still.
+    for (Transform* child : GetTransform()->Children())
+        if (RectTransform* rt = RectOf(*child); rt && (rt->layoutDirty_ || rt->dirtyBelow_))
+            rt->LayoutDirtyBelow(rect_);
+}
+
+void RectTransform::MarkTreeDirty(RectTransform& top) {
+    // A clean rectangle's parent is clean: its rectangle is the one in force.
+    if (!top.layoutDirty_) MarkTreeDirty(top, top.ParentRectNow());
+}
+
+void RectTransform::MarkTreeDirty(RectTransform& rt, const Rect& parent) {
+    if (rt.layoutDirty_) return; // a dirty rectangle's subtree is dirty already
+    // A move of the Transform is taken over now, against the rectangle it was made in.
+    rt.SyncFromTransform(parent);
+    rt.layoutDirty_ = true;
+    for (Transform* child : rt.GetTransform()->Children())
+        if (RectTransform* c = RectOf(*child)) MarkTreeDirty(*c, rt.rect_);
+}
+
+void RectTransform::MarkPathAbove() {
+    for (RectTransform* p = ParentRect(); p != nullptr && !p->dirtyBelow_; p = p->ParentRect())
+        p->dirtyBelow_ = true;
+}
+
+void RectTransform::MarkLayoutDirty() {
+    MarkTreeDirty(*this);
+    MarkPathAbove();
+}
+
+void RectTransform::ForceUpdateRectTransforms() {
+    SyncFromTransform();
+    LayoutDirty();
+}
+
+void RectTransform::Awake() {
+    // Rectangles below may have been laid out before this one was there (one added at run
+    // time): they lie in it from now on.
+    for (Transform* child : GetTransform()->Children())
+        if (RectTransform* rt = RectOf(*child)) MarkTreeDirty(*rt);
+    dirtyBelow_ = true;
+    MarkPathAbove();
+    LayoutNow();
+}
+
+void RectTransform::OnDestroy() {
+    ++generation_;
+    // What lay in this rectangle lies in an empty one now.
+    for (Transform* child : GetTransform()->Children())
+        if (RectTransform* rt = RectOf(*child)) MarkTreeDirty(*rt);
+}
+
+void RectTransform::OnTransformParentChanged() { MarkLayoutDirty(); }
 
 std::array<glm::vec3, 4> RectTransform::GetLocalCorners() const {
     const Rect r = GetRect();
@@ -157,7 +238,7 @@ std::array<glm::vec3, 4> RectTransform::GetLocalCorners() const {
 }
 
 std::array<glm::vec3, 4> RectTransform::GetWorldCorners() const {
-    EnsureLaidOut();
+    EnsureLaidOut(); // the Transform too, not only the rectangle
     auto corners = GetLocalCorners();
     for (auto& c : corners) c = GetTransform()->TransformPoint(c);
     return corners;

@@ -11,7 +11,7 @@
 
 namespace engine {
 namespace {
-World* current = nullptr;
+World* currentWorld = nullptr;
 int generation = 0;
 
 /// Only objects of this world's scene can be destroyed through it: a template's objects (no
@@ -70,8 +70,8 @@ private:
 } // namespace
 
 World::World() {
-    SNAPFIT_ASSERT(current == nullptr, "only one world may exist at a time");
-    current = this;
+    SNAPFIT_ASSERT(currentWorld == nullptr, "only one world may exist at a time");
+    currentWorld = this;
     SetCurrent(this);
     ++generation;
     Time::Reset();
@@ -105,16 +105,16 @@ World::~World() {
     // Systems go after the objects, newest first: an older one may be referred to by a newer.
     while (!ownedSystems_.empty()) ownedSystems_.pop_back();
     systems_.clear();
-    current = nullptr;
+    currentWorld = nullptr;
     SetCurrent(nullptr);
 }
 
 World& World::Current() {
-    SNAPFIT_ASSERT(current != nullptr, "no world exists");
-    return *current;
+    SNAPFIT_ASSERT(currentWorld != nullptr, "no world exists");
+    return *currentWorld;
 }
 
-World* World::CurrentOrNull() { return current; }
+World* World::CurrentOrNull() { return currentWorld; }
 
 RoutineHandle World::StartRoutine(Routine routine, std::shared_ptr<Object> owner) {
     return routines_.StartNow(std::move(routine), std::move(owner));

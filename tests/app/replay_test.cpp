@@ -1,3 +1,4 @@
+#include "app/options.h"
 #include "app/touch_feed.h"
 
 #include <filesystem>
@@ -24,6 +25,12 @@ TEST(TouchLines, AFormattedLineReadsBackAsTheSameTouch) {
 }
 
 TEST(TouchLines, ABadLineSaysWhatIsWrong) {
+    // The last frame a run can reach is taken; the next is a row below.
+    TouchLine last;
+    ASSERT_EQ(snapfit::ParseTouchLine(R"({"frame":1099511627775,"finger":0,"phase":"up","x":1,"y":2})", last),
+              "");
+    EXPECT_EQ(last.frame, snapfit::Options::MAX_FRAMES - 1);
+
     struct Row {
         const char* line;
         const char* mentions;
@@ -34,6 +41,11 @@ TEST(TouchLines, ABadLineSaysWhatIsWrong) {
         {R"({"finger":0,"phase":"down","x":1,"y":2})", "missing \"frame\""},
         {R"({"frame":-1,"finger":0,"phase":"down","x":1,"y":2})", "\"frame\" must be a whole number"},
         {R"({"frame":1.5,"finger":0,"phase":"down","x":1,"y":2})", "\"frame\""},
+        // Past the last frame the longest run plays: no run could ever reach it.
+        {R"({"frame":1099511627776,"finger":0,"phase":"down","x":1,"y":2})",
+         "\"frame\" must be a whole number from 0 to 1099511627775, got 1099511627776"},
+        {R"({"frame":18446744073709551615,"finger":0,"phase":"down","x":1,"y":2})",
+         "got 18446744073709551615"},
         {R"({"frame":1,"finger":32,"phase":"down","x":1,"y":2})", "\"finger\""},
         {R"({"frame":1,"finger":0,"phase":"press","x":1,"y":2})", "\"phase\" must be"},
         {R"({"frame":1,"finger":0,"phase":"up","x":"left","y":2})", "\"x\" must be a number"},
@@ -74,7 +86,13 @@ TEST_F(TouchFile, ReadsLinesInOrderAndNamesTheBadOne) {
     EXPECT_TRUE(bad.touches.empty());
 
     EXPECT_EQ(snapfit::ReadTouchFile(path + ".none").error,
-              "cannot read the replay file '" + path + ".none'");
+              "cannot read the replay file '" + path + ".none': No such file or directory");
+    // A folder opens, but reads as nothing.
+    const std::string folder = path + ".d";
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(snapfit::ReadTouchFile(folder).error,
+              "cannot read the replay file '" + folder + "': Is a directory");
+    std::filesystem::remove(folder);
 }
 
 TEST_F(TouchFile, ARecordingsHeaderReadsBackAndABadOneSaysWhatIsWrong) {

@@ -1,5 +1,6 @@
 // A run driven a frame at a time, as the browser's frame callback drives it.
 #include "app/run.h"
+#include "game/ui/hand_controller.h"
 #include "testkit/engine/headless.h"
 
 #include <filesystem>
@@ -74,6 +75,31 @@ TEST_F(SteppedRun, ARunDroppedWithoutFinishStillQuitsAndSaves) {
         ASSERT_TRUE(run.Step());
     }
     EXPECT_EQ(Prefs(), engine::Json({{"g_l", 1}}));
+}
+
+// The hand overlay's settings are the process's: a capture run sets them for itself and leaves
+// the next run in the same process what it found.
+TEST_F(SteppedRun, ACaptureRunsHandSettingsEndWithIt) {
+    const HandController::Settings before = HandController::CurrentSettings();
+    options.hand = true;
+    options.handType = 2;
+    options.handOffsetX = 12;
+    options.frameWidth = 3;
+    {
+        snapfit::Run run(options);
+        ASSERT_TRUE(run.Start());
+        EXPECT_TRUE(HandController::isShowHand);
+        EXPECT_EQ(HandController::handOffset.x, 12.0f);
+        EXPECT_EQ(HandController::frameSize.x, 3);
+        ASSERT_TRUE(run.Step());
+        EXPECT_EQ(HandController::HandTypeIndex(), 1) << "the scene's overlay took the second look";
+        EXPECT_EQ(run.Finish(), 0);
+    }
+    const HandController::Settings after = HandController::CurrentSettings();
+    EXPECT_EQ(after.isShowHand, before.isShowHand);
+    EXPECT_EQ(after.handOffset, before.handOffset);
+    EXPECT_EQ(after.frameSize, before.frameSize);
+    EXPECT_EQ(after.handType, before.handType);
 }
 
 } // namespace

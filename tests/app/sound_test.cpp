@@ -4,6 +4,7 @@
 #include "platform/audio/audio.h"
 #include "testkit/engine/headless.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@ constexpr double SOUND_DB = -35;
 constexpr double SILENCE_DB = -70;
 /// A sound must start within this long of its event.
 constexpr double WINDOW = 0.1;
+constexpr double FRAME = 1.0 / 60;
 
 class GameSound : public ::testing::Test {
 protected:
@@ -78,8 +80,8 @@ protected:
     testkit::LogCapture log;
 };
 
-TEST_F(GameSound, EveryDropAndReactionIsHeardAndNothingBeforeTheFirstPress) {
-    const std::vector<std::string> heard = {"drop", "win", "panel_shown", "continue", "pencil"};
+TEST_F(GameSound, EveryLandingAndReactionIsHeardAndNothingBeforeTheFirstPress) {
+    const std::vector<std::string> heard = {"landed", "win", "panel_shown", "continue", "pencil"};
     for (int level = 0; level < 4; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         const std::vector<int16_t> s = Samples(Play(level, "level" + std::to_string(level)));
@@ -95,12 +97,47 @@ TEST_F(GameSound, EveryDropAndReactionIsHeardAndNothingBeforeTheFirstPress) {
             ++checked;
             EXPECT_GT(Db(s, t, t + WINDOW), SOUND_DB) << name << " at " << t;
         }
-        EXPECT_GE(checked, 7) << "four drops, the win, the panel and continue at least";
+        EXPECT_GE(checked, 7) << "four landings, the win, the panel and continue at least";
         ASSERT_GT(firstPress, 0.2);
-        EXPECT_LT(Db(s, 0, firstPress - 1.0 / 60), SILENCE_DB) << "the level loads in silence";
+        EXPECT_LT(Db(s, 0, firstPress - FRAME), SILENCE_DB) << "the level loads in silence";
         // The file runs in game time to the end of the last frame.
         EXPECT_NEAR(static_cast<double>(s.size()) / engine::Audio::RATE, last + 1.0 / 30, 1.0 / 30);
+        EXPECT_TRUE(std::none_of(s.begin(), s.end(), [](int16_t v) { return v == 32767 || v == -32768; }))
+            << "nothing clips, the win's sounds together included";
     }
+}
+
+// From the lift to the drop's report, the sound that stands out (within 6 dB of the loudest
+// 5 ms) starts as the piece lands, not as the finger lets go: the click comes with the landing
+// that is seen, whichever way the piece glides in (whole, or its visible part alone).
+TEST_F(GameSound, TheSnapClicksAsThePieceLandsNotAtTheLift) {
+    constexpr double STEP = 0.005;
+    int landings = 0;
+    for (int level = 0; level < 4; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const std::vector<int16_t> s = Samples(Play(level, "level" + std::to_string(level)));
+        const std::vector<engine::Json> trace = Trace();
+        for (size_t i = 0; i < trace.size(); ++i) {
+            if (trace[i]["event"] != "drop" || !trace[i]["success"].get<bool>()) continue;
+            const double lift = trace[i]["time"];
+            double landed = -1, report = -1;
+            for (size_t j = i + 1; j < trace.size() && report < 0; ++j) {
+                if (trace[j]["event"] == "landed" && landed < 0) landed = trace[j]["time"];
+                if (trace[j]["event"] == "match_event") report = trace[j]["time"];
+            }
+            ASSERT_GT(landed, lift) << "the drop at " << lift << " lands";
+            ASSERT_GT(report, landed) << "and is reported after";
+            ++landings;
+            double loudest = -200;
+            for (double t = lift; t < report; t += STEP) loudest = std::max(loudest, Db(s, t, t + STEP));
+            double onset = lift;
+            while (onset < report && Db(s, onset, onset + STEP) < loudest - 6) onset += STEP;
+            EXPECT_GT(loudest, SOUND_DB) << "the drop at " << lift << " is heard";
+            EXPECT_GE(onset, landed - FRAME) << "lift at " << lift << ", landing at " << landed;
+            EXPECT_LE(onset, landed + 2 * FRAME) << "lift at " << lift << ", landing at " << landed;
+        }
+    }
+    EXPECT_EQ(landings, 16) << "four pieces on each level";
 }
 
 TEST_F(GameSound, TheSameRunWritesTheSameBytesAndAMutedOneSilence) {

@@ -9,31 +9,31 @@ using Orvel::Core::Runtime::EventManager::GameEvent;
 
 namespace {
 
-struct Ping : GameEvent {};
-int heard = 0;
-void OnPing(const Ping&) { ++heard; }
+struct GuardPing : GameEvent {};
+int guardHeard = 0;
+void OnPing(const GuardPing&) { ++guardHeard; }
 
-struct Probe : testkit::Headless {
-    explicit Probe(bool leave) {
+struct GuardProbe : testkit::Headless {
+    explicit GuardProbe(bool leave) {
         auto* bus = EventManager::Instance();
-        bus->AddListener(EventManager::EventDelegate<Ping>(&OnPing));
-        if (!leave) bus->RemoveListener(EventManager::EventDelegate<Ping>(&OnPing));
+        bus->AddListener(EventManager::EventDelegate<GuardPing>(&OnPing));
+        if (!leave) bus->RemoveListener(EventManager::EventDelegate<GuardPing>(&OnPing));
     }
     void TestBody() override {}
 };
 
 TEST(BusGuard, AListenerLeftOnTheBusFailsTheTestAndIsRemoved) {
-    EXPECT_NONFATAL_FAILURE({ Probe leaves(true); }, "left 1 listener(s) on the event bus");
+    EXPECT_NONFATAL_FAILURE({ GuardProbe leaves(true); }, "left 1 listener(s) on the event bus");
     EXPECT_EQ(EventManager::Instance()->ListenerCount(), 0u);
-    heard = 0;
-    EventManager::Instance()->Raise(Ping{});
-    EXPECT_EQ(heard, 0);
+    guardHeard = 0;
+    EventManager::Instance()->Raise(GuardPing{});
+    EXPECT_EQ(guardHeard, 0);
 
     ::testing::TestPartResultArray results;
     {
         ::testing::ScopedFakeTestPartResultReporter reporter(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        Probe tidy(false);
+        GuardProbe tidy(false);
     }
     EXPECT_EQ(results.size(), 0);
 }

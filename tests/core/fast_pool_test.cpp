@@ -16,7 +16,7 @@ using Orvel::Core::Runtime::Pool::PoolItemNotificationType;
 
 namespace {
 
-std::vector<std::string>* journal = nullptr;
+std::vector<std::string>* poolJournal = nullptr;
 
 // Notes pool notifications (by interface or by name) with its object's name and whether the
 // object was active at the time.
@@ -24,7 +24,7 @@ class PoolProbe final : public Component, public IFastPoolItem {
     SNAPFIT_OBJECT(PoolProbe)
 public:
     void Note(const std::string& what) {
-        if (journal) journal->push_back(GetGameObject()->GetName() + ":" + what);
+        if (poolJournal) poolJournal->push_back(GetGameObject()->GetName() + ":" + what);
     }
     void OnFastDestroy() override {
         Note(GetGameObject()->ActiveSelf() ? "destroy(active)" : "destroy(inactive)");
@@ -61,7 +61,7 @@ const glm::quat IDENTITY(1, 0, 0, 0);
 class FastPoolTest : public testkit::Headless {
 protected:
     FastPoolTest() {
-        journal = &notes;
+        poolJournal = &notes;
         UseTempAssets();
         WriteFile("resources/fx.json", R"({ "objects": [
             { "id": "fx", "name": "Fx", "position": [1, 2, 3], "rotation": [0, 90, 0],
@@ -69,7 +69,7 @@ protected:
             { "id": "spark", "name": "Spark", "parent": "fx", "components": [ { "type": "PoolProbe" } ] } ] })");
         prefab = Resources::Load("fx");
     }
-    ~FastPoolTest() override { journal = nullptr; }
+    ~FastPoolTest() override { poolJournal = nullptr; }
 
     /// A pool read from data, as the manager's list holds them; not yet set up.
     FastPool Authored(const std::string& fields) {

@@ -296,6 +296,62 @@ TEST_P(AutomationOn, ARecordedSessionReplaysToTheSameTrace) {
     EXPECT_NE(Slurp(prefs).find("\"g_l\": 2"), std::string::npos);
 }
 
+// Each row is a run whose outputs cannot all be written (/dev/full takes nothing): it plays
+// to its end, then says for each lost output which it is and why, and exits with status 2.
+TEST_F(Automation, EachLostOutputIsOneLineAndStatusTwo) {
+    const std::string full = "/dev/full";
+    struct Row {
+        std::string args;
+        std::vector<std::string> lines; // each once in the output
+    };
+    const std::string space = "No space left on device";
+    const Row rows[] = {
+        {"--trace " + full, {"snapfit: cannot write the trace file '/dev/full': " + space}},
+        // One failing does not leave the others unsaid (the WAV's header is written at its close).
+        {"--trace " + full + " --record " + full + " --wav " + full,
+         {"snapfit: cannot write the trace file '/dev/full': " + space,
+          "snapfit: cannot write the record file '/dev/full': " + space,
+          "snapfit: cannot write the WAV file '/dev/full': " + space}},
+        // The log goes on to standard error, and says once that its file lost it.
+        {"--log-file " + full,
+         {"warning: cannot write to the log file '/dev/full': " + space + "; the log goes on without it",
+          "info: ---------------OnApplicationQuit"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args);
+        RunResult r = RunGame("--headless " + Base() + "--level 0 --autoplay 1 " + row.args);
+        EXPECT_EQ(r.status, 2) << r.output;
+        for (const std::string& line : row.lines) {
+            const size_t at = r.output.find(line + "\n");
+            EXPECT_NE(at, std::string::npos) << line << "\n" << r.output;
+            EXPECT_EQ(r.output.find(line + "\n", at + 1), std::string::npos) << "once: " << r.output;
+        }
+    }
+}
+
+// "-" is standard output for the outputs written as a stream, and names no file.
+TEST_F(Automation, ADashWritesAStreamToStandardOutput) {
+    const std::string here = Path("here");
+    std::filesystem::create_directories(here);
+    struct Row {
+        const char* option;
+        const char* shows; // in the output
+    };
+    const Row rows[] = {
+        {"--trace", R"("event":"win")"},
+        {"--record", R"({"snapfit":)"},
+        {"--log-file", "info: ---------------OnApplicationQuit\ninfo: ---------------OnApplicationQuit"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        RunResult r = RunGame("--headless " + Base() + "--level 0 --autoplay 1 " + row.option + " -",
+                              "cd " + here + " && ");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find(row.shows), std::string::npos) << r.output;
+        EXPECT_TRUE(std::filesystem::is_empty(here)) << "no file named -";
+    }
+}
+
 TEST_F(Automation, BadInputExitsWithTwoAndLosesNothing) {
     std::ofstream(prefs) << R"({"g_l": 3})";
     std::ofstream(Path("old.jsonl")) << "kept\n";
@@ -303,12 +359,17 @@ TEST_F(Automation, BadInputExitsWithTwoAndLosesNothing) {
                                         "\n"
                                      << R"({"frame":2,"finger":0,"phase":"tap","x":1,"y":2})"
                                         "\n";
+    std::ofstream(Path("far.jsonl")) << R"({"frame":1099511627776,"finger":0,"phase":"down","x":1,"y":2})"
+                                        "\n";
     struct Row {
         std::string args;
         std::string mentions;
     };
     const Row rows[] = {
-        {"--replay " + Path("missing.jsonl"), "cannot read the replay file '" + Path("missing.jsonl") + "'"},
+        {"--replay " + Path("missing.jsonl"),
+         "cannot read the replay file '" + Path("missing.jsonl") + "': No such file or directory"},
+        // Past the longest run --frames allows: the replay could never end.
+        {"--replay " + Path("far.jsonl"), "line 1: \"frame\" must be a whole number from 0 to 1099511627775"},
         {"--replay " + Path("bad.jsonl"), "line 2: \"phase\""},
         {"--autoplay 1 --replay " + Path("bad.jsonl"), "cannot be used together"},
         {"--record " + Path("no/such/dir/r.jsonl"), "cannot write the record file"},

@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -21,6 +23,14 @@ namespace {
 using e2e::RunGame;
 using e2e::RunResult;
 using e2e::Slurp;
+
+/// How many lines of the output start with this.
+int LinesStartingWith(const std::string& output, const std::string& start) {
+    int n = 0;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) n += line.rfind(start, 0) == 0 ? 1 : 0;
+    return n;
+}
 
 class Boot : public ::testing::Test {
 protected:
@@ -64,13 +74,123 @@ TEST_F(Boot, AWrongFieldTypeFailsWithOneLineNamingFilePathAndExpectation) {
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line";
 }
 
-TEST_F(Boot, APrefsPathThatIsNotAFileIsRefusedAndLeftAlone) {
-    std::filesystem::create_directories(dir / "folder" / "inside");
-    RunResult r = RunGame("--headless --frames 3 --prefs " + scratch.Path("folder"));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.output, "snapfit: preference file " + scratch.Path("folder") + " is a folder, not a file\n");
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder" / "inside"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "folder.corrupt"));
+// Each row is a preference path the run must not use; it exits with status 2 and one line,
+// and what is there is left as it was.
+TEST_F(Boot, APrefsPathItMustNotUseIsRefusedAndLeftAlone) {
+    namespace fs = std::filesystem;
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        std::string path;
+        std::string line;
+    };
+    const std::string folder = scratch.Path("folder"), readOnly = scratch.Path("read-only.json");
+    const Row rows[] = {
+        {"a folder", [&] { fs::create_directories(folder + "/inside"); }, folder,
+         "snapfit: preference file " + folder + " is a folder, not a file\n"},
+        // Replacing it would work, but the player marked it not to change.
+        {"a read-only file",
+         [&] {
+             std::ofstream(readOnly) << R"({"g_l": 4})";
+             fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+         },
+         readOnly, "snapfit: preference file " + readOnly + " is read-only: nothing could be saved in it\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.make();
+        RunResult run = RunGame("--headless --frames 3 --level 7 --prefs " + r.path);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.output, r.line);
+        EXPECT_FALSE(fs::exists(r.path + ".corrupt"));
+    }
+    EXPECT_TRUE(fs::is_directory(folder + "/inside"));
+    EXPECT_EQ(Slurp(readOnly), R"({"g_l": 4})");
+}
+
+// Each row is a preference file as a player, another version or a failing disk left it: the
+// level is read from "g_l" (brought into range with a warning), every other key is kept as it
+// was, and only what cannot be read at all goes aside (or is copied aside, when the level read
+// is not a number and the save will replace it).
+TEST_F(Boot, AStoredFileIsReadAsItWasLeft) {
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        nlohmann::ordered_json after; // the file after the run, in its order
+        std::string warning;          // one warning holding this, or none when empty
+        bool aside;                   // the file was kept as .corrupt
+    };
+    const Row rows[] = {
+        {"another key holding text",
+         [&] { std::ofstream(prefs) << R"({"g_l": 3, "x": "y"})"; },
+         {{"g_l", 3}, {"x", "y"}},
+         "",
+         false},
+        {"other keys of every kind",
+         [&] { std::ofstream(prefs) << R"({"o": {"a": [1, "b"]}, "g_l": 2, "l": [null, true], "f": 0.5})"; },
+         {{"o", {{"a", {1, "b"}}}}, {"g_l", 2}, {"l", {nullptr, true}}, {"f", 0.5}},
+         "",
+         false},
+        {"a level beyond 32 bits",
+         [&] { std::ofstream(prefs) << R"({"g_l": 5000000000, "x": 1})"; },
+         {{"g_l", 1000000000}, {"x", 1}},
+         "warning: saved level 5000000000 is outside 0 to 1000000000; playing level 1000000000",
+         false},
+        {"a level below 0",
+         [&] { std::ofstream(prefs) << R"({"g_l": -3})"; },
+         {{"g_l", 0}},
+         "warning: saved level -3 is outside 0 to 1000000000; playing level 0",
+         false},
+        {"a level that is not a number",
+         [&] { std::ofstream(prefs) << R"({"g_l": "three"})"; },
+         {{"g_l", 0}},
+         "warning: preference file " + prefs + R"(: "g_l" holds "three", not a whole number; reading 0)",
+         true},
+        // Only the start's cost was the trouble: a gigabyte is set aside without being read.
+        {"a file of a gigabyte",
+         [&] {
+             std::ofstream(prefs) << R"({"g_l": 3, "pad": ")";
+             std::filesystem::resize_file(prefs, uintmax_t{1} << 30);
+         },
+         {{"g_l", 0}},
+         "warning: preference file " + prefs + " is unreadable (larger than 1 MB: 1024 MB)",
+         true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove(prefs);
+        std::filesystem::remove(prefs + ".corrupt");
+        r.make();
+        RunResult run = RunGame("--headless --frames 3 --prefs " + prefs);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(nlohmann::ordered_json::parse(Slurp(prefs)), r.after) << Slurp(prefs);
+        const int warnings = LinesStartingWith(run.output, "warning: ");
+        EXPECT_EQ(warnings, r.warning.empty() ? 0 : 1) << run.output;
+        if (!r.warning.empty()) {
+            EXPECT_NE(run.output.find(r.warning), std::string::npos) << run.output;
+        }
+        EXPECT_EQ(std::filesystem::exists(prefs + ".corrupt"), r.aside);
+    }
+}
+
+// With no home folder the game still plays, says once that the level is not kept, and writes
+// nothing into the folder it was started from.
+TEST_F(Boot, WithNoHomeFolderTheLevelIsKeptForTheRunOnly) {
+    const std::string here = scratch.Path("here");
+    std::filesystem::create_directories(here);
+    for (const char* env :
+         {"env -u HOME -u XDG_DATA_HOME ", "HOME= XDG_DATA_HOME= ", "HOME=home XDG_DATA_HOME=data "}) {
+        SCOPED_TRACE(env);
+        RunResult run = RunGame("--headless --frames 3 --level 4", "cd " + here + " && " + env);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(
+            run.output.find(
+                "warning: no home folder (neither XDG_DATA_HOME nor HOME names an absolute "
+                "folder): the level is kept for this run only; --prefs FILE names a file to save it in\n"),
+            std::string::npos)
+            << run.output;
+        EXPECT_TRUE(std::filesystem::is_empty(here)) << "nothing written where it was started";
+    }
 }
 
 /// The program running in the background until it is signalled, its output in a file.
@@ -139,6 +259,8 @@ struct BrokenAssetRow {
     std::string to;   ///< ...by this.
     const char* line; ///< How the line starts after "snapfit: <assets>/".
 };
+// Names the row in the test log rather than dumping its bytes.
+void PrintTo(const BrokenAssetRow& row, std::ostream* os) { *os << row.what; }
 
 class BrokenAssets : public Boot, public ::testing::WithParamInterface<BrokenAssetRow> {};
 
@@ -188,6 +310,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenAssetRow{"a level whose model lacks a slot", "templates/horn/model.json",
                        R"("fields": {"type": "Insert1"})", R"("fields": {"type": "Insert2"})",
                        "levels/horn/level.json: at /item: the model has no slot for Insert1"},
+        BrokenAssetRow{
+            "fireworks with a burst that has no spot", "scenes/main.json",
+            R"("spots": [[0.15, 0.8], [0.85, 0.55], [0.6, 1.0]])", R"("spots": [[0.15, 0.8], [0.85, 0.55]])",
+            "scenes/main.json: at /objects/7/components/0/spots: must hold one point for each of the 3 "
+            "bursts, not 2"},
         BrokenAssetRow{
             "a bare game controller in a template", "templates/pencil.json",
             R"({"type": "Pencil", "speed": 6})",

@@ -1,11 +1,12 @@
 // Capture runs of the windowed program on SDL's offscreen driver: the hand, the capture
 // frame's outline and the gizmos in a screenshot, and movies written frame by frame.
+#include "picture.h"
 #include "run_game.h"
-
-#include <stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -14,32 +15,16 @@ namespace {
 using e2e::RunGame;
 using e2e::RunResult;
 
-struct Picture {
-    struct Free {
-        void operator()(unsigned char* p) const { stbi_image_free(p); }
-    };
-    std::unique_ptr<unsigned char, Free> pixels;
-    int width = 0, height = 0;
-
-    bool Load(const std::string& path) {
-        int channels = 0;
-        pixels.reset(stbi_load(path.c_str(), &width, &height, &channels, 4));
-        return pixels != nullptr;
-    }
-    /// Pixel (x, y) from the top-left.
-    const unsigned char* At(int x, int y) const {
-        return pixels.get() +
-               (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-    }
+struct Shot : e2e::Picture {
     bool Red(int x, int y) const {
-        const unsigned char* p = At(x, y);
+        const unsigned char* p = Bytes(x, y);
         return p[0] > 230 && p[1] < 30 && p[2] < 30;
     }
     template <class F>
     int Count(int x0, int y0, int x1, int y1, F test) const {
         int n = 0;
         for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(width, x1); ++x) n += test(At(x, y)) ? 1 : 0;
+            for (int x = std::max(0, x0); x < std::min(width, x1); ++x) n += test(Bytes(x, y)) ? 1 : 0;
         return n;
     }
 };
@@ -53,15 +38,8 @@ protected:
 
     e2e::ScratchDir scratch{"capture"};
 
-    /// Mesa's drivers leave allocations behind at exit, so leak checks are off for these runs.
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    }
-    static void TearDownTestSuite() {
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("ASAN_OPTIONS");
-    }
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    static void TearDownTestSuite() { unsetenv("SDL_VIDEODRIVER"); }
 };
 
 TEST_F(Capture, ATrailerFrameShowsTheHandTheFramesEdgesAndTheGizmos) {
@@ -69,7 +47,7 @@ TEST_F(Capture, ATrailerFrameShowsTheHandTheFramesEdgesAndTheGizmos) {
     RunResult r = RunWindowed("--level 0 --size 1920x1080 --hand --frame16x9 --debug --autoplay 1 --record " +
                               touches + " --screenshot " + shot);
     ASSERT_EQ(r.status, 0) << r.output;
-    Picture p;
+    Shot p;
     ASSERT_TRUE(p.Load(shot));
     ASSERT_EQ(p.width, 1920);
     ASSERT_EQ(p.height, 1080);
@@ -120,7 +98,7 @@ TEST_F(Capture, AMovieIsEveryFrameDrawnTheSameEachTime) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%06d.png", i);
         const std::string a = Path(std::string("a/") + name), b = Path(std::string("b/") + name);
-        Picture p;
+        Shot p;
         ASSERT_TRUE(p.Load(a)) << a;
         EXPECT_EQ(p.width, 180);
         EXPECT_EQ(p.height, 320);
@@ -132,7 +110,7 @@ TEST_F(Capture, AMovieIsEveryFrameDrawnTheSameEachTime) {
     RunResult r =
         RunWindowed("--level 0 --size 320x180 --frames 3 --frame16x9 --movie-crop --movie " + Path("c"));
     ASSERT_EQ(r.status, 0) << r.output;
-    Picture p;
+    Shot p;
     ASSERT_TRUE(p.Load(Path("c/frame_000002.png")));
     EXPECT_EQ(p.width, 99);
     EXPECT_EQ(p.height, 180);
@@ -148,22 +126,79 @@ TEST_F(Capture, AVideoIsMadeThroughFfmpegWhereItIsInstalled) {
     EXPECT_EQ(video.substr(4, 4), "ftyp") << "an MP4 file";
 }
 
-TEST_F(Capture, AMovieThatCannotBeWrittenStopsTheRunBeforeItStarts) {
-    // A folder with an earlier movie's frames: they are kept, not mixed with new ones.
-    std::filesystem::create_directories(Path("old"));
-    { std::ofstream(Path("old/frame_000000.png")) << "earlier"; }
-    RunResult r = RunWindowed("--frames 2 --movie " + Path("old"));
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.output.find("already holds frames"), std::string::npos) << r.output;
-    EXPECT_EQ(e2e::Slurp(Path("old/frame_000000.png")), "earlier");
-
-    // A video without ffmpeg to make it.
+// Each row is a --movie and what is there before: the kind is chosen by a case-blind
+// extension, an unknown one is refused, and neither a video nor a folder of frames already
+// there is ever written over. A stand-in ffmpeg writes what it is given, so the rows run
+// without one installed.
+TEST_F(Capture, AMovieIsMadeOnlyWhereNothingEarlierIsLost) {
+    std::filesystem::create_directories(Path("bin"));
+    const auto script = [&](const std::string& name, const std::string& body) {
+        std::ofstream(Path("bin/" + name)) << "#!/bin/sh\n" << body;
+        std::filesystem::permissions(Path("bin/" + name), std::filesystem::perms::owner_all);
+    };
+    script("ffmpeg", "for last; do :; done\ncat > \"$last\"\n");
+    struct Row {
+        const char* what;
+        std::function<void()> before;
+        std::string args;
+        const char* path; // ffmpeg on PATH: "bin", or none
+        int status;
+        std::string says;                 // a part of the one line of a refusal
+        std::function<void()> afterwards; // what the run left
+    };
+    const auto holds = [&](const std::string& name, const std::string& text) {
+        return [&, name, text] { EXPECT_EQ(e2e::Slurp(Path(name)), text) << name; };
+    };
+    const auto absent = [&](const std::string& name) {
+        return [&, name] { EXPECT_FALSE(std::filesystem::exists(Path(name))) << name; };
+    };
+    const std::string frames = "--level 0 --size 32x32 --frames 2 --movie ";
+    const Row rows[] = {
+        {"a video, its extension in capitals", [] {}, frames + Path("clip.MP4"), "bin", 0, "",
+         [&] { EXPECT_EQ(std::filesystem::file_size(Path("clip.MP4")), 2u * 32 * 32 * 4) << "two frames"; }},
+        {"a name without an extension is a folder of frames", [] {}, frames + Path("shots"), "bin", 0, "",
+         [&] { EXPECT_TRUE(std::filesystem::exists(Path("shots/frame_000001.png"))); }},
+        {"a folder named as one, whatever its extension", [] {}, frames + Path("shots.v2/"), "bin", 0, "",
+         [&] { EXPECT_TRUE(std::filesystem::exists(Path("shots.v2/frame_000001.png"))); }},
+        {"an extension no writer makes", [] {}, frames + Path("clip.avi"), "bin", 2,
+         "writes an .mp4 video or a folder of PNG frames", absent("clip.avi")},
+        {"a video already there", [&] { std::ofstream(Path("old.mp4")) << "earlier"; },
+         frames + Path("old.mp4"), "bin", 2,
+         "the movie file '" + Path("old.mp4") + "' already exists; give a new name",
+         holds("old.mp4", "earlier")},
+        {"a folder with an earlier movie's frames",
+         [&] {
+             std::filesystem::create_directories(Path("old"));
+             std::ofstream(Path("old/frame_000000.png")) << "earlier";
+         },
+         frames + Path("old"), "bin", 2, "already holds frames", holds("old/frame_000000.png", "earlier")},
+        {"a video without ffmpeg to make it", [] {}, frames + Path("m.mp4"), "empty", 2, "needs ffmpeg",
+         absent("m.mp4")},
+        {"a run that ends before its first frame takes its empty video back", [] {},
+         frames + Path("early.mp4") + " --assets " + Path("no-assets"), "bin", 2, "asset",
+         absent("early.mp4")},
+        {"an ffmpeg that fails", [&] { script("ffmpeg", "cat > /dev/null; exit 3\n"); },
+         frames + Path("failed.mp4"), "bin", 2,
+         "ffmpeg could not write the movie '" + Path("failed.mp4") + "' (it exited with status 3)", [] {}},
+    };
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", Path("empty").c_str(), 1);
-    r = RunWindowed("--frames 2 --movie " + Path("m.mp4"));
-    setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.output.find("needs ffmpeg"), std::string::npos) << r.output;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.before();
+        setenv("PATH", (Path(r.path) + ":" + path).c_str(), 1);
+        RunResult run = RunWindowed(r.args);
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(run.status, r.status) << run.output;
+        if (r.status != 0) {
+            EXPECT_NE(run.output.find(r.says), std::string::npos) << run.output;
+            size_t errors = run.output.rfind("snapfit: ", 0) == 0 ? 1 : 0;
+            for (size_t at = run.output.find("\nsnapfit: "); at != std::string::npos;
+                 at = run.output.find("\nsnapfit: ", at + 1))
+                ++errors;
+            EXPECT_EQ(errors, 1u) << "one line says what is wrong: " << run.output;
+        }
+        r.afterwards();
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The windowed program on SDL's offscreen driver: what it draws, read back from --screenshot.
+#include "picture.h"
 #include "run_game.h"
 
 #include <stb_image.h>
@@ -17,9 +18,7 @@ namespace {
 using e2e::RunGame;
 using e2e::RunResult;
 
-struct Pixel {
-    int r, g, b;
-};
+using e2e::Pixel;
 
 class Window : public ::testing::Test {
 protected:
@@ -65,14 +64,8 @@ protected:
     std::unique_ptr<unsigned char, Free> pixels;
     int width = 0, height = 0;
 
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    }
-    static void TearDownTestSuite() {
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("ASAN_OPTIONS");
-    }
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    static void TearDownTestSuite() { unsetenv("SDL_VIDEODRIVER"); }
 };
 
 TEST_F(Window, TheFirstLevelIsDrawnWithItsSkyModelLabelAndCards) {
@@ -302,13 +295,21 @@ TEST_F(Window, NoDisplayOrAnUnwritableScreenshotEndsWithAClearError) {
     RunResult bad = RunWindowed("--frames 1 --screenshot " + Path("missing/dir/shot.png"));
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.output.find("cannot write the screenshot file"), std::string::npos) << bad.output;
+    // Written at the end, on a full disk: the run says so and ends with status 2.
+    RunResult full = RunWindowed("--frames 1 --screenshot /dev/full");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.output.find("snapfit: cannot write the image file '/dev/full': No space left on device\n"),
+              std::string::npos)
+        << full.output;
 
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    // SDL's reason names the driver asked for: it is echoed escaped, on one line.
+    setenv("SDL_VIDEODRIVER", "no-such\x1b[2Jdriver", 1);
     RunResult none = RunWindowed("--frames 1");
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.output.find("cannot open a window"), std::string::npos) << none.output;
     EXPECT_NE(none.output.find("--headless"), std::string::npos) << "says how to run without one";
+    EXPECT_EQ(none.output.find('\x1b'), std::string::npos) << none.output;
 
     // No display and no driver asked for: SDL would quietly draw offscreen, unseen, flat out.
     unsetenv("SDL_VIDEODRIVER");

@@ -10,8 +10,14 @@
 #include "game/play/penncil_child.h"
 #include "game_loop_fixture.h"
 #include "platform/assets/asset_store.h"
+#include "platform/camera/camera.h"
+#include "platform/fx/particle_system.h"
 #include "platform/prefs/player_prefs.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/time/screen.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/panel_animator.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/world/world.h"
 #include "testkit/engine/headless.h"
@@ -66,6 +72,25 @@ protected:
             EXPECT_GE(c[2].x - c[0].x, MinPress(Screen::Dpi())) << what;
             EXPECT_GE(c[2].y - c[0].y, MinPress(Screen::Dpi())) << what;
         }
+    }
+
+    /// The four drops of the level, each into its own slot.
+    void WinReal() {
+        for (ObjectType type : TYPES) {
+            Frames(20);
+            Drag(CardOfType(type), SlotPoint(type));
+            Frames(16);
+        }
+    }
+
+    /// Runs frames until the win panel has come in; false if it does not within `frames`.
+    bool UntilPanelIn(int frames) {
+        const PanelAnimator& panel = *UIMainManager::Instance()->gameOverPanel->UiElement();
+        for (int f = 0; f < frames; ++f) {
+            if (panel.GetState() == PanelAnimator::State::Visible) return true;
+            Frames(1);
+        }
+        return false;
     }
 
     /// The strip's cards with each of them snapped to the centre in turn, the way a player's
@@ -204,6 +229,197 @@ TEST_P(Content, APieceLiftedACardWidthOffItsSlotStillFindsIt) {
         }
         // A model whose slots crowd each other would otherwise pass untested.
         EXPECT_GT(tested, 0) << "no point clear of the other slots around type " << static_cast<int>(type);
+    }
+}
+
+/// A named UI rectangle on the screen, in pixels; empty when there is none of that name.
+Rect ScreenRect(const char* name) {
+    for (auto* rt : FindObjectsOfType<RectTransform>())
+        if (rt->GetGameObject()->GetName() == name) {
+            const auto c = rt->GetWorldCorners();
+            return Rect::MinMax(glm::vec2(c[0]), glm::vec2(c[2]));
+        }
+    return {};
+}
+
+/// Screen pixels per canvas unit of the main scene's canvas.
+float ScaleOfCanvas() {
+    for (auto* canvas : FindObjectsOfType<Canvas>())
+        if (canvas->GetGameObject()->GetName() == "Canvas") return canvas->ScaleFactor();
+    return 0;
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.width > 0 && b.width > 0 && a.x < b.Max().x && b.x < a.Max().x && a.y < b.Max().y &&
+           b.y < a.Max().y;
+}
+
+TEST_P(Content, FireworksBurstOnTheScreenClearOfTheLabelAndThePanel) {
+    struct Row {
+        const char* name;
+        int width, height;
+        float dpi;
+    };
+    for (Row r :
+         {Row{"phone", 1080, 1920, 420}, Row{"tablet", 2048, 1536, 264}, Row{"desktop", 1280, 720, 96}}) {
+        SCOPED_TRACE(r.name);
+        Screen::Set(r.width, r.height, r.dpi);
+        world.reset();
+        world = std::make_unique<World>();
+        finishes = 0;
+        BootReal(GetParam());
+        WinReal();
+        // Every particle of every burst, each frame from the win until the panel has been in a
+        // second and a half: where it is drawn, as wide as it is drawn.
+        GameObject& fireworks = *level()->phaoHoa;
+        const auto systems = fireworks.GetComponentsInChildren<ParticleSystem>(true);
+        const PanelAnimator& panel = *UIMainManager::Instance()->gameOverPanel->UiElement();
+        const Rect screen{0, 0, static_cast<float>(r.width), static_cast<float>(r.height)};
+        int seen = 0, outside = 0, onLabel = 0, onPanel = 0, panelFrames = 0;
+        for (int f = 0; f < 400 && panelFrames < 90; ++f) {
+            Frames(1);
+            if (!fireworks.ActiveInHierarchy()) continue;
+            const Camera& camera = *Camera::Main();
+            const float pixelsPerUnit = camera.PixelRect().height / (2 * camera.orthographicSize);
+            const Rect label = ScreenRect("LevelLabel");
+            const bool boxed = panel.GetState() == PanelAnimator::State::Visible;
+            panelFrames += boxed ? 1 : 0;
+            const Rect box = ScreenRect("Box"), banner = ScreenRect("Banner");
+            for (const ParticleSystem* system : systems)
+                for (const Particle& p : system->Particles()) {
+                    ++seen;
+                    const glm::vec2 at(camera.WorldToScreenPoint(p.position));
+                    const float half = p.size * 0.5f * pixelsPerUnit;
+                    const Rect dot = Rect::MinMax(at - half, at + half);
+                    outside += screen.Contains(dot.Min()) && screen.Contains(dot.Max()) ? 0 : 1;
+                    onLabel += Overlap(dot, label) ? 1 : 0;
+                    onPanel += boxed && (Overlap(dot, box) || Overlap(dot, banner)) ? 1 : 0;
+                }
+        }
+        EXPECT_GT(panelFrames, 0) << "the panel came in";
+        EXPECT_GT(seen, 2000) << "the fireworks burst";
+        EXPECT_EQ(outside, 0) << "particle frames cut by the screen's edges";
+        EXPECT_EQ(onLabel, 0) << "particle frames over the level label";
+        EXPECT_EQ(onPanel, 0) << "particle frames behind the win panel";
+    }
+}
+
+TEST_P(Content, ContinueDrawsTheOldModelOrTheNewOneInEveryFrame) {
+    BootReal(GetParam());
+    WinReal();
+    ASSERT_TRUE(UntilPanelIn(300));
+    Frames(20);
+    const Ref<GameObject> oldModel = level()->itemController->GetGameObject();
+    const auto* panel = UIMainManager::Instance()->gameOverPanel->GetComponent<CanvasGroup>();
+    ASSERT_NE(panel, nullptr);
+    // After a frame has run, its last steps done, the models are what the next frame draws:
+    // they are made and destroyed only at the ends of frames.
+    const auto drawn = [](const GameObject* model) {
+        return model != nullptr && model->ActiveInHierarchy() &&
+               !model->GetComponentsInChildren<MeshRenderer>().empty();
+    };
+    const glm::vec2 button = glm::vec2(ScreenRect("ContinueButton").Center());
+    Press(button);
+    Lift(button);
+    int underPanel = 0;
+    bool next = false;
+    for (int f = 0; f < 90; ++f) {
+        const GameObject* item = level()->item.Get();
+        const GameObject* animated =
+            level()->itemController ? level()->itemController->GetGameObject() : nullptr;
+        EXPECT_TRUE(drawn(item) || drawn(animated)) << "no model in frame " << f << " after continue";
+        const bool wasNext = next;
+        next = animated != nullptr && animated != oldModel.Get() && drawn(item);
+        Frames(1);
+        // The panel leaves as the next model comes: it stays over it only briefly.
+        if (wasNext && panel->alpha > 0.5f) ++underPanel;
+    }
+    EXPECT_TRUE(next) << "the next level's model is drawn";
+    EXPECT_FALSE(oldModel) << "the old model is gone";
+    EXPECT_LE(underPanel, 3) << "frames of the next model under a panel still more than half opaque";
+}
+
+TEST_P(Content, NoTwoCardsOfALevelLookAlike) {
+    // Pieces that look alike on their own (the tank's two tracks) are told apart by their
+    // pictures: every pair differs clearly over a good part of the picture.
+    BootReal(GetParam());
+    const auto& sprites = GameManager::Instance()->gameData->GetCurrentLevelData()->objectData->spriteDict;
+    for (auto a = sprites.begin(); a != sprites.end(); ++a)
+        for (auto b = std::next(a); b != sprites.end(); ++b) {
+            const auto& pa = a->second->Pixels();
+            const auto& pb = b->second->Pixels();
+            ASSERT_EQ(pa.size(), pb.size());
+            size_t differ = 0;
+            for (size_t i = 0; i + 3 < pa.size(); i += 4) {
+                int most = 0;
+                for (size_t k = 0; k < 3; ++k) most = std::max(most, std::abs(pa[i + k] - pb[i + k]));
+                differ += most > 40 ? 1 : 0;
+            }
+            EXPECT_GT(differ, pa.size() / 4 / 20)
+                << "cards of types " << static_cast<int>(a->first) << " and " << static_cast<int>(b->first);
+        }
+}
+
+/// The real strip on screens of every kind (any level: their strips are alike).
+class RealStrip : public Content {};
+
+TEST_F(RealStrip, LargerScreensGetCardsOfAFewMillimetresOnABarAsWideAsItsRow) {
+    struct Row {
+        const char* what;
+        int width, height;
+        float dpi;
+        bool large; // a tablet's or a desktop's, not a phone's
+    };
+    const Row rows[] = {
+        {"phone", 1080, 1920, 420, false},
+        // On its side the canvas alone would draw its cards 28 dp wide.
+        {"phone on its side", 1920, 1080, 420, false},
+        {"tablet", 2048, 1536, 264, true},
+        // Landscape and dense: the canvas alone would draw its cards 6.5 mm wide.
+        {"small tablet on its side", 1280, 800, 216, true},
+        {"desktop window", 1280, 720, 96, true},
+        // The canvas alone would draw these 20 mm and 23 mm wide.
+        {"full-screen desktop", 1920, 1080, 96, true},
+        {"4K desktop", 3840, 2160, 163, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Screen::Set(r.width, r.height, r.dpi);
+        world.reset();
+        world = std::make_unique<World>();
+        BootReal(2);
+        const auto w = static_cast<float>(r.width);
+        const Rect bar = ScreenRect("BottomBar"), area = ScreenRect("ModelArea");
+        std::vector<Rect> cards;
+        for (ItemInfoUI* card : Cards()) {
+            const auto c = card->GetGameObject()->GetComponent<RectTransform>()->GetWorldCorners();
+            cards.push_back(Rect::MinMax(glm::vec2(c[0]), glm::vec2(c[2])));
+        }
+        ASSERT_EQ(cards.size(), 4u);
+        const float mm = cards[0].width / r.dpi * 25.4f;
+        const float dp = r.dpi / 160.0f; // pixels per dp
+        for (size_t i = 0; i < cards.size(); ++i) {
+            EXPECT_GE(cards[i].width, 48 * dp) << "card " << i;
+            if (i > 0) {
+                EXPECT_GE(cards[i].x - cards[i - 1].Max().x, 8 * dp) << "gap before card " << i;
+            }
+            EXPECT_TRUE(bar.Contains(cards[i].Min()) && bar.Contains(cards[i].Max()))
+                << "card " << i << " on the bar";
+        }
+        EXPECT_GE(area.y, bar.Max().y) << "the model's part of the screen clears the bar";
+        if (!r.large) {
+            EXPECT_NEAR(cards[0].width, std::max(132 * ScaleOfCanvas(), 48 * dp), 0.5f)
+                << "a phone's cards as authored, or as large as a press needs";
+            EXPECT_LE(bar.x, 0.0f);
+            EXPECT_GE(bar.Max().x, w) << "a phone's bar spans the screen";
+            continue;
+        }
+        EXPECT_GE(mm, 10.0f - 0.05f);
+        EXPECT_LE(mm, 13.0f + 0.05f);
+        const float row = cards.back().Max().x - cards.front().x;
+        EXPECT_NEAR(bar.Center().x, w / 2, 1.0f) << "centred";
+        EXPECT_LT(bar.width, row + 2 * cards[0].width) << "no wider than its row and margins";
+        EXPECT_GT(bar.width, row + cards[0].width * 0.5f) << "a margin each side";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "game/ui/drawing.h"
 #include "platform/ui/gui.h"
+#include "testkit/engine/headless.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -11,10 +12,8 @@ using engine::Rect;
 
 namespace {
 
-class DrawingTest : public ::testing::Test {
+class DrawingTest : public testkit::Headless {
 protected:
-    void SetUp() override { Gui::BeginFrame(); }
-    void TearDown() override { Gui::BeginFrame(); }
     static const GuiQuad& Last() { return Gui::Quads().back(); }
 };
 
@@ -46,7 +45,7 @@ TEST_F(DrawingTest, ALineIsABarFromTheFirstPointTurnedTowardsTheSecond) {
         Drawing::DrawLine(r.a, r.b, Color{0, 0, 1, 1}, r.width);
         ExpectCorners(Last(), r.corners, r.what);
         EXPECT_EQ(Last().tint, (Color{0, 0, 1, 1})) << r.what;
-        EXPECT_EQ(Last().texture.Get(), Drawing::lineTex.get());
+        EXPECT_EQ(Last().texture.Get(), Drawing::lineTex.Get());
     }
 }
 
@@ -119,16 +118,31 @@ TEST_F(DrawingTest, EveryOverloadFillsItsDefaultsAndRestoresTheGuiState) {
 
 TEST_F(DrawingTest, ADestroyedLineTextureIsMadeAgain) {
     Drawing::DrawLine(glm::vec2(0, 0), glm::vec2(1, 0));
-    auto first = Drawing::lineTex;
+    engine::Texture2D* first = Drawing::lineTex.Get();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->Width(), 1);
     EXPECT_EQ(first->Pixels(), (std::vector<unsigned char>{255, 255, 255, 255}));
     Drawing::DrawLine(glm::vec2(0, 0), glm::vec2(1, 0));
-    EXPECT_EQ(Drawing::lineTex, first) << "kept";
+    EXPECT_EQ(Drawing::lineTex.Get(), first) << "kept";
     first->Destroy();
+    EXPECT_FALSE(Drawing::lineTex) << "a destroyed texture reads as nothing";
     Drawing::DrawLine(glm::vec2(0, 0), glm::vec2(1, 0));
-    EXPECT_NE(Drawing::lineTex, first);
-    EXPECT_FALSE(Drawing::lineTex->IsDestroyed());
+    ASSERT_TRUE(Drawing::lineTex) << "made again";
+    EXPECT_EQ(Last().texture.Get(), Drawing::lineTex.Get()) << "the new one is drawn";
+}
+
+TEST_F(DrawingTest, TheLineTextureGoesWithItsWorldAndTheNextWorldMakesItsOwn) {
+    Drawing::DrawLine(glm::vec2(0, 0), glm::vec2(1, 0), Color{1, 0, 0, 1}, 2.0f);
+    const engine::Ref<engine::Texture2D> first = Drawing::lineTex;
+    ASSERT_TRUE(first);
+    world.reset();
+    EXPECT_FALSE(first) << "the world owned it";
+    world = std::make_unique<engine::World>();
+    EXPECT_TRUE(Gui::Quads().empty()) << "a new world's GUI starts empty";
+    Drawing::DrawLine(glm::vec2(0, 0), glm::vec2(1, 0), Color{1, 0, 0, 1}, 2.0f);
+    ASSERT_TRUE(Drawing::lineTex);
+    ASSERT_EQ(Gui::Quads().size(), 1u);
+    EXPECT_EQ(Gui::Quads()[0].texture.Get(), Drawing::lineTex.Get());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/fx/particle_system.h"
 
 #include <algorithm>
+#include <vector>
 
 using namespace engine;
 
@@ -21,7 +22,10 @@ glm::vec2 WorldXY(glm::vec2 screen) {
     return glm::vec2(Camera::Main()->ScreenToWorldPoint(glm::vec3(screen, 0)));
 }
 
-// Both piece shapes: one glides whole, the other sends only its visible part.
+DropFeedback* Feedback() { return FindObjectOfType<DropFeedback>(); }
+
+// Both piece shapes: one glides whole, the other sends only its visible part. The landing's
+// event (the scene's click) comes once, in the frame the burst appears, with the piece home.
 TEST_F(GameLoop, ASnapBurstsAtItsSlotAsThePieceLandsAndPunchesItsScale) {
     Boot();
     Frames(20);
@@ -32,15 +36,24 @@ TEST_F(GameLoop, ASnapBurstsAtItsSlotAsThePieceLandsAndPunchesItsScale) {
         const InputController::DropInfo drop = controller()->inputController->LastDrop();
         ASSERT_TRUE(drop.piece);
         EXPECT_EQ(Effect("snap"), nullptr) << "no burst while the piece still glides over it";
+        std::vector<bool> landings; // each landing: whether the piece was under its model by then
+        const int listener = Feedback()->onLand.AddListener(
+            [&] { landings.push_back(drop.piece && drop.piece->Parent() != nullptr); });
 
         float most = 0;
         ParticleSystem* burst = nullptr;
         for (int f = 0; f < 40; ++f) {
             Frames(1);
-            if (!burst) burst = Effect("snap");
+            if (!burst) {
+                burst = Effect("snap");
+                EXPECT_EQ(landings.size(), burst ? 1u : 0u)
+                    << "the landing comes with the burst, at frame " << f;
+            }
             if (drop.piece) most = std::max(most, drop.piece->LocalScale().x);
         }
+        Feedback()->onLand.RemoveListener(listener);
         ASSERT_NE(burst, nullptr) << "a burst once the piece landed";
+        EXPECT_EQ(landings, std::vector<bool>{true}) << "one landing, once the glide has ended";
         EXPECT_EQ(Effect("puff"), nullptr);
         ASSERT_TRUE(drop.piece);
         EXPECT_NEAR(most, 1.15f, 0.02f) << "the punch reaches its height";
@@ -98,8 +111,8 @@ TEST_F(GameLoop, ARefusalPuffsWhereThePieceVanishedAndTheCardPicturePopsBack) {
     EXPECT_EQ(Effect("puff"), nullptr) << "the puff removes itself";
 }
 
-// A level torn down while the piece glides takes the piece along, and no burst comes over the
-// next level.
+// A level torn down while the piece glides takes the piece along, and no burst nor click comes
+// over the next level.
 TEST_F(GameLoop, ALevelGoneDuringTheGlideSpawnsNoBurst) {
     for (ObjectType type : {ObjectType::Insert1, ObjectType::Insert2}) {
         SCOPED_TRACE(static_cast<int>(type));
@@ -108,11 +121,14 @@ TEST_F(GameLoop, ALevelGoneDuringTheGlideSpawnsNoBurst) {
         Boot(2);
         Frames(20);
         Drag(CardOfType(type), SlotScreen(type));
+        int landings = 0;
+        Feedback()->onLand.AddListener([&] { ++landings; });
         controller()->NextLevel();
         for (int f = 0; f < 40; ++f) {
             Frames(1);
             EXPECT_EQ(Effect("snap"), nullptr);
         }
+        EXPECT_EQ(landings, 0) << "no click for a piece that never landed";
     }
 }
 

@@ -79,6 +79,9 @@ TEST_F(GameManagerTest, TheLevelStaysInRangeAndIsSavedAsItChanges) {
          {Row{R"({"g_l": 2})", 2, 3, 2, false},
           // A hand-edited or damaged save: the nearest end of the range.
           Row{R"({"g_l": -5})", 0, 1, 0, true}, Row{R"({"g_l": 2147483647})", max, max, max - 1, true},
+          // Beyond an int either way: still the nearer end, not a reset.
+          Row{R"({"g_l": 5000000000})", max, max, max - 1, true},
+          Row{R"({"g_l": -5000000000})", 0, 1, 0, true},
           // At the top a win stays there rather than overflow.
           Row{R"({"g_l": 1000000000})", max, max, max - 1, false}}) {
         SCOPED_TRACE(r.stored);

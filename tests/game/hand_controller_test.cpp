@@ -6,6 +6,7 @@
 #include "platform/ui/gui.h"
 #include "testkit/engine/headless.h"
 
+#include <array>
 #include <memory>
 
 using namespace engine;
@@ -84,6 +85,22 @@ protected:
     static const Sprite* Picture(const HandController& h) { return h.handImg->GetSprite(); }
 
     std::vector<std::shared_ptr<Sprite>> up, down;
+};
+
+/// The touch layer's listeners of each kind (down, update, up).
+std::array<int, 3> Listeners(World& w) {
+    Touch& t = Touch::Of(w);
+    return {t.onFingerDown.ListenerCount(), t.onFingerUpdate.ListenerCount(), t.onFingerUp.ListenerCount()};
+}
+
+/// Reads the listener counts in its OnDestroy: added after the overlay on its object, it is
+/// destroyed after it while the overlay still reads as live, so a listener not taken off is
+/// counted.
+struct ListenerProbe : Component {
+    SNAPFIT_OBJECT(ListenerProbe)
+public:
+    std::array<int, 3>* seen = nullptr;
+    void OnDestroy() override { *seen = Listeners(*GetGameObject()->GetWorld()); }
 };
 
 TEST_F(HandTest, WithTheDefaultsTouchesNeitherShowNorMoveTheHand) {
@@ -217,6 +234,41 @@ TEST_F(HandTest, ASecondOverlayInTheProcessKeepsTheHandType) {
     Frames(1);
     EXPECT_EQ(HandController::HandTypeIndex(), 2);
     EXPECT_EQ(Picture(*second), down[2].get());
+}
+
+// The overlay leaves the touch layer it joined, its own world's, whether it goes alone or with
+// its world; touches after that reach nothing of it.
+TEST_F(HandTest, ItLeavesTheTouchLayerItJoinedWhenDestroyed) {
+    HandController* h = MakeOverlay();
+    EXPECT_EQ(Listeners(*world), (std::array<int, 3>{0, 0, 0})) << "they join before the first frame";
+    Frames(1);
+    EXPECT_EQ(Listeners(*world), (std::array<int, 3>{1, 1, 1}));
+    std::array<int, 3> atDestroy{-1, -1, -1};
+    GameObject* overlay = h->GetGameObject();
+    overlay->AddComponent<ListenerProbe>()->seen = &atDestroy;
+    world->Destroy(overlay);
+    Frames(1);
+    EXPECT_EQ(atDestroy, (std::array<int, 3>{0, 0, 0}));
+    Touch::Of(*world).Down(0, {100, 200});
+    Frames(1);
+    Touch::Of(*world).Up(0, {100, 200});
+    Frames(2);
+
+    // With its world: the overlay leaves as the world closes, and the next world's touch layer
+    // starts with no listener; touches there call nothing freed (the sanitizer build would stop).
+    h = MakeOverlay();
+    Frames(1);
+    EXPECT_EQ(Listeners(*world), (std::array<int, 3>{1, 1, 1}));
+    atDestroy = {-1, -1, -1};
+    h->GetGameObject()->AddComponent<ListenerProbe>()->seen = &atDestroy;
+    world.reset();
+    EXPECT_EQ(atDestroy, (std::array<int, 3>{0, 0, 0}));
+    world = std::make_unique<World>();
+    EXPECT_EQ(Listeners(*world), (std::array<int, 3>{0, 0, 0}));
+    Touch::Of(*world).Down(0, {100, 200});
+    Frames(1);
+    Touch::Of(*world).Up(0, {100, 200});
+    Frames(2);
 }
 
 TEST_F(HandTest, SettersApplyAtOnce) {

@@ -15,7 +15,7 @@ using Kind = GizmoShape::Kind;
 
 namespace {
 
-constexpr int SLOT_LAYER = 3;
+constexpr int GIZMO_SLOT_LAYER = 3;
 constexpr Color WHITE{1, 1, 1, 1}, RED{1, 0, 0, 1}, BLACK{0, 0, 0, 1}, GREEN{0, 1, 0, 1};
 
 /// What one shape should be: in sensor space unless `world`.
@@ -37,13 +37,13 @@ protected:
         go->GetTransform()->SetPosition(at);
         auto* s = go->AddComponent<Sensor>();
         s->raycastType = type;
-        s->hitMask.value = 1u << SLOT_LAYER;
+        s->hitMask.value = 1u << GIZMO_SLOT_LAYER;
         return s;
     }
     /// A slab of this size centred at `centre`, on the sensor's layer.
     void Slab(glm::vec3 centre, glm::vec3 size) {
         auto* go = GameObject::Create("slab");
-        go->layer = SLOT_LAYER;
+        go->layer = GIZMO_SLOT_LAYER;
         go->GetTransform()->SetPosition(centre);
         go->AddComponent<BoxCollider>()->size = size;
     }

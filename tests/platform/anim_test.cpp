@@ -15,7 +15,7 @@ using namespace engine;
 namespace {
 
 // A binary fraction, so clip times add up exactly and keys land on frames.
-constexpr float DT = 1.0f / 64;
+constexpr float ANIM_DT = 1.0f / 64;
 
 /// Receives animation events and notes when they came.
 class AnimProbe : public Component {
@@ -129,7 +129,7 @@ protected:
     AnimProbe* light = nullptr;
 };
 
-void ExpectNear(const glm::vec3& got, const glm::vec3& want) {
+void ExpectPoseNear(const glm::vec3& got, const glm::vec3& want) {
     EXPECT_NEAR(got.x, want.x, 1e-4f);
     EXPECT_NEAR(got.y, want.y, 1e-4f);
     EXPECT_NEAR(got.z, want.z, 1e-4f);
@@ -146,7 +146,7 @@ TEST_F(AnimTest, TriggerEntersTheStateAndItsKeysApplyAtTheirTimes) {
     Transform* self = a->GetTransform();
     Frames(8);
     EXPECT_EQ(a->CurrentStateName(), "Idle");
-    ExpectNear(arm->LocalPosition(), {5, 5, 5}); // Idle animates nothing
+    ExpectPoseNear(arm->LocalPosition(), {5, 5, 5}); // Idle animates nothing
 
     a->SetTrigger("Run");
     struct Row {
@@ -162,14 +162,14 @@ TEST_F(AnimTest, TriggerEntersTheStateAndItsKeysApplyAtTheirTimes) {
                   Row{48, {2, 2, 0}, 135, 2, 0.75f}, // between the last two
                   Row{64, {2, 4, 0}, 180, 3, 1},     // the end of the one-shot clip
                   Row{100, {2, 4, 0}, 180, 3, 1}}) { // held there
-        Frames(r.frames - done, DT);
+        Frames(r.frames - done, ANIM_DT);
         done = r.frames;
         SCOPED_TRACE(r.frames);
         EXPECT_EQ(a->CurrentStateName(), "Run");
         EXPECT_FALSE(a->IsTriggerSet("Run")) << "the transition uses the trigger up";
-        ExpectNear(arm->LocalPosition(), r.position);
+        ExpectPoseNear(arm->LocalPosition(), r.position);
         EXPECT_NEAR(arm->LocalEulerAngles().y, r.yaw, 1e-2f);
-        ExpectNear(self->LocalScale(), glm::vec3(r.scale));
+        ExpectPoseNear(self->LocalScale(), glm::vec3(r.scale));
         EXPECT_FLOAT_EQ(a->NormalizedTime(), r.normalized);
     }
 }
@@ -178,25 +178,25 @@ TEST_F(AnimTest, TriggerWaitsForAStateThatUsesItUnlessReset) {
     const AnimatorState run = State("Run", Clip(1, false));
     Animator* a = Make({Idle(), run}, {{"Idle", "Run", "Run"}, {"Run", "Idle", "Back"}});
     a->SetTrigger("Run");
-    Frames(1, DT);
+    Frames(1, ANIM_DT);
     ASSERT_EQ(a->CurrentStateName(), "Run");
 
     a->SetTrigger("Run"); // no transition out of Run uses it
-    Frames(2, DT);
+    Frames(2, ANIM_DT);
     EXPECT_EQ(a->CurrentStateName(), "Run");
-    EXPECT_FLOAT_EQ(a->StateTime(), 3 * DT) << "a waiting trigger does not restart the state";
+    EXPECT_FLOAT_EQ(a->StateTime(), 3 * ANIM_DT) << "a waiting trigger does not restart the state";
     EXPECT_TRUE(a->IsTriggerSet("Run"));
 
     a->SetTrigger("Back");
-    Frames(1, DT);
+    Frames(1, ANIM_DT);
     EXPECT_EQ(a->CurrentStateName(), "Idle") << "one transition per frame";
-    Frames(1, DT);
+    Frames(1, ANIM_DT);
     EXPECT_EQ(a->CurrentStateName(), "Run") << "the waiting trigger fires from Idle";
-    EXPECT_FLOAT_EQ(a->StateTime(), DT);
+    EXPECT_FLOAT_EQ(a->StateTime(), ANIM_DT);
 
     a->SetTrigger("Back");
     a->ResetTrigger("Back");
-    Frames(2, DT);
+    Frames(2, ANIM_DT);
     EXPECT_EQ(a->CurrentStateName(), "Run");
 
     a->SetTrigger("Jump");
@@ -207,12 +207,12 @@ TEST_F(AnimTest, TriggerWaitsForAStateThatUsesItUnlessReset) {
 TEST_F(AnimTest, AnyStateTransitionRestartsTheStateItIsIn) {
     Animator* a = Make({Idle(), State("Run", Clip(1, false))});
     a->SetTrigger("Run");
-    Frames(32, DT);
+    Frames(32, ANIM_DT);
     ASSERT_FLOAT_EQ(a->StateTime(), 0.5f);
     a->SetTrigger("Run");
-    Frames(1, DT);
+    Frames(1, ANIM_DT);
     EXPECT_EQ(a->CurrentStateName(), "Run");
-    EXPECT_FLOAT_EQ(a->StateTime(), DT);
+    EXPECT_FLOAT_EQ(a->StateTime(), ANIM_DT);
 }
 
 TEST_F(AnimTest, EventsFireOncePerPassWhateverTheFrameStep) {
@@ -222,7 +222,7 @@ TEST_F(AnimTest, EventsFireOncePerPassWhateverTheFrameStep) {
         int frames;
     };
     for (Row r : {Row{1.0f / 60, 200}, // frames that never land on an event's time
-                  Row{DT, 200},        // frames that land on every one
+                  Row{ANIM_DT, 200},   // frames that land on every one
                   Row{0.3f, 10},       // each frame passes at most one event
                   Row{2.5f, 2}}) {     // one frame passes them all
         SCOPED_TRACE(r.dt);
@@ -250,10 +250,10 @@ TEST_F(AnimTest, LoopingClipFiresEachPassAndOneShotOnce) {
         int a, b, c; // calls of the events at 0, 0.25 and 0.5 (the clip's end)
         float normalized;
     };
-    for (Row r : {Row{true, DT, 128, 4, 4, 4, 4},     // 2 s of a 0.5 s loop, frame by frame
-                  Row{true, 2.0f, 1, 4, 4, 4, 4},     // the same 2 s in one frame
-                  Row{true, 0.75f, 1, 2, 1, 1, 1.5f}, // over the wrap: the end's event, then the start's
-                  Row{false, DT, 128, 1, 1, 1, 1},    // one-shot: each once, then it holds
+    for (Row r : {Row{true, ANIM_DT, 128, 4, 4, 4, 4},  // 2 s of a 0.5 s loop, frame by frame
+                  Row{true, 2.0f, 1, 4, 4, 4, 4},       // the same 2 s in one frame
+                  Row{true, 0.75f, 1, 2, 1, 1, 1.5f},   // over the wrap: the end's event, then the start's
+                  Row{false, ANIM_DT, 128, 1, 1, 1, 1}, // one-shot: each once, then it holds
                   Row{false, 2.0f, 1, 1, 1, 1, 1}}) {
         SCOPED_TRACE(testing::Message() << "loop " << r.loop << " dt " << r.dt);
         AnimProbe::calls.clear();
@@ -282,7 +282,7 @@ TEST_F(AnimTest, ActiveFlagStepsWithoutBlending) {
     };
     int done = 0;
     for (Row r : {Row{31, false}, Row{32, true}, Row{47, true}, Row{48, false}, Row{80, false}}) {
-        Frames(r.frame - done, DT);
+        Frames(r.frame - done, ANIM_DT);
         done = r.frame;
         EXPECT_EQ(lightObject->ActiveSelf(), r.active) << "frame " << r.frame;
     }
@@ -306,7 +306,7 @@ TEST_F(AnimTest, EventThatHidesOrDestroysTheAnimatorEndsThePass) {
         } else {
             EXPECT_FALSE(ref);
         }
-        Frames(1, DT);
+        Frames(1, ANIM_DT);
     }
 }
 
@@ -334,14 +334,14 @@ TEST_F(AnimTest, EventPlaysParticlesInTheSameFrame) {
     auto* animator = go->AddComponent<Animator>();
     animator->controller = controller.get();
     go->SetActive(true);
-    Frames(1, DT);
+    Frames(1, ANIM_DT);
     EXPECT_TRUE(shot->IsPlaying());
     EXPECT_EQ(shot->ParticleCount(), 3);
 }
 
 TEST_F(AnimTest, EventWithoutAReceiverWarnsOnce) {
     Animator* a = Make({State("Loop", Clip(0.25f, true, {}, {{0.1f, "Nobody"}}))});
-    Frames(64, DT);
+    Frames(64, ANIM_DT);
     EXPECT_FLOAT_EQ(a->NormalizedTime(), 4);
     EXPECT_EQ(log.Count(LogLevel::Warning, "no component has the method \"Nobody\""), 1);
 }
@@ -349,10 +349,10 @@ TEST_F(AnimTest, EventWithoutAReceiverWarnsOnce) {
 TEST_F(AnimTest, DisabledAnimatorHoldsAndStartsOverWhenEnabled) {
     Animator* a = Make({Idle(), State("Run", Clip(1, false))});
     a->SetTrigger("Run");
-    Frames(8, DT);
+    Frames(8, ANIM_DT);
     a->SetEnabled(false);
-    Frames(8, DT);
-    EXPECT_FLOAT_EQ(a->StateTime(), 8 * DT) << "a disabled animator does not advance";
+    Frames(8, ANIM_DT);
+    EXPECT_FLOAT_EQ(a->StateTime(), 8 * ANIM_DT) << "a disabled animator does not advance";
     a->SetEnabled(true);
     EXPECT_EQ(a->CurrentStateName(), "Idle");
     ASSERT_NE(AnimateStep::Find(*world), nullptr);
@@ -385,7 +385,7 @@ TEST_F(AnimTest, AnimatorLoadsFromJsonAndClonesShareTheController) {
     EXPECT_EQ(a->CurrentStateName(), "Idle");
 
     a->SetTrigger("Run");
-    Frames(16, DT); // 0.25 s at speed 2: half the clip
+    Frames(16, ANIM_DT); // 0.25 s at speed 2: half the clip
     Transform* armA = a->GetTransform()->Find("Arm");
     EXPECT_NEAR(armA->LocalPosition().y, 4, 1e-4f);
     EXPECT_TRUE(a->GetTransform()->Find("Arm/Light")->GetGameObject()->ActiveSelf());

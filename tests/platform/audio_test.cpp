@@ -22,7 +22,7 @@ using namespace engine;
 namespace {
 
 // A binary fraction, so clip ends land exactly on frames.
-constexpr float DT = 1.0f / 64;
+constexpr float AUDIO_DT = 1.0f / 64;
 
 class AudioTest : public testkit::Headless {
 protected:
@@ -44,7 +44,7 @@ protected:
     int FramesPlaying(const AudioSource& s, int limit = 1000) {
         int n = 0;
         while (s.IsPlaying() && n < limit) {
-            Frames(1, DT);
+            Frames(1, AUDIO_DT);
             ++n;
         }
         return n;
@@ -69,14 +69,14 @@ TEST_F(AudioTest, PlaysForTheClipLengthOverThePitch) {
 TEST_F(AudioTest, StopEndsAtOnceAndPlayStartsOver) {
     AudioSource* s = Make();
     s->Play();
-    Frames(16, DT);
+    Frames(16, AUDIO_DT);
     EXPECT_FLOAT_EQ(s->PlaybackTime(), 0.25f);
     s->Stop();
     EXPECT_FALSE(s->IsPlaying());
     EXPECT_FLOAT_EQ(s->PlaybackTime(), 0);
-    Frames(8, DT);
+    Frames(8, AUDIO_DT);
     s->Play();
-    Frames(16, DT);
+    Frames(16, AUDIO_DT);
     s->Play(); // again while playing: from the start
     EXPECT_EQ(FramesPlaying(*s), 32);
 }
@@ -84,7 +84,7 @@ TEST_F(AudioTest, StopEndsAtOnceAndPlayStartsOver) {
 TEST_F(AudioTest, LoopPlaysOnUntilSwitchedOffThenFinishesItsPass) {
     AudioSource* s = Make(true);
     s->Play();
-    Frames(200, DT); // 3.125 s: six passes and a quarter
+    Frames(200, AUDIO_DT); // 3.125 s: six passes and a quarter
     EXPECT_TRUE(s->IsPlaying());
     EXPECT_FLOAT_EQ(s->PlaybackTime(), 0.125f);
     s->SetLoop(false);
@@ -94,7 +94,7 @@ TEST_F(AudioTest, LoopPlaysOnUntilSwitchedOffThenFinishesItsPass) {
 TEST_F(AudioTest, PitchChangeCountsFromNow) {
     AudioSource* s = Make();
     s->Play();
-    Frames(16, DT); // a quarter second in at pitch 1
+    Frames(16, AUDIO_DT); // a quarter second in at pitch 1
     s->SetPitch(2);
     EXPECT_FLOAT_EQ(s->PlaybackTime(), 0.25f) << "what was played stays played";
     EXPECT_EQ(FramesPlaying(*s), 8);
@@ -199,8 +199,8 @@ protected:
     }
     void Mix(int n) {
         for (int i = 0; i < n; ++i) {
-            Frames(1, DT);
-            Audio::Get().MixUntil(Time::Now() + DT);
+            Frames(1, AUDIO_DT);
+            Audio::Get().MixUntil(Time::Now() + AUDIO_DT);
         }
     }
     /// A clip of a constant level from a WAV file: 0.25 s at 24 kHz.
@@ -258,7 +258,8 @@ TEST_F(MixerTest, ALoopSoundsUntilStoppedAndVolumeAndMuteScaleIt) {
     s->Play();
     Mix(64); // a second: four passes
     EXPECT_TRUE(s->IsPlaying());
-    EXPECT_EQ(std::count(out.samples.begin() + static_cast<long>(At(DT)), out.samples.end(), int16_t{0}), 0)
+    EXPECT_EQ(
+        std::count(out.samples.begin() + static_cast<long>(At(AUDIO_DT)), out.samples.end(), int16_t{0}), 0)
         << "no gap between passes";
     EXPECT_NEAR(out.samples.back(), 4000 * Audio::MASTER_GAIN, 2);
     Audio::Get().SetMuted(true);

@@ -9,7 +9,7 @@ using namespace engine;
 
 namespace {
 
-void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-3f) {
+void ExpectPointNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-3f) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
@@ -40,10 +40,10 @@ TEST_F(CameraTest, ScreenPointsMapOntoTheOrthographicView) {
         {{540, 1920, 0}, {1, 7, -10}},           // top edge: half the height is the size
     };
     for (const Row& r : rows) {
-        ExpectNear(cam->ScreenToWorldPoint(r.screen), r.world);
-        ExpectNear(cam->WorldToScreenPoint(r.world), r.screen);
+        ExpectPointNear(cam->ScreenToWorldPoint(r.screen), r.world);
+        ExpectPointNear(cam->WorldToScreenPoint(r.world), r.screen);
     }
-    ExpectNear(cam->ScreenToViewportPoint({270, 480, 4}), {0.25f, 0.25f, 4});
+    ExpectPointNear(cam->ScreenToViewportPoint({270, 480, 4}), {0.25f, 0.25f, 4});
 }
 
 TEST_F(CameraTest, RoundTripsHoldForATurnedCameraOnAnotherScreenAndViewport) {
@@ -55,10 +55,10 @@ TEST_F(CameraTest, RoundTripsHoldForATurnedCameraOnAnotherScreenAndViewport) {
     const glm::vec3 points[] = {{0, 0, 0}, {4, -2, 9}, {-3, 5, 1.5f}};
     for (const glm::vec3& p : points) {
         const glm::vec3 screen = cam->WorldToScreenPoint(p);
-        ExpectNear(cam->ScreenToWorldPoint(screen), p);
+        ExpectPointNear(cam->ScreenToWorldPoint(screen), p);
         const glm::vec3 viewport = cam->WorldToViewportPoint(p);
-        ExpectNear(cam->ViewportToScreenPoint(viewport), screen);
-        ExpectNear(cam->ScreenToViewportPoint(screen), viewport);
+        ExpectPointNear(cam->ViewportToScreenPoint(viewport), screen);
+        ExpectPointNear(cam->ScreenToViewportPoint(screen), viewport);
     }
     // The viewport's left edge is a quarter of the way across the screen.
     EXPECT_NEAR(cam->ViewportToScreenPoint({0, 0.5f, 0}).x, 512, 1e-3);
@@ -80,7 +80,7 @@ TEST_F(CameraTest, DrawingMatricesAgreeWithTheViewportMapping) {
     EXPECT_GT(clip.z / clip.w, -1);
     EXPECT_LT(clip.z / clip.w, 1);
     const Ray ray = cam->ScreenPointToRay({540, 960});
-    ExpectNear(ray.direction, cam->GetTransform()->Forward());
+    ExpectPointNear(ray.direction, cam->GetTransform()->Forward());
     EXPECT_NEAR(cam->WorldToScreenPoint(ray.origin).z, 1, 1e-4) << "the ray starts on the near plane";
 }
 

@@ -1,10 +1,12 @@
 #include "platform/assets/asset_store.h"
 #include "platform/assets/template.h"
+#include "platform/audio/audio_device.h"
 #include "platform/debug/debug_view.h"
 #include "platform/physics/box_collider.h"
 #include "platform/physics/sphere_collider.h"
 #include "platform/render/gizmos.h"
 #include "platform/render/png.h"
+#include "platform/render/render_stats.h"
 #include "platform/ui/gui.h"
 #include "testkit/engine/headless.h"
 
@@ -88,11 +90,22 @@ TEST_F(DebugViewTest, ItDrawsEveryColliderAndItsPanelOnlyWhileOn) {
     EXPECT_EQ(sphere.kind, GizmoShape::Kind::WireSphere);
     EXPECT_FLOAT_EQ(sphere.radius, 1.5f) << "the largest scale, as the physics does";
 
-    ASSERT_EQ(view.PanelLines().size(), 3u);
+    ASSERT_EQ(view.PanelLines().size(), 5u);
     EXPECT_EQ(view.PanelLines()[1], "objects " + std::to_string(world->Objects().size()));
     EXPECT_EQ(view.PanelLines()[2], "draw calls 0") << "nothing draws headless";
+    const AudioLosses sound = AudioDevice::ProcessLosses();
+    EXPECT_EQ(view.PanelLines()[3], "sound lost " + std::to_string(sound.droppedBlocks) + ", errors " +
+                                        std::to_string(sound.errors));
+    EXPECT_EQ(view.PanelLines()[4], "GL errors " + std::to_string(RenderStats::GlErrors()));
     EXPECT_EQ(view.FrameTimes().size(), 2u) << "one time between each two frames";
-    EXPECT_EQ(Gui::Labels().size(), 3u);
+    EXPECT_EQ(Gui::Labels().size(), 5u);
+    // A count of something lost turns its line orange.
+    RenderStats::CountGlError();
+    Frames(1);
+    EXPECT_EQ(view.PanelLines()[4], "GL errors " + std::to_string(RenderStats::GlErrors()));
+    ASSERT_EQ(Gui::Labels().size(), 5u);
+    EXPECT_EQ(Gui::Labels()[4].color, (Color{1, 0.65f, 0.2f, 1}));
+    EXPECT_EQ(Gui::Labels()[2].color, (Color{1, 1, 1, 1}));
     EXPECT_FALSE(Gui::Quads().empty());
     EXPECT_EQ(Gui::Matrix(), glm::mat4(1.0f)) << "the panel leaves the GUI as it found it";
 

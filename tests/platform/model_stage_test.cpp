@@ -17,7 +17,7 @@ using namespace engine;
 
 namespace {
 
-void ExpectNear(glm::vec3 a, glm::vec3 b, float eps = 1e-3f) {
+void ExpectCentreNear(glm::vec3 a, glm::vec3 b, float eps = 1e-3f) {
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
@@ -70,18 +70,18 @@ TEST_F(ModelStage, TheShadowLiesUnderTheLowestShapeAndFollowsItsShapes) {
     glm::vec3 centre;
     glm::vec2 radii;
     ASSERT_TRUE(shadow->Footprint(centre, radii));
-    ExpectNear(centre, {0, -1, 0}); // local: the track's underside
+    ExpectCentreNear(centre, {0, -1, 0}); // local: the track's underside
     EXPECT_NEAR(radii.x, 1.2f * 1.5f, 1e-3f);
     EXPECT_NEAR(radii.y, 0.6f * 1.5f, 1e-3f);
 
     // A part moving (a roll forward) takes the shadow along; one hidden leaves it.
     track->GetTransform()->SetLocalPosition({0.5f, -0.75f, 0});
     ASSERT_TRUE(shadow->Footprint(centre, radii));
-    ExpectNear(centre, {0.35f, -1, 0});
+    ExpectCentreNear(centre, {0.35f, -1, 0});
     EXPECT_NEAR(radii.x, 1.35f * 1.5f, 1e-3f);
     track->GetGameObject()->SetActive(false);
     ASSERT_TRUE(shadow->Footprint(centre, radii));
-    ExpectNear(centre, {0, -0.5f, 0});
+    ExpectCentreNear(centre, {0, -0.5f, 0});
 
     // A child with its own shadow keeps its shapes to itself.
     auto* figure = GameObject::Create("Figure", model->GetTransform());
@@ -89,9 +89,9 @@ TEST_F(ModelStage, TheShadowLiesUnderTheLowestShapeAndFollowsItsShapes) {
     AddShape(figure, {0, 0, 0}, {0.5f, 1, 0.5f});
     auto* own = figure->AddComponent<ContactShadow>();
     ASSERT_TRUE(shadow->Footprint(centre, radii));
-    ExpectNear(centre, {0, -0.5f, 0});
+    ExpectCentreNear(centre, {0, -0.5f, 0});
     ASSERT_TRUE(own->Footprint(centre, radii));
-    ExpectNear(centre, {0, -0.5f, 0});
+    ExpectCentreNear(centre, {0, -0.5f, 0});
 
     // The renderer finds the enabled ones without a search.
     const auto& all = world->Service<ContactShadows>().All();
@@ -111,7 +111,7 @@ TEST_F(ModelStage, AModelIsFramedByItsShapesInTheAreaLeftToIt) {
     auto* framing = camera->GetGameObject()->AddComponent<CameraFraming>();
     MakeFramedModel();
     const FrameTarget::Framed& target = FrameTarget::Latest();
-    ExpectNear(target.centre, {1, 2, 0});
+    ExpectCentreNear(target.centre, {1, 2, 0});
     EXPECT_NEAR(target.size.x, 4, 1e-3f);
     EXPECT_NEAR(target.size.y, 2, 1e-3f);
     EXPECT_NEAR(target.extent, 4, 1e-3f);

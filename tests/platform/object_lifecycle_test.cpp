@@ -46,6 +46,7 @@ public:
         Note("OnDestroy");
         Run(onDestroy);
     }
+    void OnTransformParentChanged() override { Note("ParentChanged"); }
 };
 
 template <int ORDER>
@@ -149,6 +150,27 @@ TEST_F(Lifecycle, InactiveObjectAwakesOnFirstActivationOnly) {
     EXPECT_EQ(events, (Events{"p.OnDisable", "c.OnDisable", "p.OnEnable", "c.OnEnable"}));
     EXPECT_EQ(Frame(),
               (Events{"p.Start", "c.Start", "p.Update", "c.Update", "p.LateUpdate", "c.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, AnotherParentIsToldToTheObjectsAwokenComponentsOnly) {
+    Recorder* a = Make("a");
+    Transform* p = GameObject::Create("p")->GetTransform();
+    events.clear();
+    a->GetTransform()->SetParent(p);
+    a->GetTransform()->SetParent(p); // the same parent: no change
+    EXPECT_EQ(events, (Events{"a.ParentChanged"}));
+    a->GetTransform()->SetParent(nullptr, false);
+    EXPECT_EQ(events, (Events{"a.ParentChanged", "a.ParentChanged"}));
+
+    // Not awoken yet: an inactive object's component, and a clone placed under its parent
+    // before its creation hooks run.
+    GameObject* sleeper = GameObject::Create("s");
+    sleeper->SetActive(false);
+    sleeper->AddComponent<Recorder>();
+    events.clear();
+    sleeper->GetTransform()->SetParent(p, false);
+    world->Instantiate(*a->GetGameObject(), p);
+    EXPECT_EQ(events, (Events{"a(Clone).Awake", "a(Clone).OnEnable"}));
 }
 
 TEST_F(Lifecycle, DisabledComponentSkipsFrameHooksButKeepsItsStartForLater) {

@@ -19,7 +19,7 @@ namespace {
 constexpr float DT = 1.0f / 64;
 
 /// A system that fires a few particles and never moves them, unless a test says otherwise.
-void Quiet(ParticleSystem& s) {
+void Silence(ParticleSystem& s) {
     s.playOnAwake = false;
     s.looping = false;
     s.duration = 1;
@@ -36,7 +36,7 @@ protected:
         GameObject* go = GameObject::Create("fx", parent);
         go->SetActive(false);
         auto* s = go->AddComponent<ParticleSystem>();
-        Quiet(*s);
+        Silence(*s);
         configure(*s);
         go->SetActive(true);
         return s;
@@ -384,7 +384,7 @@ struct OutlineShape {
 
 /// What a renderer would draw, read back from the corners: the first and last rows are the
 /// ends, each row's two corners span the width.
-OutlineShape Shape(const ParticleOutline& o) {
+OutlineShape OutlineOf(const ParticleOutline& o) {
     const glm::vec3 head = (o.corners[0] + o.corners[1]) * 0.5f, tail = (o.corners[6] + o.corners[7]) * 0.5f;
     OutlineShape s;
     s.length = glm::distance(head, tail);
@@ -431,7 +431,7 @@ TEST_F(ParticleTest, StretchedParticlesLieAlongTheirVelocityOnScreen) {
         p.size = 0.5f;
         p.age = r.age;
         const ParticleOutline o = s->Outline(p, right, up);
-        const OutlineShape shape = Shape(o);
+        const OutlineShape shape = OutlineOf(o);
         EXPECT_NEAR(shape.length, r.length, 1e-4f);
         EXPECT_NEAR(shape.width, 0.5f, 1e-4f);
         EXPECT_NEAR(glm::distance(shape.along, r.along), 0, 1e-4f);

@@ -21,6 +21,16 @@
 using namespace engine;
 namespace check = engine::physics::sweep_check;
 
+namespace engine::physics {
+/// Reaches into a tree to damage it, as a bug would.
+struct AabbTreeAccess {
+    static AabbTree::Node& Node(AabbTree& t, int i) { return t.At(i); }
+    static int Root(const AabbTree& t) { return t.root_; }
+    static std::size_t& Leaves(AabbTree& t) { return t.leaves_; }
+    static void AddStrayNode(AabbTree& t) { t.nodes_.emplace_back(); }
+};
+} // namespace engine::physics
+
 namespace {
 
 /// Notes every trigger contact that begins on its object, as (this object, the other collider's).
@@ -481,7 +491,7 @@ TEST(AabbTree, StaysBalancedAndFindsWhatABruteForceSearchFinds) {
         if (op % 100 != 0) continue;
         // Now and then built again from the leaves, top down.
         if (op % 300 == 0) tree.Rebuild();
-        ASSERT_TRUE(tree.Valid()) << op;
+        ASSERT_EQ(tree.Fault(), "") << op;
         ASSERT_EQ(tree.LeafCount(), leaves.size());
         EXPECT_LE(tree.Height(), 2 * static_cast<int>(std::log2(static_cast<double>(leaves.size()) + 1)) + 2);
         for (int q = 0; q < 20; ++q) {
@@ -537,6 +547,227 @@ TEST(AabbTree, StaysBalancedAndFindsWhatABruteForceSearchFinds) {
             EXPECT_LE(visits, along) << op;
         }
     }
+}
+
+constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF_F = std::numeric_limits<float>::infinity();
+
+// A collider made not finite from code is kept out of the tree, the queries and the trigger
+// contacts, with one warning naming its object, and comes back once it is finite; with a
+// plain loop and with the tree (where a damaged leaf would poison every box above it).
+TEST_F(PhysicsWorldTest, AColliderThatIsNotFiniteIsKeptOutUntilItIsFiniteAgain) {
+    struct Row {
+        const char* what;
+        bool sphere;
+        void (*spoil)(GameObject& holder, GameObject& go);
+    };
+    const Row rows[] = {
+        {"a NaN position", false,
+         [](GameObject&, GameObject& go) {
+             go.GetTransform()->SetPosition({NAN_F, 0, 0});
+         }},
+        {"an infinite position", false,
+         [](GameObject&, GameObject& go) {
+             go.GetTransform()->SetPosition({0, -INF_F, 0});
+         }},
+        {"a NaN rotation", false,
+         [](GameObject&, GameObject& go) { go.GetTransform()->SetRotation(glm::quat(NAN_F, 0, 0, 0)); }},
+        {"a parent's infinite scale", true,
+         [](GameObject& holder, GameObject&) {
+             holder.GetTransform()->SetLocalScale({1, INF_F, 1});
+         }},
+        {"a NaN box size", false,
+         [](GameObject&, GameObject& go) { go.GetComponent<BoxCollider>()->size.z = NAN_F; }},
+        {"an infinite radius", true,
+         [](GameObject&, GameObject& go) { go.GetComponent<SphereCollider>()->radius = INF_F; }},
+    };
+    for (const size_t count : {size_t{4}, PhysicsWorld::TREE_FROM + 8}) {
+        for (const Row& row : rows) {
+            const std::string what = std::string(row.what) + ", " + std::to_string(count) + " colliders";
+            std::vector<GameObject*> made;
+            for (size_t i = 3; i < count; ++i) {
+                made.push_back(GameObject::Create("far"));
+                made.back()->GetTransform()->SetPosition({static_cast<float>(i) * 3.0f, 40.0f, 0.0f});
+                made.back()->AddComponent<BoxCollider>();
+            }
+            GameObject* holder = made.emplace_back(GameObject::Create("holder"));
+            auto* go = GameObject::Create("Broken", holder->GetTransform());
+            if (row.sphere) {
+                go->AddComponent<SphereCollider>();
+            } else {
+                go->AddComponent<BoxCollider>();
+            }
+            auto* sensor = made.emplace_back(GameObject::Create("sensor"));
+            sensor->AddComponent<ContactLog>();
+            sensor->AddComponent<Rigidbody>();
+            sensor->AddComponent<BoxCollider>()->isTrigger = true;
+            auto* mark = made.emplace_back(GameObject::Create("mark")); // on the line, beyond the piece
+            mark->GetTransform()->SetPosition({0, 0, 4});
+            mark->AddComponent<BoxCollider>();
+            ASSERT_EQ(Pw().Count(), count) << what;
+
+            auto lineHits = [] {
+                RaycastHit hit;
+                return Physics::Linecast({0, 0, -5}, {0, 0, 5}, hit, physics::ALL_LAYERS)
+                           ? hit.collider->GetGameObject()->GetName()
+                           : std::string("nothing");
+            };
+            auto step = [&] {
+                ContactLog::entered.clear();
+                // The sensor moves a little, so the step looks at its pairs through the tree.
+                sensor->GetTransform()->SetPosition(sensor->GetTransform()->Position() +
+                                                    glm::vec3(0, 0.01f, 0));
+                Frames(1);
+                return ContactLog::entered.size();
+            };
+            const auto warnings = [&] { return log.Count(LogLevel::Warning, "\"Broken\" is not finite"); };
+            EXPECT_EQ(step(), 1u) << what;
+            EXPECT_EQ(lineHits(), "Broken") << what;
+
+            row.spoil(*holder, *go);
+            for (int f = 0; f < 3; ++f) EXPECT_EQ(step(), 0u) << what << ", frame " << f;
+            EXPECT_EQ(lineHits(), "mark") << what;
+            EXPECT_FALSE(
+                Physics::CheckBox({0, 0, 0}, glm::vec3(0.3f), glm::quat(1, 0, 0, 0), physics::ALL_LAYERS))
+                << what;
+            std::vector<std::string> swept;
+            for (const RaycastHit& h : Physics::BoxCastAll({0, 0, -5}, glm::vec3(0.3f), {0, 0, 1},
+                                                           glm::quat(1, 0, 0, 0), 9.0f, physics::ALL_LAYERS))
+                swept.push_back(h.collider->GetGameObject()->GetName());
+            EXPECT_EQ(swept, std::vector<std::string>{"mark"}) << what;
+            EXPECT_EQ(warnings(), 1) << what;
+            EXPECT_EQ(Pw().NonFiniteCount(), 1u) << what;
+            EXPECT_EQ(Pw().Tree().LeafCount(), count - 1) << what;
+            EXPECT_EQ(Pw().Fault(), "") << what;
+
+            // Put right, it is found again and its contact begins anew; no second warning.
+            holder->GetTransform()->SetLocalScale({1, 1, 1});
+            go->GetTransform()->SetPosition({0, 0, 0});
+            go->GetTransform()->SetRotation(glm::quat(1, 0, 0, 0));
+            if (row.sphere) {
+                go->GetComponent<SphereCollider>()->radius = 0.5f;
+            } else {
+                go->GetComponent<BoxCollider>()->size = glm::vec3(1.0f);
+            }
+            EXPECT_EQ(step(), 1u) << what;
+            EXPECT_EQ(lineHits(), "Broken") << what;
+            EXPECT_EQ(Pw().NonFiniteCount(), 0u) << what;
+            EXPECT_EQ(Pw().Fault(), "") << what;
+            EXPECT_EQ(warnings(), 1) << what;
+            // Spoilt again, it is reported again.
+            row.spoil(*holder, *go);
+            EXPECT_EQ(step(), 0u) << what;
+            EXPECT_EQ(warnings(), 2) << what;
+
+            log.Clear();
+            world->DestroyImmediate(go);
+            EXPECT_EQ(Pw().NonFiniteCount(), 0u) << what;
+            for (GameObject* m : made) world->DestroyImmediate(m);
+            ASSERT_EQ(Pw().Count(), 0u);
+        }
+    }
+}
+
+class AabbTreeCheck : public testkit::Headless {
+protected:
+    /// A rebuilt tree of `count` boxes along a diagonal.
+    static physics::AabbTree Grown(int count) {
+        physics::AabbTree tree(0.1f);
+        for (int i = 0; i < count; ++i) {
+            const glm::vec3 c(static_cast<float>(i), static_cast<float>(i % 5), static_cast<float>(i % 3));
+            tree.Insert({c - 0.4f, c + 0.4f}, static_cast<uint32_t>(i));
+        }
+        tree.Rebuild();
+        return tree;
+    }
+};
+
+// Damage a bug could do to the tree: each is found and named, and Validate stops on it.
+TEST_F(AabbTreeCheck, ValidateFindsEachKindOfDamage) {
+    using Access = physics::AabbTreeAccess;
+    struct Row {
+        const char* what;
+        const char* says;
+        void (*damage)(physics::AabbTree&);
+    };
+    const Row rows[] = {
+        {"a child's parent link", "as its parent",
+         [](physics::AabbTree& t) {
+             const int root = Access::Root(t);
+             Access::Node(t, Access::Node(t, root).left).parent = Access::Node(t, root).right;
+         }},
+        {"an inner box that lost part of a child", "does not contain",
+         [](physics::AabbTree& t) { Access::Node(t, Access::Root(t)).box.max.x -= 1.0f; }},
+        {"a NaN in a leaf's box", "not finite",
+         [](physics::AabbTree& t) {
+             int n = Access::Root(t);
+             while (Access::Node(t, n).left != physics::AabbTree::NONE) n = Access::Node(t, n).left;
+             Access::Node(t, n).box.min.y = NAN_F;
+         }},
+        {"a wrong height", "wrong height",
+         [](physics::AabbTree& t) { ++Access::Node(t, Access::Root(t)).height; }},
+        {"a subtree reached twice", "reached twice",
+         [](physics::AabbTree& t) {
+             auto& root = Access::Node(t, Access::Root(t));
+             root.right = root.left;
+         }},
+        {"a leaf count off by one", "counts 21 leaves", [](physics::AabbTree& t) { ++Access::Leaves(t); }},
+        {"a node lost from the store", "neither in the tree nor free",
+         [](physics::AabbTree& t) { Access::AddStrayNode(t); }},
+    };
+    for (const Row& row : rows) {
+        physics::AabbTree tree = Grown(20);
+        ASSERT_EQ(tree.Fault(), "") << row.what;
+        row.damage(tree);
+        const std::string fault = tree.Fault();
+        EXPECT_NE(fault.find(row.says), std::string::npos) << row.what << ": " << fault;
+        EXPECT_THROW(tree.Validate(), std::logic_error) << row.what;
+    }
+}
+
+// With SNAPFIT_VALIDATE_TREES (the debug preset) a rebuild checks what it built; in every
+// debug build a leaf's bounds must be finite and a leaf id must name a leaf.
+TEST_F(AabbTreeCheck, RebuildsAndLeavesCheckThemselves) {
+#ifdef SNAPFIT_VALIDATE_TREES
+    physics::AabbTree tree = Grown(20);
+    ++physics::AabbTreeAccess::Leaves(tree);
+    EXPECT_THROW(tree.Rebuild(), std::logic_error);
+#endif
+#ifndef NDEBUG
+    physics::AabbTree small = Grown(3);
+    const physics::Aabb bad{{0, 0, 0}, {1, INF_F, 1}};
+    EXPECT_THROW(small.Insert(bad, 9), std::logic_error);
+    EXPECT_THROW(small.Update(0, {{0, 0, 0}, {NAN_F, 1, 1}}), std::logic_error);
+    const int inner = physics::AabbTreeAccess::Root(small);
+    EXPECT_THROW(small.Remove(inner), std::logic_error);
+    EXPECT_THROW(small.Remove(99), std::logic_error);
+    EXPECT_EQ(small.Fault(), "");
+#endif
+#if !defined(SNAPFIT_VALIDATE_TREES) && defined(NDEBUG)
+    GTEST_SKIP() << "a release build without tree validation checks neither";
+#endif
+}
+
+// Boxes at the far ends of the float range: their centres' spread overflows, which the
+// rebuild's binning must survive (a float outside an int's range is undefined to convert).
+TEST(AabbTree, BuildsOverBoxesAtTheEdgesOfTheFloats) {
+    physics::AabbTree tree(0.1f);
+    const float big = std::numeric_limits<float>::max();
+    const std::vector<physics::Aabb> boxes = {
+        {{-big, -big, -big}, {-0.9f * big, -0.9f * big, -0.9f * big}},
+        {{0.9f * big, 0.9f * big, 0.9f * big}, {0.95f * big, 0.95f * big, 0.95f * big}},
+        {{-1, -1, -1}, {1, 1, 1}},
+        {{-big, 0, 0}, {big * 0.5f, 1, 1}}, // a centre half way to the end of the range
+        {{5, 5, 5}, {6, 6, 6}},
+        {{-6, 2, -6}, {-5, 3, -5}},
+    };
+    for (size_t i = 0; i < boxes.size(); ++i) tree.Insert(boxes[i], static_cast<uint32_t>(i));
+    tree.Rebuild();
+    ASSERT_EQ(tree.Fault(), "");
+    std::vector<uint32_t> all;
+    tree.Query([](const physics::Aabb&) { return true; }, [&](uint32_t v) { all.push_back(v); });
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
 }
 
 } // namespace

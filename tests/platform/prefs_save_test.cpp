@@ -22,7 +22,7 @@ using namespace engine;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
+std::string ReadSavedText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -33,7 +33,7 @@ std::string ReadText(const std::string& path) {
 int StoredLevel(const std::string& path) {
     engine::Json doc;
     std::string error;
-    if (!engine::ParseJson(ReadText(path), doc, error) || !doc.is_object() || !doc.contains("g_l") ||
+    if (!engine::ParseJson(ReadSavedText(path), doc, error) || !doc.is_object() || !doc.contains("g_l") ||
         !doc["g_l"].is_number_integer())
         return -1;
     return doc["g_l"].get<int>();
@@ -155,7 +155,7 @@ TEST_F(PrefsSave, AKillAtAnyMomentOfASaveLeavesAWholeOldOrNewFile) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the helper ended by itself, status " << status;
         if (std::filesystem::exists(File() + ".tmp")) ++cutMidWrite;
         const int level = StoredLevel(File());
-        ASSERT_GE(level, last) << "kill " << kill << " left " << ReadText(File());
+        ASSERT_GE(level, last) << "kill " << kill << " left " << ReadSavedText(File());
         last = level;
     }
     // The next start removes what the last kill left and reads the last whole value.

@@ -29,8 +29,8 @@ struct MeshRow {
     float volume;        ///< the solid's volume, or 0 where only its sign is checked
 };
 
-MeshShape Shape(PrimitiveMesh mesh, glm::vec3 rounding = glm::vec3(0.0f), float tube = 0,
-                const std::vector<glm::vec2>* profile = nullptr) {
+MeshShape ShapeOf(PrimitiveMesh mesh, glm::vec3 rounding = glm::vec3(0.0f), float tube = 0,
+                  const std::vector<glm::vec2>* profile = nullptr) {
     MeshShape s{mesh, rounding, tube, {}};
     if (profile) s.profile = *profile;
     return s;
@@ -99,28 +99,28 @@ TEST_P(PrimitiveMeshes, AreClosedUnitSolidsWoundOutwardWithUnitNormals) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PrimitiveMeshes,
     ::testing::Values(
-        MeshRow{"box", Shape(PrimitiveMesh::Box), -UNIT, UNIT, 1.0f},
-        MeshRow{"sphere", Shape(PrimitiveMesh::Sphere), -UNIT, UNIT, PI / 6},
-        MeshRow{"cylinder", Shape(PrimitiveMesh::Cylinder), -UNIT, UNIT, PI / 4},
-        MeshRow{"cone", Shape(PrimitiveMesh::Cone), -UNIT, UNIT, PI / 12},
+        MeshRow{"box", ShapeOf(PrimitiveMesh::Box), -UNIT, UNIT, 1.0f},
+        MeshRow{"sphere", ShapeOf(PrimitiveMesh::Sphere), -UNIT, UNIT, PI / 6},
+        MeshRow{"cylinder", ShapeOf(PrimitiveMesh::Cylinder), -UNIT, UNIT, PI / 4},
+        MeshRow{"cone", ShapeOf(PrimitiveMesh::Cone), -UNIT, UNIT, PI / 12},
         // Rounded less along y than along x: a box wider than it is tall.
-        MeshRow{"rounded_box", Shape(PrimitiveMesh::RoundedBox, {0.1f, 0.2f, 0.05f}), -UNIT, UNIT, 0},
+        MeshRow{"rounded_box", ShapeOf(PrimitiveMesh::RoundedBox, {0.1f, 0.2f, 0.05f}), -UNIT, UNIT, 0},
         // Rounding of half the extent leaves no flat part along that axis.
-        MeshRow{"rounded_box_no_flat_part", Shape(PrimitiveMesh::RoundedBox, {0.5f, 0.1f, 0.1f}), -UNIT, UNIT,
-                0},
+        MeshRow{"rounded_box_no_flat_part", ShapeOf(PrimitiveMesh::RoundedBox, {0.5f, 0.1f, 0.1f}), -UNIT,
+                UNIT, 0},
         // No rounding at all is a plain box.
-        MeshRow{"rounded_box_sharp", Shape(PrimitiveMesh::RoundedBox), -UNIT, UNIT, 1.0f},
+        MeshRow{"rounded_box_sharp", ShapeOf(PrimitiveMesh::RoundedBox), -UNIT, UNIT, 1.0f},
         // Cylinder of height 0.5 between two ends of height 0.25 each.
-        MeshRow{"capsule", Shape(PrimitiveMesh::Capsule, {0.5f, 0.25f, 0.5f}), -UNIT, UNIT,
+        MeshRow{"capsule", ShapeOf(PrimitiveMesh::Capsule, {0.5f, 0.25f, 0.5f}), -UNIT, UNIT,
                 PI * 0.25f * 0.5f + 4.0f / 3.0f * PI * 0.25f * 0.25f},
-        MeshRow{"capsule_all_ends", Shape(PrimitiveMesh::Capsule, {0.5f, 0.5f, 0.5f}), -UNIT, UNIT, PI / 6},
+        MeshRow{"capsule_all_ends", ShapeOf(PrimitiveMesh::Capsule, {0.5f, 0.5f, 0.5f}), -UNIT, UNIT, PI / 6},
         // Ring radius 0.3, tube 0.2 across and 0.5 high: 2 pi R times the section's area.
-        MeshRow{"torus", Shape(PrimitiveMesh::Torus, {}, 0.4f), -UNIT, UNIT,
+        MeshRow{"torus", ShapeOf(PrimitiveMesh::Torus, {}, 0.4f), -UNIT, UNIT,
                 2 * PI * 0.3f * PI * 0.2f * 0.5f},
-        MeshRow{"torus_without_hole", Shape(PrimitiveMesh::Torus, {}, 0.5f), -UNIT, UNIT,
+        MeshRow{"torus_without_hole", ShapeOf(PrimitiveMesh::Torus, {}, 0.5f), -UNIT, UNIT,
                 2 * PI * 0.25f * PI * 0.25f * 0.5f},
-        MeshRow{"lathe_pencil_tip", Shape(PrimitiveMesh::Lathe, {}, 0, &TIP), -UNIT, UNIT, 0},
-        MeshRow{"lathe_bell", Shape(PrimitiveMesh::Lathe, {}, 0, &BELL), -UNIT, UNIT, 0}),
+        MeshRow{"lathe_pencil_tip", ShapeOf(PrimitiveMesh::Lathe, {}, 0, &TIP), -UNIT, UNIT, 0},
+        MeshRow{"lathe_bell", ShapeOf(PrimitiveMesh::Lathe, {}, 0, &BELL), -UNIT, UNIT, 0}),
     [](const auto& row) { return std::string(row.param.what); });
 
 TEST(PrimitiveShapes, ContainWhatTheirSolidHoldsAndNotTheirHolesOrCutCorners) {
@@ -131,23 +131,26 @@ TEST(PrimitiveShapes, ContainWhatTheirSolidHoldsAndNotTheirHolesOrCutCorners) {
         bool inside;
     };
     const Row rows[] = {
-        {"box corner", Shape(PrimitiveMesh::Box), {0.49f, 0.49f, 0.49f}, true},
+        {"box corner", ShapeOf(PrimitiveMesh::Box), {0.49f, 0.49f, 0.49f}, true},
         {"rounded box's cut corner",
-         Shape(PrimitiveMesh::RoundedBox, glm::vec3(0.2f)),
+         ShapeOf(PrimitiveMesh::RoundedBox, glm::vec3(0.2f)),
          {0.48f, 0.48f, 0.48f},
          false},
-        {"rounded box's face", Shape(PrimitiveMesh::RoundedBox, glm::vec3(0.2f)), {0.49f, 0.0f, 0.0f}, true},
+        {"rounded box's face",
+         ShapeOf(PrimitiveMesh::RoundedBox, glm::vec3(0.2f)),
+         {0.49f, 0.0f, 0.0f},
+         true},
         {"capsule's end on the axis",
-         Shape(PrimitiveMesh::Capsule, {0.5f, 0.25f, 0.5f}),
+         ShapeOf(PrimitiveMesh::Capsule, {0.5f, 0.25f, 0.5f}),
          {0, 0.49f, 0},
          true},
-        {"capsule's cut rim", Shape(PrimitiveMesh::Capsule, {0.5f, 0.25f, 0.5f}), {0.45f, 0.45f, 0}, false},
-        {"torus hole", Shape(PrimitiveMesh::Torus, {}, 0.4f), {0, 0, 0}, false},
-        {"torus tube", Shape(PrimitiveMesh::Torus, {}, 0.4f), {0, 0, -0.4f}, true},
-        {"bell's hollow mouth", Shape(PrimitiveMesh::Lathe, {}, 0, &BELL), {0, 0.4f, 0}, false},
-        {"bell's pipe", Shape(PrimitiveMesh::Lathe, {}, 0, &BELL), {0.05f, -0.4f, 0}, true},
-        {"pencil's point", Shape(PrimitiveMesh::Lathe, {}, 0, &TIP), {0, 0.48f, 0}, true},
-        {"beside the pencil's point", Shape(PrimitiveMesh::Lathe, {}, 0, &TIP), {0.3f, 0.4f, 0}, false},
+        {"capsule's cut rim", ShapeOf(PrimitiveMesh::Capsule, {0.5f, 0.25f, 0.5f}), {0.45f, 0.45f, 0}, false},
+        {"torus hole", ShapeOf(PrimitiveMesh::Torus, {}, 0.4f), {0, 0, 0}, false},
+        {"torus tube", ShapeOf(PrimitiveMesh::Torus, {}, 0.4f), {0, 0, -0.4f}, true},
+        {"bell's hollow mouth", ShapeOf(PrimitiveMesh::Lathe, {}, 0, &BELL), {0, 0.4f, 0}, false},
+        {"bell's pipe", ShapeOf(PrimitiveMesh::Lathe, {}, 0, &BELL), {0.05f, -0.4f, 0}, true},
+        {"pencil's point", ShapeOf(PrimitiveMesh::Lathe, {}, 0, &TIP), {0, 0.48f, 0}, true},
+        {"beside the pencil's point", ShapeOf(PrimitiveMesh::Lathe, {}, 0, &TIP), {0.3f, 0.4f, 0}, false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(engine::PrimitiveContains(row.shape, row.point), row.inside) << row.what;

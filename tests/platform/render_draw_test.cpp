@@ -2,24 +2,14 @@
 #include "platform/app/window.h"
 #include "platform/camera/camera.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/render_stats.h"
 #include "platform/render/renderer.h"
 #include "platform/time/screen.h"
 #include "testkit/engine/headless.h"
 
+#include <GLES3/gl3.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define LEAK_CHECKED 1
-#endif
-#ifdef LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
 
 using namespace engine;
 
@@ -30,11 +20,6 @@ protected:
     static constexpr int WIDTH = 96, HEIGHT = 64;
 
     void SetUp() override {
-#ifdef LEAK_CHECKED
-        // The GL driver keeps what it builds (its compiled shaders among them) for the
-        // process's life: not this code's to free.
-        __lsan_disable();
-#endif
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         std::string error;
         if (!window_.Open("test", WIDTH, HEIGHT, error)) GTEST_SKIP() << "no window: " << error;
@@ -43,12 +28,6 @@ protected:
         go->tag = Camera::MAIN_CAMERA_TAG;
         go->GetTransform()->SetPosition({0, 0, -10});
         go->AddComponent<Camera>()->orthographicSize = 2;
-    }
-
-    void TearDown() override {
-#ifdef LEAK_CHECKED
-        __lsan_enable();
-#endif
     }
 
     MeshRenderer* AddShape(PrimitiveMesh mesh, glm::vec3 at, glm::vec3 scale) {
@@ -93,6 +72,51 @@ TEST_F(Drawing, EveryShapeShowsTheFaceTowardsTheViewerMirroredOrNot) {
         EXPECT_NEAR(RedAt(picture, width, width / 2, height / 2), 207, 12);
         world->DestroyImmediate(shape->GetGameObject());
     }
+}
+
+TEST_F(Drawing, AnAdditiveShapeAddsLightThatFadesFromItsMiddleToNothingAtItsOutline) {
+    // A dim red glow over a grey background: the grey stays under it (light is added, nothing
+    // is covered) and the added red falls off as (1 - r²)² across the sphere, 16 pixels round.
+    Camera::Main()->backgroundColor = Color{0.5f, 0.5f, 0.5f, 1};
+    MeshRenderer* glow = AddShape(PrimitiveMesh::Sphere, {0, 0, 0}, {2, 2, 2});
+    glow->color = Color{0.4f, 0, 0, 1};
+    glow->additive = true;
+    Renderer renderer(*world, {});
+    renderer.OnDraw();
+    int width = 0, height = 0;
+    const std::vector<unsigned char> picture = renderer.ReadPixels(width, height);
+    const int cx = width / 2, cy = height / 2;
+    const auto at = [&](int dx) { return picture.data() + (static_cast<size_t>(cy) * width + cx + dx) * 4; };
+    EXPECT_NEAR(at(0)[1], 128, 3) << "the background shows through unchanged";
+    int last = 256;
+    for (int dx = 0; dx <= 20; dx += 2) {
+        const float r = std::min(1.0f, static_cast<float>(dx) / 16.0f);
+        const float added = 0.4f * 255 * (1 - r * r) * (1 - r * r);
+        EXPECT_NEAR(at(dx)[0], 128 + added, 10) << dx << " pixels from the middle";
+        EXPECT_LE(at(dx)[0], last) << "no brighter further out";
+        last = at(dx)[0];
+    }
+}
+
+// An error the GL holds when a pass ends is counted, and the first of each kind is logged once,
+// naming the pass.
+TEST_F(Drawing, GlErrorsAreCountedAndTheFirstOfEachKindIsLogged) {
+    AddShape(PrimitiveMesh::Box, {0, 0, 0}, {1, 1, 1});
+    Renderer renderer(*world, {});
+    renderer.OnDraw();
+    const uint64_t before = RenderStats::GlErrors();
+    EXPECT_EQ(log.Count(LogLevel::Warning, "GL_INVALID"), 0) << "a clean frame has none";
+    glEnable(0x7fff); // no such capability
+    renderer.OnDraw();
+    glEnable(0x7fff);
+    renderer.OnDraw();
+    glLineWidth(-1); // a width must be positive
+    renderer.OnDraw();
+    EXPECT_EQ(RenderStats::GlErrors() - before, 3u);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "renderer: GL_INVALID_ENUM by the end of a camera's scene"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "renderer: GL_INVALID_VALUE by the end of a camera's scene"), 1);
+    renderer.OnDraw();
+    EXPECT_EQ(RenderStats::GlErrors() - before, 3u) << "the flags were read and cleared";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/render/font.h"
+#include "testkit/engine/headless.h"
 
 #include <cstdio>
 #include <fstream>
@@ -87,6 +88,32 @@ TEST_F(Labels, LinesStackAtTheLineHeightAndUnknownCharactersShowAsQuestionMarks)
     engine::UiMesh spaced;
     font.Layout("a b", 30, engine::TextAnchor::UpperLeft, rect, {}, spaced);
     EXPECT_EQ(spaced.TriangleCount(), 4);
+}
+
+// A font cut down too far (as the browser's once dropped the stars): what it lacks is known,
+// and drawn as '?' rather than as nothing, so a label never loses a character unseen. The
+// fixture is DejaVu Sans cut down to ASCII (pyftsubset --unicodes=U+0020-007E --no-hinting).
+TEST(Fonts, ACharacterTheFileLacksIsKnownAndDrawnAsAQuestionMark) {
+    engine::Font full, cut;
+    std::string error;
+    ASSERT_TRUE(full.Load(std::string(SNAPFIT_SYSTEM_FONTS) + "/DejaVuSans-Bold.ttf", 64, error)) << error;
+    ASSERT_TRUE(cut.Load(testkit::SourceDir() + "/tests/platform/data/ascii-only.ttf", 64, error)) << error;
+    EXPECT_EQ(engine::CodePoints(full.Lacking()), "");
+    EXPECT_TRUE(full.Holds(U'\u2605'));
+    EXPECT_FALSE(full.Holds(U'\u4e2d')) << "not one of the characters labels draw";
+
+    EXPECT_EQ(engine::CodePoints(cut.Lacking()), "U+2605 U+2606") << "the stars";
+    EXPECT_EQ(engine::CodePoints(U"0123456789"), "U+0030 U+0031 U+0032 U+0033 U+0034 U+0035 U+0036 "
+                                                 "U+0037 and 2 more");
+    EXPECT_TRUE(cut.Holds(U'A'));
+    EXPECT_FALSE(cut.Holds(U'\u2605'));
+    const engine::Rect rect{0, 0, 400, 100};
+    engine::UiMesh star, question;
+    cut.Layout("\u2605", 30, engine::TextAnchor::UpperLeft, rect, {}, star);
+    cut.Layout("?", 30, engine::TextAnchor::UpperLeft, rect, {}, question);
+    ASSERT_EQ(star.VertexCount(), 4);
+    EXPECT_EQ(star.vertices[0].uv, question.vertices[0].uv);
+    EXPECT_FLOAT_EQ(cut.LineWidth("\u2605", 30), cut.LineWidth("?", 30));
 }
 
 TEST(Fonts, ABrokenFontFileIsNamedAndLeavesTheFontUnloaded) {

@@ -10,14 +10,14 @@ using namespace engine;
 
 namespace {
 
-std::vector<std::string>* heard = nullptr;
+std::vector<std::string>* panelHeard = nullptr;
 
 /// Stands in for a panel's own component, bound to the animator's notifications by name.
 struct PanelProbe : Component {
     SNAPFIT_OBJECT(PanelProbe)
 public:
     void Note(const char* what) {
-        if (heard) heard->push_back(GetGameObject()->GetName() + ":" + what);
+        if (panelHeard) panelHeard->push_back(GetGameObject()->GetName() + ":" + what);
     }
     void OnInAnimationStart() { Note("in start"); }
     void OnInAnimationFinish() { Note("in finish"); }
@@ -49,8 +49,8 @@ constexpr const char* PANEL_SCENE = R"({ "objects": [
 
 class UiPanelAnimator : public uitest::UiFixture {
 protected:
-    UiPanelAnimator() { heard = &lines; }
-    ~UiPanelAnimator() override { heard = nullptr; }
+    UiPanelAnimator() { panelHeard = &lines; }
+    ~UiPanelAnimator() override { panelHeard = nullptr; }
     std::vector<std::string> Take() { return std::exchange(lines, {}); }
 
     PanelAnimator* LoadPanel() {

@@ -27,7 +27,11 @@ void AssetStore::SetRoot(std::string root) {
     root_ = std::move(root);
 }
 
-void AssetStore::Clear() { cache_.clear(); }
+void AssetStore::Clear() {
+    cache_.clear();
+    spritePixels_ = 0;
+    soundSeconds_ = 0;
+}
 
 std::string AssetStore::CheckPath(const std::string& path, std::string& error) {
     if (path.empty()) {
@@ -207,6 +211,14 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
             ctx.Fail(file ? error : "cannot be read");
             return nullptr;
         }
+        const uint64_t pixels = static_cast<uint64_t>(sprite->width) * static_cast<uint64_t>(sprite->height);
+        if (spritePixels_ + pixels > MAX_SPRITE_PIXELS) {
+            ctx.Fail("expected the pictures loaded to hold at most " + std::to_string(MAX_SPRITE_PIXELS) +
+                     " pixels in all, but this one's " + std::to_string(pixels) + " bring them to " +
+                     std::to_string(spritePixels_ + pixels));
+            return nullptr;
+        }
+        spritePixels_ += pixels;
         sprite->rect = {0, 0, static_cast<float>(sprite->width), static_cast<float>(sprite->height)};
         sprite->pivot = sprite->rect.Center();
         PngText text;
@@ -235,6 +247,14 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
             ctx.Fail("the sound " + why);
             return nullptr;
         }
+        if (soundSeconds_ + clip->length > MAX_SOUND_SECONDS) {
+            ctx.Fail("expected the sounds loaded to last at most " +
+                     std::to_string(static_cast<int>(MAX_SOUND_SECONDS)) + " s in all, but this one's " +
+                     std::to_string(static_cast<int>(clip->length)) + " s bring them to " +
+                     std::to_string(static_cast<int>(soundSeconds_ + clip->length)) + " s");
+            return nullptr;
+        }
+        soundSeconds_ += clip->length;
         return clip;
     }
     if (ext != ".json") {

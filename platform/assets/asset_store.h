@@ -2,6 +2,7 @@
 
 #include "platform/object/type_info.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ class GameObject;
 /// outside the asset folder can be reached through data.
 class AssetStore {
 public:
+    /// The most pixels all the pictures loaded in a run may hold: 64 Mpixel, 256 MB decoded.
+    /// The game's own hold under 2 Mpixel; a picture alone may be 4096 x 4096 (16 Mpixel).
+    static constexpr uint64_t MAX_SPRITE_PIXELS = uint64_t{64} << 20;
+
     static AssetStore& Get();
 
     void SetRoot(std::string root);
@@ -49,6 +54,9 @@ private:
     std::string root_ = "assets";
     std::unordered_map<std::string, std::shared_ptr<Object>> cache_;
     std::vector<std::string> loading_;
+    // What the loaded pictures and sounds hold, against their budgets.
+    uint64_t spritePixels_ = 0;
+    double soundSeconds_ = 0;
 };
 
 /// Template resources: trees under "resources/" in the asset folder, by name.

@@ -183,6 +183,12 @@ bool ReadColor(const Json& j, Color& out, LoadContext& ctx) {
     } else if (!j.is_array() || j.size() != 4 || !ReadFloats(j, f, 4, ctx)) {
         return ctx.Expected(what, j);
     }
+    // A channel is a fraction: 255 is a byte written where the array form was meant.
+    for (size_t i = 0; i < j.size(); ++i)
+        if (!(f[i] >= 0.0f && f[i] <= 1.0f)) {
+            LoadContext::Scope scope(ctx, i);
+            return ctx.Expected("a colour channel from 0 to 1", j[i]);
+        }
     out = {f[0], f[1], f[2], f[3]};
     return true;
 }

@@ -2,10 +2,12 @@
 #include "platform/assets/template.h"
 #include "platform/log/log.h"
 #include "platform/object/reflect.h"
+#include "platform/render/png.h"
 #include "platform/world/world.h"
 #include "testkit/engine/headless.h"
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -352,6 +354,28 @@ INSTANTIATE_TEST_SUITE_P(
                       { "name": "Legs", "parent": "a" } ])",
             "scenes/s.json: at /objects/0/components/0/controller: the event \"Play\" of anim/walk.json at "
             "/states/0/clip/events/0 names no method of a component of \"GameObject\""},
+        BadDataRow{"a position far past any camera", R"([ { "position": [0, 1e30, 0] } ])",
+                   "scenes/s.json: at /objects/0/position/1: expected a position from -10000 to 10000, got "
+                   "the number 1e+30"},
+        BadDataRow{"a model scaled to nothing", R"([ { "scale": [1, 0, 1] } ])",
+                   "scenes/s.json: at /objects/0/scale/1: expected a scale of 0.0001 to 10000 in magnitude "
+                   "(either sign), got the number 0"},
+        BadDataRow{
+            "particle deaths that feed each other through two systems",
+            R"([ { "id": "a", "components": [ { "type": "ParticleSystem", "onDeath": [ { "system": { "ref": "b" } } ] } ] },
+                 { "id": "b", "components": [ { "type": "ParticleSystem", "onDeath": [ { "system": { "ref": "a" } } ] } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/onDeath: leads back to this particle system through "
+            "the "
+            "systems it emits from, which would emit without end"},
+        BadDataRow{
+            "a colour channel written as a byte",
+            R"([ { "components": [ { "type": "ParticleSystem", "startColor": [1, 1, 255, 1] } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/startColor/2: expected a colour channel from 0 to 1, "
+            "got the number 255"},
+        BadDataRow{"a panel placement with no panel",
+                   R"([ { "components": [ { "type": "PanelPlacement" } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/panel: expected a reference to a RectTransform "
+                   "(this field must be set), got nothing"},
         BadDataRow{"a required reference left out",
                    R"([ { "id": "a", "components": [ { "type": "LoadTestNeeds", "looks": [] } ] } ])",
                    "scenes/s.json: at /objects/0/components/0/anchor: expected a reference to a Transform "
@@ -390,6 +414,69 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+// A system's deaths emit from a system of the same file: an asset's system is an inert template
+// that never plays, so naming one is refused; a chain of three systems that ends is fine.
+TEST_F(DataLoad, ParticleDeathsEmitFromSystemsOfTheSameFile) {
+    WriteFile("templates/puff.json",
+              R"({ "objects": [ { "components": [ { "type": "ParticleSystem" } ] } ] })");
+    EXPECT_EQ(Load(R"([ { "components": [ { "type": "ParticleSystem",
+                           "onDeath": [ { "system": { "asset": "templates/puff.json" } } ] } ] } ])"),
+              TempDir() + "/scenes/s.json: at /objects/0/components/0/onDeath/0/system: expected a particle "
+                          "system of this file ({\"ref\": id}), got an asset's");
+    EXPECT_EQ(
+        Load(
+            R"([ { "id": "a", "components": [ { "type": "ParticleSystem", "onDeath": [ { "system": { "ref": "b" } } ] } ] },
+                     { "id": "b", "components": [ { "type": "ParticleSystem", "onDeath": [ { "system": { "ref": "c" } } ] } ] },
+                     { "id": "c", "components": [ { "type": "ParticleSystem" } ] } ])"),
+        "");
+}
+
+// Eight files that each name the next eight times would expand to millions of objects: the
+// file whose expansion passes the cap is refused at the entry that passes it.
+TEST_F(DataLoad, TemplatesThatMultiplyPastTheObjectCapAreRefused) {
+    for (int k = 1; k <= 8; ++k) {
+        std::string objects = R"([ { "id": "root" })";
+        for (int i = 0; k < 8 && i < 8; ++i)
+            objects +=
+                R"(, { "parent": "root", "template": "templates/t)" + std::to_string(k + 1) + R"(.json" })";
+        WriteFile("templates/t" + std::to_string(k) + ".json", "{ \"objects\": " + objects + "] }");
+    }
+    // t3 expands to 37449 objects; t2's root and three of them pass 100000.
+    const std::string root = TempDir();
+    EXPECT_EQ(
+        Load(R"([ { "template": "templates/t1.json" } ])"),
+        root +
+            "/templates/t2.json: at /objects/3/template: expected at most 100000 objects in a file once "
+            "its templates are expanded, got 112348 with this one (reached from " +
+            root + "/templates/t1.json at /objects/1/template) (reached from " + root +
+            "/scenes/s.json at /objects/0/template)");
+    EXPECT_EQ(Load(R"([ { "template": "templates/t3.json" } ])"), "") << "37449 objects are within it";
+}
+
+// Pictures are decoded whole: the ones loaded in a run hold 64 Mpixel at most, and the one
+// that would pass it is refused, naming itself.
+TEST_F(DataLoad, PicturesPastTheirTotalPixelsAreRefused) {
+    const int side = Sprite::MAX_SIDE;
+    std::string error;
+    ASSERT_TRUE(WritePng(TempDir() + "/sprites/big0.png", side, side,
+                         std::vector<unsigned char>(static_cast<size_t>(side) * side * 4, 200), error))
+        << error;
+    for (int i = 1; i < 4; ++i)
+        std::filesystem::copy_file(TempDir() + "/sprites/big0.png",
+                                   TempDir() + "/sprites/big" + std::to_string(i) + ".png");
+    for (int i = 0; i < 4; ++i) {
+        LoadContext ctx;
+        ASSERT_NE(AssetStore::Get().Load("sprites/big" + std::to_string(i) + ".png", ctx), nullptr)
+            << ctx.error;
+    }
+    LoadContext ctx;
+    EXPECT_EQ(AssetStore::Get().Load("sprites/icon.png", ctx), nullptr);
+    EXPECT_EQ(ctx.error,
+              TempDir() +
+                  "/sprites/icon.png: at /: expected the pictures loaded to hold at most 67108864 pixels "
+                  "in all, but this one's 6 bring them to 67108870");
+}
 
 // The fault sits in a nested file: that file and its own JSON path are named first, then
 // each file and path it was reached through.

@@ -432,6 +432,73 @@ TEST_F(DataLoad, ParticleDeathsEmitFromSystemsOfTheSameFile) {
         "");
 }
 
+// A paletted PNG (8 bits an index, one row, its data stored uncompressed) whose row holds these
+// bytes after the filter byte.
+std::string PalettedPng(int entries, int filter, const std::vector<unsigned char>& row) {
+    auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xffffffffu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xffffffffu;
+    };
+    auto word = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& body) {
+        return word(static_cast<uint32_t>(body.size())) + type + body + word(crc(type + body));
+    };
+    std::string raw(1, static_cast<char>(filter));
+    raw.append(row.begin(), row.end());
+    uint32_t a = 1, b = 0;
+    for (unsigned char ch : raw) {
+        a = (a + ch) % 65521;
+        b = (b + a) % 65521;
+    }
+    const auto n = static_cast<uint16_t>(raw.size());
+    std::string zlib = std::string("\x78\x01\x01", 3) + static_cast<char>(n & 0xff) +
+                       static_cast<char>(n >> 8) + static_cast<char>(~n & 0xff) +
+                       static_cast<char>((~n >> 8) & 0xff) + raw + word((b << 16) | a);
+    const std::string header =
+        word(static_cast<uint32_t>(row.size())) + word(1) + std::string("\x08\x03\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+           chunk("PLTE", std::string(static_cast<size_t>(entries) * 3, '\x7f')) + chunk("IDAT", zlib) +
+           chunk("IEND", "");
+}
+
+// A paletted picture is decoded through its palette: an index past the palette's entries is
+// refused, naming the pixel, whichever way its row is filtered.
+TEST_F(DataLoad, APaletteIndexPastThePaletteIsRefused) {
+    struct Row {
+        int filter;
+        std::vector<unsigned char> stored;
+        const char* error; ///< Empty: it loads.
+    };
+    const Row rows[] = {
+        {0, {0, 1, 1}, ""},
+        {0,
+         {0, 1, 5},
+         "uses palette entry 5 at pixel (2, 0 from the top left), but its palette holds 2 colours"},
+        {1, {0, 1, 0}, ""}, // left differences: 0, 1, 1
+        {1,
+         {0, 1, 2},
+         "uses palette entry 3 at pixel (2, 0 from the top left), but its palette holds 2 colours"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        const std::string file = "sprites/palette" + std::to_string(n++) + ".png";
+        WriteFile(file, PalettedPng(2, row.filter, row.stored));
+        LoadContext ctx;
+        const bool loaded = AssetStore::Get().Load(file, ctx) != nullptr;
+        EXPECT_EQ(loaded, *row.error == '\0') << file << ": " << ctx.error;
+        if (*row.error) {
+            EXPECT_EQ(ctx.error, TempDir() + "/" + file + ": at /: " + row.error);
+        }
+    }
+}
+
 // Eight files that each name the next eight times would expand to millions of objects: the
 // file whose expansion passes the cap is refused at the entry that passes it.
 TEST_F(DataLoad, TemplatesThatMultiplyPastTheObjectCapAreRefused) {

@@ -343,6 +343,21 @@ INSTANTIATE_TEST_SUITE_P(
             "null",
             "scenes/main.json: at /objects/42/components/1/fingerDownSprites/0: expected a reference "
             "to a Sprite (this field must be set), got null"},
+        BrokenAssetRow{
+            "a slot far behind its model", "templates/horn/model.json",
+            R"("position": [1.2, 0.3, 0], "layer": 6)", R"("position": [1.2, 0.3, 500], "layer": 6)",
+            "levels/horn/level.json: at /item: the model's slot for Insert1 lies out of reach of the "
+            "piece's sensor dropped over it"},
+        BrokenAssetRow{
+            "a model scaled to nothing", "templates/pencilbox/model.json", R"("position": [0, 1.2, 0], )",
+            R"("position": [0, 1.2, 0], "scale": [0, 0, 0], )",
+            "templates/pencilbox/model.json: at /objects/0/scale/0: expected a scale of 0.0001 to 10000 in "
+            "magnitude (either sign), got the number 0"},
+        BrokenAssetRow{
+            "a slot a long way off", "templates/horn/model.json", R"("position": [1.2, 0.3, 0])",
+            R"("position": [1e30, 0.3, 0])",
+            "templates/horn/model.json: at /objects/2/position/0: expected a position from -10000 to "
+            "10000, got the number 1e+30"},
         BrokenAssetRow{"an empty level list", "data/GameData.json", "",
                        R"({ "type": "GameData", "levelDatas": [] })",
                        "data/GameData.json: at /: levelDatas needs at least one level"}),

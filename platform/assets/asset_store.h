@@ -20,7 +20,7 @@ class GameObject;
 class AssetStore {
 public:
     /// The most pixels all the pictures loaded in a run may hold: 64 Mpixel, 256 MB decoded.
-    /// The game's own hold under 2 Mpixel; a picture alone may be 4096 x 4096 (16 Mpixel).
+    /// The game's own hold 0.4 Mpixel; a picture alone may be 4096 x 4096 (16 Mpixel).
     static constexpr uint64_t MAX_SPRITE_PIXELS = uint64_t{64} << 20;
 
     static AssetStore& Get();

@@ -15,11 +15,11 @@ namespace engine {
 constexpr int MIN_SAMPLE_RATE = 1000;
 constexpr int MAX_SAMPLE_RATE = 192000;
 /// The longest a sound file may be once decoded, and the most all the sounds loaded in a run
-/// may add up to, in seconds: the game's sounds are clicks and jingles (together under ten
-/// seconds), and ten minutes of samples at 48 kHz is 55 MB.
+/// may add up to, in seconds: the game's sounds are clicks and jingles (7.3 seconds together),
+/// and ten minutes of samples at 48 kHz is 55 MB.
 constexpr double MAX_SOUND_SECONDS = 600;
 
-/// ", expected a rate from 1000 to 192000 Hz", the words both decoders give a rate outside it.
+/// "is not at a usable rate (1 Hz, expected 1000 to 192000 Hz)": both decoders' words.
 std::string SampleRateError(int rate);
 /// The words for a sound longer than MAX_SOUND_SECONDS.
 std::string SoundTooLongError(double seconds);

@@ -190,7 +190,8 @@ void MarkRequired(std::vector<FieldInfo>& fields) {
     FieldInfo& f = fields.back();
     const FieldType* held = f.type;
     if (held->kind == FieldKind::List || held->kind == FieldKind::Map) held = held->element;
-    SNAPFIT_ASSERT(held->kind == FieldKind::Ref, "only a reference, or a list or dictionary of them, is required");
+    SNAPFIT_ASSERT(held->kind == FieldKind::Ref,
+                   "only a reference, or a list or dictionary of them, is required");
     f.flags |= FIELD_REQUIRED;
 }
 

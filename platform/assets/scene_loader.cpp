@@ -45,9 +45,10 @@ bool ReadOptional(const Json& entry, const char* key, F& out, LoadContext& ctx) 
     return ReadJson(entry[key], out, ctx);
 }
 
-// A pose a level can be played in: the shipped levels sit within 20 units of the origin and
-// scale by 0.01 to 40, so a position past 10,000 units or a scale off 1e-4..1e4 (a model
-// shrunk to nothing, or blown past every camera) is an authoring fault, not a look.
+// A pose a level can be played in: the shipped objects sit within 10 units of their parents
+// and keep the scale of 1 (their shapes carry their sizes), so a position past 10,000 units or
+// a scale off 1e-4..1e4 in magnitude (a model shrunk to nothing, or blown past every camera)
+// is an authoring fault, not a look.
 constexpr float MAX_POSITION = 10000.0f;
 constexpr float MIN_SCALE = 1e-4f;
 constexpr float MAX_SCALE = 1e4f;

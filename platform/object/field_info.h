@@ -122,8 +122,9 @@ struct FieldType {
 /// Marks on a field, set at its registration.
 enum FieldFlags : uint32_t {
     FIELD_NONE = 0,
-    /// A reference (or a list or dictionary of them) the code follows without a check: a file
-    /// must give it, and give every entry, or the load is refused (`.Required()`).
+    /// A reference (or a list or dictionary of them) of a type's own the code follows without a
+    /// check: a file must give it, and give every entry, or the load is refused
+    /// (`TypeBuilder::Required()`; a struct's fields are checked by their holder's Check).
     FIELD_REQUIRED = 1u << 0,
 };
 

@@ -158,11 +158,6 @@ public:
         detail::AddRange<F>(detail::AddField<false, T, T, F>(entries, name, member), range);
         return *this;
     }
-    /// The field just added must be given in every file (see TypeBuilder::Required).
-    StructBuilder& Required() {
-        detail::MarkRequired(entries);
-        return *this;
-    }
     std::vector<FieldInfo> entries;
 };
 

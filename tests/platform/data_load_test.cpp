@@ -357,6 +357,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadDataRow{"a position far past any camera", R"([ { "position": [0, 1e30, 0] } ])",
                    "scenes/s.json: at /objects/0/position/1: expected a position from -10000 to 10000, got "
                    "the number 1e+30"},
+        BadDataRow{"a rectangle far off its canvas",
+                   R"([ { "components": [ { "type": "RectTransform", "anchoredPosition": [0, -3e6] } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/anchoredPosition/1: expected a number from "
+                   "-100000 to 100000, got -3e+06"},
         BadDataRow{"a model scaled to nothing", R"([ { "scale": [1, 0, 1] } ])",
                    "scenes/s.json: at /objects/0/scale/1: expected a scale of 0.0001 to 10000 in magnitude "
                    "(either sign), got the number 0"},

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <utility>
 
 namespace snapfit {
@@ -369,9 +368,12 @@ constexpr size_t BROWSER_HELP_INDENT = 4;
 /// Appends `text` word by word from `column` on, breaking lines before HELP_WIDTH; the lines
 /// after the first start at HELP_COLUMN.
 void Wrap(const std::string& text, size_t column, std::string& out) {
-    std::istringstream words(text);
-    std::string word;
-    for (bool first = true; words >> word; first = false) {
+    bool first = true;
+    for (size_t end = 0;; first = false) {
+        const size_t start = text.find_first_not_of(" \t\n\v\f\r", end);
+        if (start == std::string::npos) break;
+        end = std::min(text.find_first_of(" \t\n\v\f\r", start), text.size());
+        const std::string word = text.substr(start, end - start);
         if (!first && column + 1 + word.size() > HELP_WIDTH) {
             out += "\n" + std::string(HELP_COLUMN, ' ');
             column = HELP_COLUMN;

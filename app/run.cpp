@@ -31,11 +31,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 
 namespace snapfit {
 namespace {
+
+/// Prints one line of the program's own to standard error, after what standard output holds so
+/// far (as std::cerr would; the program uses no iostreams, which the browser would carry).
+void SayError(const std::string& line) {
+    std::fflush(stdout);
+    const std::string text = "snapfit: " + line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
 
 std::atomic<bool> quitRequested{false};
 
@@ -170,7 +177,7 @@ struct Run::State {
         }
         std::string error;
         if (movie->AddFrame(width, height, pixels, error)) return true;
-        std::cerr << "snapfit: " << error << "\n";
+        SayError(error);
         status = 2;
         return false;
     }
@@ -178,11 +185,11 @@ struct Run::State {
     /// --help and --version print their text and end the run before it starts: true then.
     bool PrintText() const {
         if (o.help) {
-            std::cout << HelpText();
+            std::fputs(HelpText().c_str(), stdout);
             return true;
         }
         if (o.version) {
-            std::cout << "snapfit " << SNAPFIT_VERSION << "\n";
+            std::fputs("snapfit " SNAPFIT_VERSION "\n", stdout);
             return true;
         }
         return false;
@@ -397,7 +404,7 @@ struct Run::State {
 
     /// Fails the start with a one-line message.
     bool Fail(const std::string& message) {
-        std::cerr << "snapfit: " << message << "\n";
+        SayError(message);
         status = 2;
         return false;
     }
@@ -526,7 +533,7 @@ int Run::Finish() {
                 int width = 0, height = 0;
                 const std::vector<unsigned char> pixels = s.renderer->ReadPixels(width, height);
                 if (!engine::WritePng(o.screenshotPath, width, height, pixels, error)) {
-                    std::cerr << "snapfit: " << error << "\n";
+                    SayError(error);
                     s.status = 2;
                 }
             }
@@ -553,7 +560,7 @@ int Run::Finish() {
     // close).
     const auto report = [&s](bool closed, const std::string& why) {
         if (closed) return;
-        std::cerr << "snapfit: " << why << "\n";
+        SayError(why);
         s.status = 2;
     };
     std::string movieError, traceError, recordError, wavError;
@@ -563,7 +570,7 @@ int Run::Finish() {
     report(s.feed.CloseRecord(recordError), recordError);
     report(s.wav.Close(wavError), wavError);
     if (s.status == 0 && !autoplayFailure.empty()) {
-        std::cerr << "snapfit: autoplay: " << autoplayFailure << "\n";
+        SayError("autoplay: " + autoplayFailure);
         s.status = 1;
     }
     // A lost log line was said once, when it happened.
@@ -580,7 +587,7 @@ int RunProgram(const Options& options) {
 
 bool TakeOptions(const ParseResult& parsed, Options& out) {
     if (!parsed.error.empty()) {
-        std::cerr << "snapfit: " << parsed.error << "\n";
+        SayError(parsed.error);
         return false;
     }
     out = parsed.options;

@@ -1,6 +1,7 @@
 #include "app/touch_feed.h"
 
 #include "app/options.h"
+#include "platform/base/file_bytes.h"
 #include "platform/base/json_text.h"
 #include "platform/log/log.h"
 
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace snapfit {
@@ -155,16 +155,18 @@ TouchFileResult ReadTouchFile(const std::string& path) {
     TouchFileResult r;
     // A folder opens as a stream on some standard libraries and reads as an empty file.
     std::error_code ec;
-    std::ifstream in;
+    std::string text;
     errno = std::filesystem::is_directory(path, ec) ? EISDIR : 0;
-    if (errno == 0) in.open(path);
-    if (!in.is_open()) {
+    if (errno != 0 || !engine::ReadFileBytes(path, text)) {
         r.error = "cannot read the replay file " + engine::QuotedText(path) + ": " +
                   std::strerror(errno != 0 ? errno : EIO);
         return r;
     }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    // Line by line as std::getline reads them: a last line needs no newline after it.
+    for (size_t at = 0, number = 1; at < text.size(); ++number) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         // A recording's first line says what it was made on.
         if (r.touches.empty() && !r.header && line.find("\"snapfit\"") != std::string::npos) {
@@ -190,12 +192,6 @@ TouchFileResult ReadTouchFile(const std::string& path) {
             return r;
         }
         r.touches.push_back(t);
-    }
-    if (in.bad()) {
-        r.error = "cannot read the replay file " + engine::QuotedText(path) + ": " +
-                  std::strerror(errno != 0 ? errno : EIO);
-        r.touches.clear();
-        r.header.reset();
     }
     return r;
 }

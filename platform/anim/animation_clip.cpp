@@ -1,10 +1,10 @@
 #include "platform/anim/animation_clip.h"
 
+#include "platform/base/file_bytes.h"
 #include "platform/object/reflect.h"
 
 #include <algorithm>
 #include <glm/common.hpp>
-#include <sstream>
 
 namespace engine {
 
@@ -57,11 +57,7 @@ bool AnimationTrack::SampleFlag(float time) const {
 
 namespace {
 
-std::string Seconds(float t) {
-    std::ostringstream out;
-    out << t;
-    return out.str();
-}
+std::string Seconds(float t) { return ShortNumber(t); }
 
 template <class Key>
 bool CheckTimes(const std::vector<Key>& keys, float length, const char* what, LoadContext& ctx) {

@@ -4,16 +4,19 @@
 #include "platform/assets/scene_loader.h"
 #include "platform/assets/template.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/base/file_bytes.h"
 #include "platform/log/log.h"
 #include "platform/object/field_json.h"
 #include "platform/object/reflect.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace engine {
 
@@ -50,9 +53,10 @@ std::string AssetStore::CheckPath(const std::string& path, std::string& error) {
             return {};
         }
     }
-    std::stringstream parts(path);
-    std::string part;
-    while (std::getline(parts, part, '/')) {
+    for (size_t at = 0; at < path.size();) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string part = path.substr(at, end - at);
+        at = end + 1;
         if (part.empty() || part == "." || part == "..") {
             error = "asset path \"" + path + "\" must not hold empty, \".\" or \"..\" parts";
             return {};
@@ -112,15 +116,32 @@ bool ParseJsonText(std::string_view text, const std::string& name, Json& out, st
 
 bool AssetStore::ReadJson(const std::string& path, Json& out, std::string& error) const {
     const std::string full = root_ + "/" + path;
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadFileBytes(full, text)) {
         error = full + ": cannot be read";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParseJsonText(text.str(), full, out, error);
+    return ParseJsonText(text, full, out, error);
 }
+
+namespace {
+/// Reads "x y" as a stream reads two floats: two numbers, with nothing but white space
+/// around and between them; false for anything else, a number out of a float's range included.
+bool ReadTwoNumbers(const std::string& text, glm::vec2& out) {
+    const char* at = text.c_str();
+    const char* const last = text.c_str() + text.size();
+    for (int i = 0; i < 2; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        const float v = std::strtof(at, &end);
+        if (end == at || errno == ERANGE) return false;
+        out[i] = v;
+        at = end;
+    }
+    while (at != last && std::isspace(static_cast<unsigned char>(*at))) ++at;
+    return at == last;
+}
+} // namespace
 
 namespace {
 /// A template used as one tree (by a "template" entry, a reference or Resources) has one root
@@ -203,12 +224,10 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
         auto sprite = std::make_shared<Sprite>();
         sprite->assetPath = path;
         sprite->SetName(path);
-        std::ifstream file(root_ + "/" + path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        std::string error;
-        if (!file || !sprite->Decode(bytes.str(), error)) {
-            ctx.Fail(file ? error : "cannot be read");
+        std::string bytes, error;
+        const bool read = ReadFileBytes(root_ + "/" + path, bytes);
+        if (!read || !sprite->Decode(bytes, error)) {
+            ctx.Fail(read ? error : "cannot be read");
             return nullptr;
         }
         const uint64_t pixels = static_cast<uint64_t>(sprite->width) * static_cast<uint64_t>(sprite->height);
@@ -226,10 +245,8 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
         static_cast<void>(ReadPngText(root_ + "/" + path, text, unread));
         for (const auto& [key, value] : text) {
             if (key != Sprite::PIVOT_KEY) continue;
-            std::istringstream in(value);
             glm::vec2 p{0.0f};
-            std::string rest;
-            if (!(in >> p.x >> p.y) || (in >> rest) || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+            if (!ReadTwoNumbers(value, p) || !std::isfinite(p.x) || !std::isfinite(p.y)) {
                 ctx.Fail(std::string("its text entry \"") + Sprite::PIVOT_KEY +
                          "\" needs two numbers, x and y in pixels, got \"" + value + "\"");
                 return nullptr;
@@ -333,8 +350,9 @@ GameObject* Resources::Load(const std::string& name) {
         Log::Error(error);
         return nullptr;
     }
-    std::ifstream probe(AssetStore::Get().Root() + "/" + path);
-    if (!probe) return nullptr;
+    std::FILE* probe = std::fopen((AssetStore::Get().Root() + "/" + path).c_str(), "rb");
+    if (probe == nullptr) return nullptr;
+    std::fclose(probe);
     LoadContext ctx;
     auto asset = AssetStore::Get().Load(path, ctx);
     auto* tpl = As<Template>(asset.get());

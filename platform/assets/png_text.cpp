@@ -1,8 +1,11 @@
 #include "platform/assets/png_text.h"
 
+#include "platform/base/file_bytes.h"
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -17,20 +20,22 @@ uint32_t GetBigEndian(const unsigned char* p) {
 
 bool ReadPngText(const std::string& path, PngText& out, std::string& error) {
     out.clear();
-    std::ifstream in(path, std::ios::binary);
-    std::array<unsigned char, 8> signature{};
-    if (!in.read(reinterpret_cast<char*>(signature.data()), 8) || signature != SIGNATURE) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes) || bytes.size() < SIGNATURE.size() ||
+        std::memcmp(bytes.data(), SIGNATURE.data(), SIGNATURE.size()) != 0) {
         error = "cannot be read as a PNG picture";
         return false;
     }
-    std::array<unsigned char, 8> head{};
-    while (in.read(reinterpret_cast<char*>(head.data()), 8)) {
-        const uint32_t length = GetBigEndian(head.data());
-        const std::string type(reinterpret_cast<const char*>(head.data()) + 4, 4);
+    for (size_t at = SIGNATURE.size(); bytes.size() - at >= 8;) {
+        const auto* head = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+        const uint32_t length = GetBigEndian(head);
+        const std::string type(reinterpret_cast<const char*>(head) + 4, 4);
         if (type == "IDAT" || type == "IEND") return true;
         if (length > (1u << 24)) break;
-        std::string body(length, '\0');
-        if (!in.read(body.data(), length) || !in.ignore(4)) break; // the CRC is left unchecked
+        at += 8;
+        if (bytes.size() - at < length) break;
+        std::string body = bytes.substr(at, length);
+        at = std::min(bytes.size(), at + length + 4); // the CRC is left unchecked
         if (type != "tEXt") continue;
         const auto zero = body.find('\0');
         if (zero == std::string::npos) continue;

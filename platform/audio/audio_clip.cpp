@@ -1,9 +1,9 @@
 #include "platform/audio/audio_clip.h"
 
+#include "platform/base/file_bytes.h"
 #include "platform/object/reflect.h"
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 namespace engine {
@@ -100,13 +100,12 @@ bool DecodeWav(const std::vector<unsigned char>& bytes, Pcm& out, std::string& e
 }
 
 bool AudioClip::LoadFile(const std::string& fullPath, std::string& error) {
-    std::ifstream in(fullPath, std::ios::binary);
-    if (!in) {
+    std::string file;
+    if (!ReadFileBytes(fullPath, file)) {
         error = "cannot be opened";
         return false;
     }
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> bytes(file.begin(), file.end());
     auto decoded = std::make_shared<Pcm>();
     const bool wav = fullPath.size() >= 4 && fullPath.compare(fullPath.size() - 4, 4, ".wav") == 0;
     if (!(wav ? DecodeWav(bytes, *decoded, error) : DecodeVorbis(bytes, *decoded, error))) return false;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 namespace engine {
 namespace {
@@ -60,7 +59,10 @@ void Log::Write(LogLevel level, std::string_view message) {
         s.sink(level, message);
         return;
     }
-    std::cerr << LevelName(level) << ": " << message << '\n';
+    // Standard output first, as std::cerr would: what was printed before the message reads before it.
+    std::fflush(stdout);
+    const std::string line = std::string(LevelName(level)) + ": " + std::string(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 bool Log::OpenFile(const std::string& path, std::string& error) {

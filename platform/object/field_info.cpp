@@ -1,5 +1,6 @@
 #include "platform/object/field_info.h"
 
+#include "platform/base/file_bytes.h"
 #include "platform/log/log.h"
 #include "platform/object/game_object.h"
 #include "platform/object/method_binding.h"
@@ -7,17 +8,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <string>
 
 namespace engine {
 
 std::string FieldRange::Describe() const {
-    auto number = [](double v) {
-        std::ostringstream out;
-        out << v;
-        return out.str();
-    };
+    const auto number = ShortNumber;
     const bool low = std::isfinite(min), high = std::isfinite(max);
     if (low && high) return "a number from " + number(min) + " to " + number(max);
     if (low) return "a number of " + number(min) + " or more";

@@ -1,5 +1,6 @@
 #include "platform/render/font.h"
 
+#include "platform/base/file_bytes.h"
 #include "platform/render/font_characters.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 
 namespace engine {
@@ -105,8 +105,9 @@ Font::Font() = default;
 Font::~Font() = default;
 
 bool Font::Load(const std::string& path, float pixelHeight, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string file;
+    if (!ReadFileBytes(path, file)) file.clear();
+    std::vector<unsigned char> ttf(file.begin(), file.end());
     stbtt_fontinfo info;
     if (!TableDirectoryIsSound(ttf) || !stbtt_InitFont(&info, ttf.data(), 0)) {
         error = path + ": not a readable TrueType font";

@@ -1,8 +1,8 @@
 #include "platform/render/mesh_renderer.h"
+#include "platform/base/file_bytes.h"
 #include "platform/object/reflect.h"
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 namespace engine {
@@ -51,9 +51,8 @@ bool CheckRenderer(const MeshRenderer& r, LoadContext& ctx) {
         const float most = 0.5f * std::min({r.size.x, r.size.y, r.size.z});
         if (!(r.rounding >= 0 && r.rounding <= most)) {
             LoadContext::Scope scope(ctx, "rounding");
-            std::ostringstream text;
-            text << "must lie from 0 to half the smallest extent of size (" << most << ")";
-            return ctx.Fail(text.str());
+            return ctx.Fail("must lie from 0 to half the smallest extent of size (" + ShortNumber(most) +
+                            ")");
         }
     }
     if (!(r.tube > 0)) {

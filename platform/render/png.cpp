@@ -9,9 +9,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 namespace engine {
 namespace {
@@ -55,15 +55,16 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
         PutBigEndian(chunks, ~Crc(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
     }
     errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
     const auto* bytes = reinterpret_cast<const char*>(png);
-    out.write(bytes, AFTER_HEADER);
-    out.write(chunks.data(), static_cast<std::streamsize>(chunks.size()));
-    out.write(bytes + AFTER_HEADER, size - static_cast<int>(AFTER_HEADER));
+    const size_t rest = static_cast<size_t>(size) - AFTER_HEADER;
+    bool written = out != nullptr && std::fwrite(bytes, 1, AFTER_HEADER, out) == AFTER_HEADER &&
+                   std::fwrite(chunks.data(), 1, chunks.size(), out) == chunks.size() &&
+                   std::fwrite(bytes + AFTER_HEADER, 1, rest, out) == rest;
     STBIW_FREE(png);
-    out.close();
-    if (!out) {
-        // The stream keeps no reason; the failing call's errno is the one left.
+    if (out != nullptr && std::fclose(out) != 0) written = false;
+    if (!written) {
+        // The failing call's errno is the one left.
         error = "cannot write the image file '" + PrintableText(path) +
                 "': " + std::strerror(errno != 0 ? errno : EIO);
         return false;

@@ -1,5 +1,6 @@
 #include "platform/ui/rect_transform.h"
 
+#include "platform/base/file_bytes.h"
 #include "platform/camera/camera.h"
 #include "platform/object/game_object.h"
 #include "platform/object/reflect.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <sstream>
 
 namespace engine {
 
@@ -301,10 +301,9 @@ bool CheckRectPose(const RectTransform& r, LoadContext& ctx) {
             if (!(std::fabs(row.value[i]) <= row.limit)) {
                 LoadContext::Scope field(ctx, row.field);
                 LoadContext::Scope at(ctx, static_cast<size_t>(i));
-                std::ostringstream what;
-                what << "expected a number from -" << row.limit << " to " << row.limit << ", got "
-                     << row.value[i];
-                return ctx.Fail(what.str());
+                const std::string limit = ShortNumber(row.limit);
+                return ctx.Fail("expected a number from -" + limit + " to " + limit + ", got " +
+                                ShortNumber(row.value[i]));
             }
     return true;
 }

@@ -146,6 +146,11 @@ TEST_F(DebugViewTest, ASpritesPivotComesFromItsFile) {
         {"other.png", {{"Comment", "hello"}, {"pivot", "0 10"}}, {0, 10}, ""},
         {"bad.png", {{"pivot", "left"}}, {}, "needs two numbers"},
         {"extra.png", {{"pivot", "1 2 3"}}, {}, "needs two numbers"},
+        {"spaced.png", {{"pivot", " 2.5\t4 \n"}}, {2.5f, 4}, ""}, // white space around either
+        {"one.png", {{"pivot", "7"}}, {}, "needs two numbers"},
+        {"glued.png", {{"pivot", "1 2px"}}, {}, "needs two numbers"},
+        {"huge.png", {{"pivot", "1e39 0"}}, {}, "needs two numbers"}, // beyond a float
+        {"endless.png", {{"pivot", "inf 0"}}, {}, "needs two numbers"},
     };
     for (const Row& r : rows) {
         std::string error;

@@ -6,6 +6,7 @@
 #include "game/play/item_drag.h"
 #include "game/play/item_object_info.h"
 #include "game/play/pencil.h"
+#include "game/ui/hint_controller.h"
 #include "game/ui/item_info_ui.h"
 #include "game/ui/ui_main_manager.h"
 #include "platform/camera/camera.h"
@@ -186,6 +187,17 @@ void GameWatch::AfterFrame() {
         if (visible != panelVisible_)
             for (WatchListener* l : listeners_) visible ? l->OnPanelShown() : l->OnContinue();
         panelVisible_ = visible;
+    }
+
+    // A hint starts and ends in a frame's update, never both in one frame: a look after each
+    // frame sees every one.
+    if (const HintController* hint = HintController::Current()) {
+        const bool showing = hint->IsShowing();
+        if (showing != hintShowing_)
+            for (WatchListener* l : listeners_)
+                showing ? l->OnHintShown(hint->ShownCard()->Id, hint->ShownSlot()->type, hint->IsGuide())
+                        : l->OnHintHidden();
+        hintShowing_ = showing;
     }
 
     // A glide ends when the piece is handed to the model; one that went with its level never lands.

@@ -57,6 +57,14 @@ public:
     virtual void OnContinue() {}
     virtual void OnPencil() {}
     virtual void OnSaved(const std::string& /*key*/, int /*value*/) {}
+    /// A hint shows a move: the card's place in the strip, the slot's type, and whether it is
+    /// the first-run guide.
+    virtual void OnHintShown(int /*card*/, ObjectType /*slot*/, bool /*guide*/) {}
+    virtual void OnHintHidden() {}
+    /// With --watch (LiveReload, between frames): a changed asset file loaded again, or
+    /// refused with the loader's line.
+    virtual void OnReloaded(const std::string& /*file*/) {}
+    virtual void OnReloadFailed(const std::string& /*file*/, const std::string& /*error*/) {}
 };
 
 /// Added to a world after its touch layer, so its input step sees the lifts the game has just
@@ -112,6 +120,7 @@ private:
     bool atRest_ = false;
     bool winSeen_ = false;
     bool panelVisible_ = false;
+    bool hintShowing_ = false;
     int lastPencil_ = 0;
 };
 

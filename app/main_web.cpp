@@ -1,10 +1,12 @@
 // The browser's entry. The page (web/index.html) passes its URL query as the one argument, and
-// the option table reads it (`?level=0&autoplay=1` is `--level 0 --autoplay 1`). A page must not
+// the option table reads it (`?level=0&autoplay=1` is `--level 0 --autoplay 1`); the system's
+// reduced-motion setting turns --reduce-motion on as well. A page must not
 // block, so the run is stepped from the browser's frame callback instead of a loop, and main
 // returns at once.
 #include "app/run.h"
 #include "platform/app/frame_schedule.h"
 #include "platform/audio/audio.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/time/time.h"
 
 #include <emscripten/emscripten.h>
@@ -38,6 +40,13 @@ EM_JS(void, snapfit_report_start, (), {
 // clang-format on
 
 void Report(int status) { snapfit_report_end(status); }
+
+// The system's accessibility setting, as the page's media query reports it.
+// clang-format off
+EM_JS(int, snapfit_prefers_reduced_motion, (), {
+    return typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+});
+// clang-format on
 
 void End() {
     emscripten_cancel_main_loop();
@@ -78,6 +87,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int snapfit_audio_muted() { return engine::Audio
 extern "C" EMSCRIPTEN_KEEPALIVE double snapfit_audio_sounding() {
     return static_cast<double>(engine::Audio::Get().SoundingSamples());
 }
+/// And whether the run reduces its motion (the option, or the system's setting).
+extern "C" EMSCRIPTEN_KEEPALIVE int snapfit_reduced_motion() { return engine::ReducedMotion::On() ? 1 : 0; }
 
 int main(int argc, char** argv) {
     snapfit::Options options;
@@ -85,6 +96,9 @@ int main(int argc, char** argv) {
         Report(2);
         return 2;
     }
+    // A player who asked the system for less motion gets it without a query (`?reduce-motion=0`
+    // cannot turn it off: the system's wish is the player's).
+    options.reduceMotion = options.reduceMotion || snapfit_prefers_reduced_motion() != 0;
     run = std::make_unique<snapfit::Run>(options);
     if (!run->Start()) {
         const int status = run->Finish();

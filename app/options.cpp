@@ -66,6 +66,10 @@ std::vector<OptionSpec> MakeTable() {
          .defaultText = "the one beside the program, else the installed share/snapfit/assets, or "
                         "share/games/snapfit/assets as the Debian package lays it out",
          .browserHelp = "asset folder, in the page's files", .browserDefault = "/assets"},
+        {.name = "--watch", .field = &Options::watch,
+         .help = "reload an asset file changed on disk within a second of game time and rebuild the level or "
+                 "the scene from it; one that does not load is shown over the game, which plays on",
+         .nativeOnly = true},
         {.name = "--size", .placeholder = "WxH", .kind = K::Size,
          .field = FieldPair<int>{&Options::width, &Options::height},
          .min = 1, .max = MAX_SIZE, .needs = "WIDTHxHEIGHT in pixels",
@@ -90,9 +94,9 @@ std::vector<OptionSpec> MakeTable() {
          .needs = "a file name",
          .help = "write the game's events to FILE ('-': standard output), one JSON object a line"},
         {.name = "--replay", .placeholder = "FILE", .kind = K::Path, .field = &Options::replayPath,
-         .needs = "a file name", .help = "feed the touches of FILE (as --record writes them)"},
+         .needs = "a file name", .help = "feed the touches, keys and mouse of FILE (as --record writes them)"},
         {.name = "--record", .placeholder = "FILE", .kind = K::Path, .field = &Options::recordPath,
-         .needs = "a file name", .help = "write the touches fed to the game to FILE ('-': standard output)"},
+         .needs = "a file name", .help = "write the touches, keys and mouse fed to the game to FILE ('-': standard output)"},
         {.name = "--level", .placeholder = "N", .kind = K::Integer, .field = &Options::level,
          .min = 0, .max = MAX_LEVEL, .needs = "a whole number",
          .help = "start at level number N instead of the saved one"},
@@ -140,6 +144,9 @@ std::vector<OptionSpec> MakeTable() {
          .needs = "a file name", .help = "write the game's sound, mixed in game time, to FILE (16-bit WAV)"},
         {.name = "--mute", .field = &Options::mute,
          .help = "start with the sound off (M or the speaker button toggles it)"},
+        {.name = "--reduce-motion", .field = &Options::reduceMotion,
+         .help = "less motion: no glides, punches or flashes, fewer and slower particles (in the "
+                 "browser also when the system asks for it)"},
         {.name = "--version", .field = &Options::version, .help = "print the version and exit"},
         {.name = "--help", .field = &Options::help, .help = "print this help and exit", .alias = "-h"},
     };

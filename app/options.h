@@ -23,17 +23,21 @@ struct Options {
     std::optional<long long> frames; ///< Quit in order after this many frames.
     std::string prefsPath;           ///< Empty: the default preference file.
     std::string assetsDir;           ///< Empty: the assets beside the program.
+    bool watch = false;              ///< Follow the asset folder: changed files reload the level.
     int width = 0;                   ///< 0: the default (DEFAULT_WINDOW_*; headless, the screen's).
     int height = 0;
     float dpi = 0;                          ///< 0: the display's (headless, the screen's default).
     std::optional<unsigned long long> seed; ///< Empty: a replay's own seed, else DEFAULT_SEED.
     std::string logFile;
-    std::string tracePath;       ///< Empty: no trace.
-    std::string replayPath;      ///< Touches to feed instead of live ones.
-    std::string recordPath;      ///< Where the touches fed to the game are written.
-    std::string screenshotPath;  ///< Where the last frame is written as a PNG.
-    std::string wavPath;         ///< Where the mixed sound is written as a WAV file.
-    bool mute = false;           ///< Start with the sound off.
+    std::string tracePath;      ///< Empty: no trace.
+    std::string replayPath;     ///< Touches to feed instead of live ones.
+    std::string recordPath;     ///< Where the touches fed to the game are written.
+    std::string screenshotPath; ///< Where the last frame is written as a PNG.
+    std::string wavPath;        ///< Where the mixed sound is written as a WAV file.
+    bool mute = false;          ///< Start with the sound off.
+    /// Less motion: no glides, punches or flashes, fewer and slower particles (in the browser
+    /// also when the system asks for reduced motion).
+    bool reduceMotion = false;
     std::optional<int> level;    ///< The level number to start at instead of the saved one.
     std::optional<int> autoplay; ///< Levels to play by injected touches, then quit.
     bool version = false;

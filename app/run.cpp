@@ -2,6 +2,7 @@
 
 #include "app/autoplay.h"
 #include "app/game_watch.h"
+#include "app/live_reload.h"
 #include "app/movie.h"
 #include "app/touch_feed.h"
 #include "app/trace_writer.h"
@@ -20,6 +21,7 @@
 #include "platform/render/png.h"
 #include "platform/render/renderer.h"
 #include "platform/time/random.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/time/screen.h"
 #include "platform/time/time.h"
 #include "platform/world/world.h"
@@ -121,6 +123,7 @@ struct Run::State {
     bool running = false;                               // the scene is loaded and frames may run
     bool ended = false;                                 // the last frame has run
     std::optional<HandController::Settings> handBefore; // the overlay's settings this run replaced
+    std::optional<bool> motionBefore;                   // the reduced-motion switch this run replaced
 
     // Declared in the order they are made: they go in reverse.
     TouchFeed feed;
@@ -130,6 +133,9 @@ struct Run::State {
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<GameWatch> watch;
+#ifndef __EMSCRIPTEN__
+    std::unique_ptr<LiveReload> reload; // --watch: the browser's files never change
+#endif
     std::unique_ptr<Autoplay> autoplay;
     std::unique_ptr<engine::Renderer> renderer;
     std::vector<std::string> fontFolders;
@@ -141,6 +147,7 @@ struct Run::State {
     bool paced = false;
     bool soundTried = false; // the sound device was opened, or failed to
     std::vector<engine::TouchEvent> live;
+    std::vector<engine::InputEvent> liveInput;
     long long frame = 0;
 
     /// (Re)makes the renderer in the window's current GL context, in place of any old one.
@@ -195,12 +202,13 @@ struct Run::State {
         return false;
     }
 
-    /// Queues a replay's touches and sets the run up as its recording was made.
+    /// Queues a replay's touches and other input and sets the run up as its recording was made.
     bool ReadReplay() {
         if (o.replayPath.empty()) return true;
         TouchFileResult replay = ReadTouchFile(o.replayPath);
         if (!replay.error.empty()) return Fail(replay.error);
         for (const TouchLine& t : replay.touches) feed.Queue(t);
+        for (const InputLine& i : replay.inputs) feed.Queue(i);
         if (replay.header) ApplyRecordHeader(*replay.header, o.replayPath, o);
         return true;
     }
@@ -306,8 +314,9 @@ struct Run::State {
         signalsSet = true;
     }
 
-    /// The hand overlay's process-wide settings, read as it starts; Finish puts back the ones
-    /// this run found, so runs in one process do not leak into each other.
+    /// The hand overlay's process-wide settings, read as it starts, and the reduced-motion
+    /// switch; Finish puts back the ones this run found, so runs in one process do not leak
+    /// into each other.
     void SetHandOverlay() {
         handBefore = HandController::CurrentSettings();
         HandController::ApplySettings({.isShowHand = o.hand,
@@ -318,6 +327,9 @@ struct Run::State {
                                        .isFrame16x9 = o.frame16x9,
                                        .frameSize = {o.frameWidth, o.frameHeight},
                                        .handType = o.handType});
+        // Read as effects are made, so set before the scene wakes; put back like the overlay's.
+        motionBefore = engine::ReducedMotion::On();
+        engine::ReducedMotion::Set(o.reduceMotion);
     }
 
     /// The sound of this run starts at its game time 0, on its own voices. A machine with no
@@ -380,6 +392,12 @@ struct Run::State {
         if (!o.tracePath.empty() || o.autoplay) watch = std::make_unique<GameWatch>(*world);
         if (!o.tracePath.empty()) watch->AddListener(&trace);
         if (o.autoplay) autoplay = std::make_unique<Autoplay>(*o.autoplay, *watch, feed);
+#ifndef __EMSCRIPTEN__
+        if (o.watch) {
+            reload = std::make_unique<LiveReload>(*world, MAIN_SCENE);
+            if (!o.tracePath.empty()) reload->AddListener(&trace);
+        }
+#endif
         scripted = autoplay || !o.replayPath.empty();
     }
 
@@ -451,7 +469,8 @@ bool Run::Step() {
     const long long frame = s.frame;
     if (s.window) {
         s.live.clear();
-        if (!s.window->PollEvents(s.live)) {
+        s.liveInput.clear();
+        if (!s.window->PollEvents(s.live, s.liveInput)) {
             s.ended = true;
             return false;
         }
@@ -461,10 +480,16 @@ bool Run::Step() {
         if (s.window->Resized())
             engine::Screen::Set(s.window->DrawableWidth(), s.window->DrawableHeight(),
                                 o.dpi > 0 ? o.dpi : s.window->Dpi());
-        // A script plays alone; live touches go through the feed, so --record keeps them.
-        if (!s.scripted)
+        // A script plays alone; live input goes through the feed, so --record keeps it and a
+        // replay of the record feeds the same.
+        if (!s.scripted) {
             for (const engine::TouchEvent& e : s.live)
                 s.feed.Queue({frame, e.finger, e.phase, e.position.x, e.position.y});
+            for (engine::InputEvent& e : s.liveInput) {
+                e.frame = -1;
+                s.feed.Queue(InputLine{frame, std::move(e)});
+            }
+        }
     }
     s.feed.Feed(frame);
     s.world->Step(FRAME_TIME);
@@ -485,6 +510,10 @@ bool Run::Step() {
                 ->Finish(); // with no display nothing retires the frames: the driver would queue them all
 #endif
     }
+#ifndef __EMSCRIPTEN__
+    // Between frames: a scene reloaded now is the next frame's.
+    if (s.reload) s.reload->AfterFrame();
+#endif
     if (s.watch) s.watch->AfterFrame();
     if (s.autoplay) {
         s.autoplay->AfterFrame(frame);
@@ -543,12 +572,17 @@ int Run::Finish() {
         // The quit saves the profile: the watch stays to see it.
         s.world->Quit();
         s.autoplay.reset();
+#ifndef __EMSCRIPTEN__
+        s.reload.reset();
+#endif
         s.watch.reset();
         s.running = false;
     }
     s.world.reset();
     if (s.handBefore) HandController::ApplySettings(*s.handBefore);
     s.handBefore.reset();
+    if (s.motionBefore) engine::ReducedMotion::Set(*s.motionBefore);
+    s.motionBefore.reset();
     engine::Audio::Get().RemoveSink(&s.wav);
     if (s.device) engine::Audio::Get().RemoveSink(s.device.get());
     s.device.reset();

@@ -86,4 +86,16 @@ void TraceWriter::OnSaved(const std::string& key, int value) {
     Write("saved", Fields({{"key", key}, {"value", value}}));
 }
 
+void TraceWriter::OnHintShown(int card, ObjectType slot, bool guide) {
+    Write("hint_shown", Fields({{"card", card}, {"slot", TypeNumber(slot)}, {"guide", guide}}));
+}
+
+void TraceWriter::OnHintHidden() { Write("hint_hidden", ""); }
+
+void TraceWriter::OnReloaded(const std::string& file) { Write("reloaded", Fields({{"file", file}})); }
+
+void TraceWriter::OnReloadFailed(const std::string& file, const std::string& error) {
+    Write("reload_failed", Fields({{"file", file}, {"error", error}}));
+}
+
 } // namespace snapfit

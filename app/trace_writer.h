@@ -37,6 +37,10 @@ public:
     void OnContinue() override;
     void OnPencil() override;
     void OnSaved(const std::string& key, int value) override;
+    void OnHintShown(int card, ObjectType slot, bool guide) override;
+    void OnHintHidden() override;
+    void OnReloaded(const std::string& file) override;
+    void OnReloadFailed(const std::string& file, const std::string& error) override;
 
 private:
     void Write(const char* event, const std::string& fields);

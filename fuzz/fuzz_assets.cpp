@@ -1,7 +1,9 @@
 // One asset document from bytes, as the loader reads a file: parsed, built (what it refers
-// to loads from the real asset folder), then its trees cloned and its fields written back.
+// to loads from the real asset folder), then its trees cloned and its fields written back; and
+// read by the document model, which must give back the same bytes.
 #include "fuzz_check.h"
 #include "platform/assets/asset_store.h"
+#include "platform/assets/json_document.h"
 #include "platform/assets/scene_loader.h"
 #include "platform/assets/template.h"
 #include "platform/log/log.h"
@@ -20,6 +22,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // The editor's document model reads what the loader reads and writes back its very bytes.
+    engine::JsonDocument doc;
+    std::string docError;
+    if (doc.Parse(text, "fuzz/input.json", docError))
+        FUZZ_CHECK(doc.Text() == text);
+    else
+        FUZZ_CHECK(docError.find('\n') == std::string::npos &&
+                   docError.find("input.json") != std::string::npos);
     engine::LoadContext ctx;
     auto asset = engine::AssetStore::Get().LoadText(text, "fuzz/input.json", ctx);
     if (!asset) {

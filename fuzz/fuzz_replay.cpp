@@ -1,5 +1,5 @@
-// The replay reader on any bytes: a file is refused with one clean line, or every touch it
-// gives lies within the longest run and writes out and reads back as itself.
+// The replay reader on any bytes: a file is refused with one clean line, or every touch and
+// input event it gives lies within the longest run and writes out and reads back as itself.
 #include "app/options.h"
 #include "app/touch_feed.h"
 #include "fuzz_check.h"
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     if (!r.error.empty()) {
-        FUZZ_CHECK(r.touches.empty());
+        FUZZ_CHECK(r.touches.empty() && r.inputs.empty());
         FUZZ_CHECK(OneCleanLine(r.error));
         return 0;
     }
@@ -31,6 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         snapfit::TouchLine back;
         FUZZ_CHECK(snapfit::ParseTouchLine(snapfit::FormatTouchLine(r.touches[i]), back).empty());
         FUZZ_CHECK(back == r.touches[i]);
+    }
+    for (size_t i = 0; i < r.inputs.size(); ++i) {
+        if (i > 0) FUZZ_CHECK(r.inputs[i].frame >= r.inputs[i - 1].frame);
+        FUZZ_CHECK(r.inputs[i].frame >= 0 && r.inputs[i].frame < snapfit::Options::MAX_FRAMES);
+        snapfit::InputLine back;
+        FUZZ_CHECK(snapfit::ParseInputLine(snapfit::FormatInputLine(r.inputs[i]), back).empty());
+        FUZZ_CHECK(back == r.inputs[i]);
     }
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "tools/asset_tools.h"
 
 #include "platform/assets/asset_store.h"
+#include "platform/assets/json_document.h"
 #include "platform/object/field_json.h"
 #include "platform/object/reflect.h"
 #include "platform/object/type_of.h"
+#include "tools/level_maker.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 
 namespace snapfit::tools {
 namespace {
@@ -169,18 +172,19 @@ std::string UnreachableNote(const std::string& field) {
 
 // --- the command line ---------------------------------------------------------------------
 
+/// Takes one or more arguments.
+constexpr size_t SOME = static_cast<size_t>(-1);
+
 struct CommandSpec {
     const char* name;
-    size_t positionals;
+    size_t positionals;               ///< How many arguments, or SOME.
     std::vector<std::string> options; ///< Each takes a value.
 };
 
 const std::vector<CommandSpec>& Commands() {
     static const std::vector<CommandSpec> commands = {
-        {"new", 1, {"--dir", "--name"}},
-        {"menu", 0, {}},
-        {"validate", 1, {}},
-        {"schema", 1, {}},
+        {"new", 1, {"--dir", "--name"}}, {"new-level", 1, {"--dir"}}, {"menu", 0, {}}, {"validate", 1, {}},
+        {"format", SOME, {"--assets"}},  {"schema", 1, {}},
     };
     return commands;
 }
@@ -224,7 +228,10 @@ ParsedCommand Parse(const std::vector<std::string>& args) {
             p.positionals.push_back(a);
         }
     }
-    if (p.positionals.size() != p.spec->positionals) {
+    if (p.spec->positionals == SOME) {
+        if (p.positionals.empty())
+            p.error = std::string(p.spec->name) + " takes one or more files (see --help)";
+    } else if (p.positionals.size() != p.spec->positionals) {
         p.error = std::string(p.spec->name) + " takes " + std::to_string(p.spec->positionals) + " argument" +
                   (p.spec->positionals == 1 ? "" : "s") + ", got " + std::to_string(p.positionals.size()) +
                   " (see --help)";
@@ -254,6 +261,17 @@ int RunCommand(const ParsedCommand& p, std::ostream& out, std::ostream& err) {
         if (!r.note.empty()) out << "note: the game loads it once it is filled in: " << r.note << "\n";
         return 0;
     }
+    if (command == "new-level") {
+        const NewLevelResult r = NewLevel(p.positionals[0], Option(p, "--dir", "."));
+        if (!r.ok) {
+            err << PROGRAM << ": " << r.error << "\n";
+            return 1;
+        }
+        const std::string folder = TrimFolder(Option(p, "--dir", "."));
+        for (const std::string& file : r.written) out << "created " << folder << "/" << file << "\n";
+        out << "added the level to " << r.gameData << "\n";
+        return 0;
+    }
     if (command == "validate") {
         const ValidateReport r = ValidateFolder(p.positionals[0]);
         if (!r.error.empty()) {
@@ -268,6 +286,16 @@ int RunCommand(const ParsedCommand& p, std::ostream& out, std::ostream& err) {
             return 1;
         }
         out << "checked " << r.files << " files under " << folder << ": every one loads\n";
+        return 0;
+    }
+    if (command == "format") {
+        const FormatReport r = FormatFiles(p.positionals, Option(p, "--assets", ""));
+        for (const std::string& line : r.lines) out << line << "\n";
+        if (r.refused > 0) {
+            err << PROGRAM << ": files refused and left as they were: " << r.refused << " of "
+                << p.positionals.size() << "\n";
+            return 1;
+        }
         return 0;
     }
     // schema
@@ -391,6 +419,84 @@ ValidateReport ValidateFolder(const std::string& dir) {
             report.problems.push_back(ctx.error);
         else
             report.problems.push_back(ReferenceProblem(store, file, relative, ctx.error));
+    }
+    store.SetRoot(previousRoot);
+    store.Clear();
+    return report;
+}
+
+namespace {
+
+/// The asset folder of a file: the nearest folder above it that holds scenes, as the game's
+/// own asset folder does.
+std::string AssetFolderOf(const std::string& file) {
+    std::error_code ec;
+    // Walked as the path is spelled, so that messages name the file as it was given.
+    for (fs::path dir = fs::path(file).lexically_normal().parent_path();; dir = dir.parent_path()) {
+        const fs::path probe = dir.empty() ? fs::path(".") : dir;
+        if (fs::is_directory(probe / "scenes", ec)) return probe.generic_string();
+        if (dir.empty() || dir == dir.parent_path()) return {};
+    }
+}
+
+} // namespace
+
+FormatReport FormatFiles(const std::vector<std::string>& files, const std::string& assetsDir) {
+    FormatReport report;
+    engine::AssetStore& store = engine::AssetStore::Get();
+    const std::string previousRoot = store.Root();
+    const auto refuse = [&report](std::string line) {
+        report.lines.push_back(std::move(line));
+        ++report.refused;
+    };
+    for (const std::string& file : files) {
+        std::error_code ec;
+        const std::string root = assetsDir.empty() ? AssetFolderOf(file) : TrimFolder(assetsDir);
+        if (root.empty()) {
+            refuse(file + ": is in no asset folder (a folder holding scenes/): name one with --assets DIR");
+            continue;
+        }
+        const fs::path relative =
+            fs::weakly_canonical(file, ec).lexically_relative(fs::weakly_canonical(root, ec));
+        const std::string rel = relative.generic_string();
+        if (ec || rel.empty() || rel == "." || rel.rfind("..", 0) == 0) {
+            refuse(file + ": is not inside the asset folder " + root);
+            continue;
+        }
+        // Messages name the file as the loader does: the asset folder, then its path there.
+        const std::string name = root + "/" + rel;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            refuse(name + ": cannot be read");
+            continue;
+        }
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string original = bytes.str();
+        engine::JsonDocument doc;
+        std::string error;
+        if (!doc.Parse(original, name, error)) {
+            refuse(error);
+            continue;
+        }
+        // What is written must load: the loader reads the writer's text, not the file's.
+        const std::string text = doc.Text();
+        store.SetRoot(root);
+        engine::LoadContext ctx;
+        if (store.LoadText(text, rel, ctx) == nullptr) {
+            refuse(ctx.error);
+            continue;
+        }
+        if (text == original) {
+            // Not even the file's time changes: a running game watching it sees nothing.
+            report.lines.push_back(file + ": unchanged");
+            continue;
+        }
+        if (!doc.Save(file, error)) {
+            refuse(error);
+            continue;
+        }
+        report.lines.push_back(file + ": rewritten");
     }
     store.SetRoot(previousRoot);
     store.Clear();
@@ -535,9 +641,19 @@ std::string HelpText() {
            "                   write a new data asset of the type with that menu path, every field\n"
            "                   at its default, as DIR/NAME.json (default: the current folder and the\n"
            "                   type's default file name); an existing file is never overwritten\n"
+           "  new-level NAME [--dir DIR]\n"
+           "                   write a level of four simple pieces named NAME into the asset folder\n"
+           "                   DIR (default: the current folder): its models, pieces, cards and\n"
+           "                   data, checked as the game loads them, and add it to GameData\n"
            "  menu             list the creation menu: menu path, type, default file\n"
            "  validate DIR     load every .json under DIR with DIR as the asset folder, with every\n"
            "                   asset they name; one line per file that does not load\n"
+           "  format [--assets DIR] FILE...\n"
+           "                   read each file with the document model and the loader and write it\n"
+           "                   back through the document writer (a loadable file comes back byte\n"
+           "                   for byte); a file with bad JSON or bad data is refused, untouched.\n"
+           "                   DIR is the asset folder (default: the nearest above the file that\n"
+           "                   holds scenes/)\n"
            "  schema OUT_DIR   write JSON Schema (draft 2020-12) for every component and data asset\n"
            "                   type (<TypeName>.schema.json) and for scene files (scene.schema.json)\n"
            "  --help           print this help\n"

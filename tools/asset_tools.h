@@ -1,9 +1,9 @@
 #pragma once
 
 // The asset tools behind `snapfit_assets`: new data assets from the creation menu, a check of
-// a folder of data files with the game's own loader, and JSON Schema for every file kind. All
-// three work from the registered reflection descriptions, so they know exactly the types and
-// fields the game loads.
+// a folder of data files with the game's own loader, files rewritten through the document
+// writer, and JSON Schema for every file kind. They work from the registered reflection
+// descriptions, so they know exactly the types and fields the game loads.
 
 #include "platform/object/type_info.h"
 
@@ -40,6 +40,20 @@ struct ValidateReport {
 /// asset folder, and with it every asset they refer to. Uses the process's asset store: it
 /// is pointed at `dir` for the check and afterwards back at its previous folder, emptied.
 ValidateReport ValidateFolder(const std::string& dir);
+
+struct FormatReport {
+    /// One line per file, in the order given: "<file>: unchanged", "<file>: rewritten", or for
+    /// a file refused (and left as it was) the line saying why.
+    std::vector<std::string> lines;
+    size_t refused = 0;
+};
+
+/// Reads each file through the document model and the game's loader, with `assetsDir` as the
+/// asset folder (empty: the nearest folder above the file that holds `scenes/`), and writes it
+/// back through the document writer. A file the game loads comes back byte for byte; one with
+/// bad JSON or bad data is refused with the loader's line and not touched. Uses the process's
+/// asset store as ValidateFolder does.
+FormatReport FormatFiles(const std::vector<std::string>& files, const std::string& assetsDir);
 
 /// Types that get a schema file: registered component and data asset types that data files
 /// can name (those with a factory), by name.

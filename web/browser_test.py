@@ -192,7 +192,8 @@ def colours(rows, box):
 
 class LiveGame(PageTest):
     def test_the_first_level_is_drawn_full_screen_where_the_game_lays_it_out(self):
-        self.load("?level=0&trace=/dev/stdout")
+        # Level number 1: on 0 the first-run guide darkens all but the first card.
+        self.load("?level=1&trace=/dev/stdout")
         cards = self.strip_at_rest()
         c = self.canvas()
         self.assertEqual((c["width"], c["height"]), (PHONE["width"], PHONE["height"]), "fills the screen")
@@ -243,8 +244,9 @@ class LiveGame(PageTest):
 
     def test_a_lost_webgl_context_is_drawn_again_once_given_back(self):
         # A phone's browser may take the context from a page in the background, and give it
-        # back: everything the renderer made is then gone and must be made again.
-        self.load("?level=0&trace=/dev/stdout")
+        # back: everything the renderer made is then gone and must be made again. (Level number
+        # 1: on 0 the first-run guide darkens the sky.)
+        self.load("?level=1&trace=/dev/stdout")
         cards = self.strip_at_rest()
         self.page.evaluate("new Promise(done => { const c = document.getElementById('canvas');"
                            " c.addEventListener('webglcontextlost', () => done(true), {once: true});"
@@ -267,7 +269,8 @@ class LiveGame(PageTest):
         self.assertNotEqual(self.state(), "ended")
 
     def test_f1_switches_the_debug_view_and_the_hand_shows_a_touch(self):
-        self.load("?level=0&hand&trace=/dev/stdout")
+        # Level number 1: on 0 the first-run guide darkens the sky and shows the hand itself.
+        self.load("?level=1&hand&trace=/dev/stdout")
         cards = self.strip_at_rest()
 
         def dark_pixels():
@@ -296,6 +299,17 @@ class LiveGame(PageTest):
                    if rows[yy][xx][0] > 220 and 180 < rows[yy][xx][1] < 230 and 140 < rows[yy][xx][2] < 205)
         self.page.touch("touchEnd", [])
         self.assertGreater(skin, 20, "the pointing finger under the touch")
+
+    def test_the_systems_reduced_motion_setting_reaches_the_game(self):
+        # Each row: the system's setting, the query, whether the game reduces its motion.
+        for media, query, reduced in (("no-preference", "", 0), ("reduce", "", 1),
+                                      ("no-preference", "&reduce-motion", 1)):
+            with self.subTest(media=media, query=query):
+                self.page.send("Emulation.setEmulatedMedia",
+                               {"features": [{"name": "prefers-reduced-motion", "value": media}]})
+                self.load("?level=1&trace=/dev/stdout" + query)
+                self.wait_event("level_loaded")
+                self.assertEqual(self.page.evaluate("Module._snapfit_reduced_motion()"), reduced)
 
     def test_a_drag_from_a_card_to_its_slot_fits_the_piece(self):
         # Each row: what the player drags with (a finger; the mouse of a desktop browser).
@@ -383,7 +397,8 @@ class WideScreens(PageTest):
         for name, screen, dpi in WIDE_SCREENS:
             with self.subTest(screen=name):
                 self.emulate(screen)
-                self.load("?level=0&trace=/dev/stdout&record=/dev/stdout")
+                # Level number 1: on 0 the first-run guide darkens the sky.
+                self.load("?level=1&trace=/dev/stdout&record=/dev/stdout")
                 cards = self.strip_at_rest()
                 c = self.canvas()
                 ratio = min(screen["deviceScaleFactor"], 2)
@@ -418,7 +433,7 @@ class WideScreens(PageTest):
     def test_turning_a_phone_lays_the_game_out_again_at_once(self):
         upright = {"width": 412, "height": 915, "deviceScaleFactor": 2.625, "mobile": True}
         self.emulate(upright)
-        self.load("?level=0&trace=/dev/stdout")
+        self.load("?level=1&trace=/dev/stdout")  # on 0 the first-run guide darkens the sky
         self.strip_at_rest()
         self.emulate({**upright, "width": 915, "height": 412})
         self.page.wait_for("(c => c.width === 1830 && c.height === 824)(document.getElementById('canvas'))",

@@ -3,6 +3,7 @@
 #include "game/flow/game_manager.h"
 #include "game/ui/ui_main_manager.h"
 #include "platform/object/reflect.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/tween/tween.h"
 #include "platform/world/world.h"
 
@@ -69,7 +70,9 @@ engine::Routine LevelController::IeWin() {
     engine::Ref<SpawnArrow> volley = spawnArrow;
     engine::Ref<LevelController> self = this;
     const int epoch = levelEpoch;
-    engine::Tweens::MoveY(itemController->GetTransform(), GetTransform()->Position().y - 2, 0.3f)
+    // With reduced motion the model is at once where it lands, without the overshoot.
+    const float drop = engine::ReducedMotion::On() ? 0.0f : 0.3f;
+    engine::Tweens::MoveY(itemController->GetTransform(), GetTransform()->Position().y - 2, drop)
         ->SetEase(engine::Ease::OutBack)
         .OnComplete([volley, self, epoch] {
             // A reset since the win has stopped the volley for good.

@@ -3,6 +3,7 @@
 #include "game/play/input_controller.h"
 #include "platform/camera/camera.h"
 #include "platform/object/reflect.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/time/time.h"
 #include "platform/world/world.h"
 
@@ -47,7 +48,8 @@ engine::Routine DropFeedback::IeLand(engine::Ref<engine::Transform> piece, glm::
     onLand.Invoke();
     if (!piece) co_return; // a handler may have taken it
     if (snapBurst) Spawn(*snapBurst, slot);
-    if (punchDuration <= 0) co_return;
+    // With reduced motion the piece simply lands: the burst and the click say it is in.
+    if (punchDuration <= 0 || engine::ReducedMotion::On()) co_return;
     const glm::vec3 rest = piece->LocalScale();
     for (float t = 0; t < punchDuration; t += engine::Time::DeltaTime()) {
         if (!piece) co_return;

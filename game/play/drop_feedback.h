@@ -10,8 +10,8 @@
 class InputController;
 
 /// What a drop looks like as it is decided: a piece that goes in lands with a short scale
-/// punch and a burst at its slot, and `onLand` (the scene's click and vibration) goes out in
-/// that same frame; a refused piece leaves a puff where it vanished. Bound in the scene to the
+/// punch (none with reduced motion) and a burst at its slot, and `onLand` (the scene's click and vibration)
+/// goes out in that same frame; a refused piece leaves a puff where it vanished. Bound in the scene to the
 /// drop's own events, so the look stays in data and the drop's timing is untouched.
 class DropFeedback final : public engine::Component {
     SNAPFIT_OBJECT(DropFeedback)

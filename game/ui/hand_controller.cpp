@@ -89,31 +89,51 @@ bool HandController::ToLocal(glm::vec2 screenPoint, glm::vec2& local) const {
 }
 
 void HandController::HandDown(glm::vec2 screenPoint) {
-    if (!isShowHand) return;
+    if (!isShowHand && !guided_) return;
     isHolding = true;
     glm::vec2 local;
     if (!ToLocal(screenPoint, local)) return;
     handTrans->GetGameObject()->SetActive(true);
     handTrans->SetAnchoredPosition(local + handOffset);
-    StartCoroutine(CoHandDown());
+    engine::RoutineHandle press = StartCoroutine(CoHandDown());
+    // Kept while guided, so EndGuided can stop it.
+    if (guided_) guidedDown_ = press;
 }
 
 void HandController::UpdateHandPos(glm::vec2 screenPoint) {
     glm::vec2 local;
-    if (isShowHand && ToLocal(screenPoint, local)) handTrans->SetAnchoredPosition(local + handOffset);
+    if ((isShowHand || guided_) && ToLocal(screenPoint, local))
+        handTrans->SetAnchoredPosition(local + handOffset);
 }
 
 void HandController::HandUp(glm::vec2 screenPoint) {
-    if (!isShowHand) return;
+    if (!isShowHand && !guided_) return;
     isHolding = false;
     glm::vec2 local;
     if (!ToLocal(screenPoint, local)) return;
     handTrans->SetAnchoredPosition(local + handOffset);
-    StartCoroutine(CoHandUp());
+    engine::RoutineHandle release = StartCoroutine(CoHandUp());
+    if (guided_) guidedUp_ = release;
 }
 
+void HandController::BeginGuided() { guided_ = true; }
+
+void HandController::EndGuided() {
+    if (!guided_) return;
+    guided_ = false;
+    isHolding = false;
+    // A guide's presses come seconds apart, longer than a press's routine runs: these are all.
+    for (engine::RoutineHandle* h : {&guidedDown_, &guidedUp_}) {
+        if (*h) h->Stop();
+        *h = {};
+    }
+    handTrans->GetGameObject()->SetActive(isHandFollowMouse && isShowHand);
+}
+
+float HandController::ReleaseTime() const { return WaitUtils::Wait0p1Sec.Seconds() + tapTime; }
+
 void HandController::Update() {
-    if (isHolding || !isShowHand || !isHandFollowMouse) return;
+    if (isHolding || guided_ || !isShowHand || !isHandFollowMouse) return;
     const glm::vec2 pointer = engine::Touch::Get().PointerPosition();
     const glm::vec3 viewport = engine::Camera::Main()->ScreenToViewportPoint(glm::vec3(pointer, 0.0f));
     const engine::Rect pixels = canvas->PixelRect();
@@ -138,9 +158,19 @@ engine::Routine HandController::CoHandUp() {
     if (!isHandFollowMouse) handTrans->GetGameObject()->SetActive(false);
 }
 
-void HandController::OnFingerDown(const engine::Finger& finger) { HandDown(finger.screenPosition); }
-void HandController::OnFingerUpdate(const engine::Finger& finger) { UpdateHandPos(finger.screenPosition); }
-void HandController::OnFingerUp(const engine::Finger& finger) { HandUp(finger.screenPosition); }
+// Real touches show the hand only when the capture asks for it. Then a finger takes the hand
+// from a hint guiding it, so the hint's end leaves the finger's hand alone.
+void HandController::OnFingerDown(const engine::Finger& finger) {
+    if (!isShowHand) return;
+    EndGuided();
+    HandDown(finger.screenPosition);
+}
+void HandController::OnFingerUpdate(const engine::Finger& finger) {
+    if (isShowHand) UpdateHandPos(finger.screenPosition);
+}
+void HandController::OnFingerUp(const engine::Finger& finger) {
+    if (isShowHand) HandUp(finger.screenPosition);
+}
 
 engine::Rect HandController::FrameRectFor(int screenWidth, int screenHeight, glm::ivec2 size) {
     // Whole pixels, truncated toward zero, as a frame cut from the picture must be.

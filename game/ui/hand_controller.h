@@ -21,6 +21,10 @@
 /// and draws. Its settings are process-wide and all off by default: the program turns them
 /// on for a capture (--hand and the options after it).
 ///
+/// A hint in the game may also drive the hand through HandDown, UpdateHandPos and HandUp
+/// between BeginGuided and EndGuided, whatever the settings: real touches then still show the
+/// hand only with isShowHand on, and a finger going down then ends the guiding.
+///
 /// The overlay rectangle is the canvas's own; the hand's rectangle is a direct child anchored
 /// at the overlay's pivot, and the picture a child of the hand's rectangle.
 class HandController final : public Orvel::Core::Runtime::Singleton::Singleton<HandController> {
@@ -86,9 +90,20 @@ public:
     void SetHandShadow(bool isShadow);
     void SetHandRotation(int rotation);
     /// A finger went down, moved, came up at this screen point (pixels, origin bottom-left).
+    /// With isShowHand off they do nothing, unless the hand is guided.
     void HandDown(glm::vec2 screenPoint);
     void UpdateHandPos(glm::vec2 screenPoint);
     void HandUp(glm::vec2 screenPoint);
+
+    /// From now on HandDown, UpdateHandPos and HandUp show the hand even with isShowHand off,
+    /// for a hint that demonstrates a move; the pointer-following pauses meanwhile.
+    void BeginGuided();
+    /// Ends that: the hand is hidden at once (unless it follows the pointer), and the press and
+    /// release routines started while it was guided are stopped, so none of them changes it later.
+    void EndGuided();
+    bool IsGuided() const { return guided_; }
+    /// Seconds from HandUp until the release routine hides the hand.
+    float ReleaseTime() const;
 
     /// Recomputes frameRect: the screen's full height, `frameSize` proportions, centred.
     void CalculateFrameRect();
@@ -111,6 +126,11 @@ private:
     engine::Routine CoHandDown();
     engine::Routine CoHandUp();
     bool ToLocal(glm::vec2 screenPoint, glm::vec2& local) const;
+
+    bool guided_ = false;
+    /// The press's and the release's routines started while guided (one of each at a time).
+    engine::RoutineHandle guidedDown_;
+    engine::RoutineHandle guidedUp_;
 
     static inline int handTypeIndex_ = 1;
     /// Whether handTypeIndex_ already holds an index from 0 (a hand type has been applied).

@@ -7,6 +7,7 @@
 #include "platform/camera/camera.h"
 #include "platform/input/touch.h"
 #include "platform/object/reflect.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/time/time.h"
 #include "platform/tween/tween.h"
 #include "platform/world/world.h"
@@ -63,7 +64,8 @@ engine::GameObject* ItemInfoUI::SpawnItem(glm::vec2 screen) {
 void ItemInfoUI::SetEnableImg() {
     if (matched) return;
     img->SetEnabled(true);
-    if (popDuration > 0) {
+    // With reduced motion the picture is simply back, at its own size.
+    if (popDuration > 0 && !engine::ReducedMotion::On()) {
         if (pop) pop.Stop();
         pop = StartCoroutine(IePop());
     }

@@ -17,7 +17,7 @@ public:
     /// The card's current position in the strip, 0 for the leftmost.
     int Id = 0;
     /// The picture's return: it grows from popFrom of its size to its own with a slight
-    /// overshoot, over popDuration seconds (0: at once).
+    /// overshoot, over popDuration seconds (0, or reduced motion: at once).
     float popFrom = 0.6f;
     float popDuration = 0.25f;
 

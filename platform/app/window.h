@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/input/input_events.h"
 #include "platform/input/touch.h"
 
 #include <functional>
@@ -25,9 +26,11 @@ public:
     /// Opens it; false with a one-line error (no display, no GL ES 3.0 / WebGL 2). In the
     /// browser the canvas keeps the size the page gives it, and `width` x `height` is ignored.
     bool Open(const std::string& title, int width, int height, std::string& error);
-    /// Handles every pending event: touches and mouse go to `out`. False once the window
-    /// is asked to close (natively its close button, or Escape). F11 switches fullscreen.
-    bool PollEvents(std::vector<TouchEvent>& out);
+    /// Handles every pending event: touches and the left mouse button go to `touches`; natively
+    /// the keyboard, typed text, the wheel, the mouse's buttons and moves go to `input` as well
+    /// (InputTranslator; the browser gives none). False once the window is asked to close
+    /// (natively its close button, or Escape). F11 switches fullscreen.
+    bool PollEvents(std::vector<TouchEvent>& touches, std::vector<InputEvent>& input);
     /// Fills the screen with the window (the desktop's own resolution), or gives the window
     /// back its size. In the browser the page asks for the canvas to fill the screen, which
     /// the browser grants only during a touch or a key press.

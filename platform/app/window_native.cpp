@@ -147,7 +147,7 @@ void Window::Impl::ReadSizes() {
     input.SetSizes(w, h, dw, dh);
 }
 
-bool Window::PollEvents(std::vector<TouchEvent>& out) {
+bool Window::PollEvents(std::vector<TouchEvent>& touches, std::vector<InputEvent>& input) {
     Impl& w = *impl_;
     w.resized = false;
     w.debugKey = false;
@@ -169,7 +169,7 @@ bool Window::PollEvents(std::vector<TouchEvent>& out) {
             if (e.key.keysym.sym >= SDLK_a && e.key.keysym.sym <= SDLK_z && w.keyListener)
                 w.keyListener(static_cast<char>(e.key.keysym.sym));
         }
-        w.input.Translate(e, out);
+        w.input.Translate(e, touches, input);
     }
     return open;
 }

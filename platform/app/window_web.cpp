@@ -213,7 +213,8 @@ bool Window::Open(const std::string&, int, int, std::string& error) {
     return true;
 }
 
-bool Window::PollEvents(std::vector<TouchEvent>& out) {
+// The editor that reads the keyboard and mouse is native only: the page gives touches alone.
+bool Window::PollEvents(std::vector<TouchEvent>& touches, std::vector<InputEvent>&) {
     Impl& w = *impl_;
     w.resized = false;
     w.restored = w.restoredPending;
@@ -224,7 +225,7 @@ bool Window::PollEvents(std::vector<TouchEvent>& out) {
     // The page's layout can change at any time (rotation, the address bar, zoom): asked
     // every frame rather than trusted to a resize event.
     w.ReadSizes();
-    out.insert(out.end(), w.pending.begin(), w.pending.end());
+    touches.insert(touches.end(), w.pending.begin(), w.pending.end());
     w.pending.clear();
     return true;
 }

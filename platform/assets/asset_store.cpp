@@ -1,6 +1,7 @@
 #include "platform/assets/asset_store.h"
 
 #include "platform/assets/png_text.h"
+#include "platform/assets/provenance.h"
 #include "platform/assets/scene_loader.h"
 #include "platform/assets/template.h"
 #include "platform/audio/audio_clip.h"
@@ -32,8 +33,10 @@ void AssetStore::SetRoot(std::string root) {
 
 void AssetStore::Clear() {
     cache_.clear();
-    spritePixels_ = 0;
-    soundSeconds_ = 0;
+#ifndef __EMSCRIPTEN__
+    dependents_.clear();
+    retired_.clear();
+#endif
 }
 
 std::string AssetStore::CheckPath(const std::string& path, std::string& error) {
@@ -180,6 +183,10 @@ std::shared_ptr<Object> AssetStore::Load(const std::string& rawPath, LoadContext
         FailReference(ctx, root_ + "/" + rawPath, error);
         return nullptr;
     }
+#ifndef __EMSCRIPTEN__
+    // Who asked, for a reload of this file to reach them too.
+    if (!loading_.empty()) dependents_[path].insert(loading_.back());
+#endif
     if (auto it = cache_.find(path); it != cache_.end()) return it->second;
     if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
         FailReference(ctx, root_ + "/" + path, "asset \"" + path + "\" refers back to itself");
@@ -216,6 +223,23 @@ std::shared_ptr<Object> AssetStore::LoadTree(const std::string& path, LoadContex
     return asset;
 }
 
+// The budgets count what the store holds now, so an asset a reload replaced or a new run
+// cleared no longer counts.
+uint64_t AssetStore::HeldPixels() const {
+    uint64_t pixels = 0;
+    for (const auto& [path, asset] : cache_)
+        if (const auto* sprite = As<Sprite>(asset.get()))
+            pixels += static_cast<uint64_t>(sprite->width) * static_cast<uint64_t>(sprite->height);
+    return pixels;
+}
+
+double AssetStore::HeldSoundSeconds() const {
+    double seconds = 0;
+    for (const auto& [path, asset] : cache_)
+        if (const auto* clip = As<AudioClip>(asset.get()); clip && clip->pcm) seconds += clip->length;
+    return seconds;
+}
+
 std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadContext& ctx) {
     ctx.loadAsset = [this](const std::string& p, LoadContext& c) { return LoadTree(p, c); };
     const auto dot = path.rfind('.');
@@ -231,13 +255,13 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
             return nullptr;
         }
         const uint64_t pixels = static_cast<uint64_t>(sprite->width) * static_cast<uint64_t>(sprite->height);
-        if (spritePixels_ + pixels > MAX_SPRITE_PIXELS) {
+        const uint64_t held = HeldPixels();
+        if (held + pixels > MAX_SPRITE_PIXELS) {
             ctx.Fail("expected the pictures loaded to hold at most " + std::to_string(MAX_SPRITE_PIXELS) +
                      " pixels in all, but this one's " + std::to_string(pixels) + " bring them to " +
-                     std::to_string(spritePixels_ + pixels));
+                     std::to_string(held + pixels));
             return nullptr;
         }
-        spritePixels_ += pixels;
         sprite->rect = {0, 0, static_cast<float>(sprite->width), static_cast<float>(sprite->height)};
         sprite->pivot = sprite->rect.Center();
         PngText text;
@@ -264,14 +288,14 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
             ctx.Fail("the sound " + why);
             return nullptr;
         }
-        if (soundSeconds_ + clip->length > MAX_SOUND_SECONDS) {
+        const double held = HeldSoundSeconds();
+        if (held + clip->length > MAX_SOUND_SECONDS) {
             ctx.Fail("expected the sounds loaded to last at most " +
                      std::to_string(static_cast<int>(MAX_SOUND_SECONDS)) + " s in all, but this one's " +
                      std::to_string(static_cast<int>(clip->length)) + " s bring them to " +
-                     std::to_string(static_cast<int>(soundSeconds_ + clip->length)) + " s");
+                     std::to_string(static_cast<int>(held + clip->length)) + " s");
             return nullptr;
         }
-        soundSeconds_ += clip->length;
         return clip;
     }
     if (ext != ".json") {
@@ -327,6 +351,9 @@ std::shared_ptr<Object> AssetStore::LoadDocument(const Json& doc, const std::str
     auto asset = type->create();
     static_cast<DataAsset&>(*asset).assetPath = path;
     asset->SetName(path);
+#ifndef __EMSCRIPTEN__
+    asset->SetProvenance(RecordProvenance(path, "", doc, {"type"}));
+#endif
     if (!ReadFields(*asset, doc, ctx, {"type"})) return nullptr;
     return asset;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,18 +46,41 @@ public:
     /// Forgets every loaded asset (tests switch asset folders).
     void Clear();
 
+#ifndef __EMSCRIPTEN__
+    // Live reload (natively: the browser's files never change).
+    /// Whether the asset at this path has been loaded and is kept.
+    bool IsLoaded(const std::string& path) const { return cache_.count(path) != 0; }
+    /// The loaded assets that refer to the one at `path` (a template entry, an {"asset"}
+    /// reference), directly or through others, nearest first.
+    std::vector<std::string> Dependents(const std::string& path) const;
+    /// Loads these files again (paths under the asset folder), and every loaded asset that
+    /// refers to one of them, in place of what the store held; a changed file nothing had
+    /// loaded is loaded as a check (unless it is gone). `reloaded` lists what was loaded, the
+    /// changed files first. On bad data nothing changes: the store keeps what it held and
+    /// `error` is the loader's line. The assets replaced stay alive for the run, so whatever
+    /// still refers to them keeps working until it takes the new ones.
+    [[nodiscard]] bool Reload(const std::vector<std::string>& changed, std::vector<std::string>& reloaded,
+                              std::string& error);
+#endif
+
 private:
     /// Load, for a file that names the asset: a template it names is used as one tree.
     std::shared_ptr<Object> LoadTree(const std::string& path, LoadContext& ctx);
     std::shared_ptr<Object> LoadUncached(const std::string& path, LoadContext& ctx);
+    /// What the pictures and the sound files held hold, against their budgets.
+    uint64_t HeldPixels() const;
+    double HeldSoundSeconds() const;
     std::shared_ptr<Object> LoadDocument(const Json& doc, const std::string& path, LoadContext& ctx);
 
     std::string root_ = "assets";
     std::unordered_map<std::string, std::shared_ptr<Object>> cache_;
     std::vector<std::string> loading_;
-    // What the loaded pictures and sounds hold, against their budgets.
-    uint64_t spritePixels_ = 0;
-    double soundSeconds_ = 0;
+#ifndef __EMSCRIPTEN__
+    /// For each path, the assets whose loading asked for it.
+    std::unordered_map<std::string, std::set<std::string>> dependents_;
+    /// Assets a reload replaced.
+    std::vector<std::shared_ptr<Object>> retired_;
+#endif
 };
 
 /// Template resources: trees under "resources/" in the asset folder, by name.

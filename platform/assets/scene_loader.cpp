@@ -1,6 +1,7 @@
 #include "platform/assets/scene_loader.h"
 
 #include "platform/assets/asset_store.h"
+#include "platform/assets/provenance.h"
 #include "platform/assets/template.h"
 #include "platform/log/log.h"
 #include "platform/object/field_json.h"
@@ -80,6 +81,27 @@ bool CheckObjectCount(size_t count, LoadContext& ctx) {
                     " with this one");
 }
 
+#ifndef __EMSCRIPTEN__
+// Where each object and component of the file was written, for an editor to write edits back.
+void RecordObject(const Template& out, size_t index, const Json& entry, GameObject& go, bool fromTemplate) {
+    const std::string pointer = "/objects/" + std::to_string(index);
+    auto here = RecordProvenance(out.assetPath, pointer, entry, {"components"});
+    if (!fromTemplate) {
+        go.SetProvenance(std::move(here));
+        return;
+    }
+    // The template's root, overridden by this entry.
+    auto made = go.GetProvenance() ? std::make_shared<Provenance>(*go.GetProvenance()) : here;
+    made->instance = std::move(here);
+    go.SetProvenance(std::move(made));
+}
+
+void RecordComponent(const Template& out, size_t index, size_t k, const Json& entry, Component& c) {
+    const std::string pointer = "/objects/" + std::to_string(index) + "/components/" + std::to_string(k);
+    c.SetProvenance(RecordProvenance(out.assetPath, pointer, entry, {"type"}, "fields"));
+}
+#endif
+
 } // namespace
 
 std::vector<GameObject*> CloneTrees(const std::vector<const GameObject*>& roots,
@@ -92,6 +114,7 @@ std::vector<GameObject*> CloneTrees(const std::vector<const GameObject*>& roots,
     // 1. Every object and component, recording the mapping.
     for (const GameObject* src : sources) {
         GameObject* dst = make(src->GetName());
+        dst->SetProvenance(src->GetProvenance());
         dst->layer = src->layer;
         dst->tag = src->tag;
         ObjectAccess::SetActiveFlag(*dst, src->ActiveSelf());
@@ -105,6 +128,7 @@ std::vector<GameObject*> CloneTrees(const std::vector<const GameObject*>& roots,
             }
             auto copy = std::static_pointer_cast<Component>(c->GetType().create());
             ObjectAccess::SetEnabledFlag(*copy, c->IsEnabled());
+            copy->SetProvenance(c->GetProvenance());
             map.map[c.get()] = copy.get();
             ObjectAccess::Attach(*dst, copy);
         }
@@ -178,6 +202,9 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
             go = out.NewObject(name);
         }
         made[i] = go;
+#ifndef __EMSCRIPTEN__
+        RecordObject(out, i, e, *go, e.contains("template"));
+#endif
         if (e.contains("id")) {
             LoadContext::Scope is(ctx, "id");
             if (!e["id"].is_string()) return ctx.Expected("a string id", e["id"]);
@@ -221,6 +248,9 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
                 }
                 auto c = std::static_pointer_cast<Component>(type->create());
                 ObjectAccess::Attach(*go, c);
+#ifndef __EMSCRIPTEN__
+                RecordComponent(out, i, k, cj, *c);
+#endif
                 pending.push_back({c.get(), &cj, i, k});
             }
         }

@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace engine {
 
 class TypeInfo;
+struct Provenance; // assets/provenance.h
 
 /// Base of everything the scene or the asset store owns: a name, an instance id and a
 /// destroyed state. Objects live in shared ownership (the scene, a template or the asset
@@ -30,6 +32,10 @@ public:
     virtual Object* AssetRoot() { return this; }
     /// The asset file a reference to this object is written as; empty when it names none.
     virtual std::string AssetPath() const { return {}; }
+    /// Where the asset store read it from (a file and the JSON pointers of its entry); nullptr
+    /// for what code made. Clones share their original's.
+    const std::shared_ptr<const Provenance>& GetProvenance() const { return provenance_; }
+    void SetProvenance(std::shared_ptr<const Provenance> provenance) { provenance_ = std::move(provenance); }
 
 protected:
     Object();
@@ -43,6 +49,7 @@ private:
     std::string name_;
     int instanceId_;
     bool destroyed_ = false;
+    std::shared_ptr<const Provenance> provenance_;
 };
 
 } // namespace engine

@@ -2,6 +2,7 @@
 
 #include "platform/camera/camera.h"
 #include "platform/object/transform.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/time/time.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ void CameraFraming::Release() {
 
 void CameraFraming::Snap() {
     const float goal = reserved_ ? 1.0f : 0.0f;
-    if (!fresh_ || glide_ == goal) return;
+    if ((!fresh_ && !ReducedMotion::On()) || glide_ == goal) return;
     glide_ = goal;
     Apply();
 }
@@ -65,8 +66,10 @@ void CameraFraming::Update() {
     const float goal = reserved_ ? 1.0f : 0.0f;
     const FrameTarget::Framed& target = FrameTarget::Latest();
     fresh_ = target.serial != lastSerial_;
-    if (fresh_ || reserveGlide <= 0) {
-        glide_ = goal; // a new model: framed where it belongs, not glided in from the last one's place
+    if (fresh_ || reserveGlide <= 0 || ReducedMotion::On()) {
+        // A new model is framed where it belongs, not glided in from the last one's place; with
+        // reduced motion every change of framing is a cut.
+        glide_ = goal;
     } else {
         const float step = Time::DeltaTime() / reserveGlide;
         glide_ = goal > glide_ ? std::min(goal, glide_ + step) : std::max(goal, glide_ - step);

@@ -47,7 +47,7 @@ public:
 ///
 /// A panel may reserve the screen right of a line (Reserve): the target is then framed in what
 /// is left of the area, gliding there over `reserveGlide` seconds and back once the reservation
-/// ends. A new target is framed at once where it belongs.
+/// ends (at once with reduced motion). A new target is framed at once where it belongs.
 class CameraFraming final : public Component {
     SNAPFIT_OBJECT(CameraFraming)
 public:

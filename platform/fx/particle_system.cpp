@@ -4,6 +4,7 @@
 #include "platform/object/game_object.h"
 #include "platform/object/reflect.h"
 #include "platform/time/random.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/time/time.h"
 #include "platform/world/world.h"
 
@@ -22,6 +23,14 @@ Color Mix(const Color& a, const Color& b, float f) {
 }
 
 Color Times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+/// The particles a burst of `count` emits: with reduced motion a share, though never none of
+/// a burst that has some, so a one-particle puff still shows.
+int BurstCount(int count) {
+    if (!ReducedMotion::On() || count <= 0) return count;
+    return std::max(1,
+                    static_cast<int>(std::lround(static_cast<float>(count) * ReducedMotion::PARTICLE_SHARE)));
+}
 
 bool CheckSystem(const ParticleSystem& s, LoadContext& ctx) {
     auto fail = [&ctx](const char* field, const char* message) {
@@ -131,6 +140,7 @@ SNAPFIT_REGISTER(ParticleSystem, void) {
         .Field("speedScale", &ParticleSystem::speedScale, FieldRange::Between(0, 10))
         .Field("onDeath", &ParticleSystem::onDeath)
         .Field("simulationSpace", &ParticleSystem::simulationSpace)
+        .Field("flash", &ParticleSystem::flash)
         .Method("Play", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Play))
         .Method("Stop", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Stop))
         .Method("Clear", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Clear))
@@ -145,7 +155,7 @@ std::vector<ParticleSystem*> ParticleSystem::Systems(bool withChildren) const {
 
 void ParticleSystem::Play(bool withChildren) {
     for (ParticleSystem* s : Systems(withChildren)) {
-        if (!s->IsActiveAndEnabled() || s->playing_) continue;
+        if (!s->IsActiveAndEnabled() || s->playing_ || (s->flash && ReducedMotion::On())) continue;
         s->playing_ = true;
         s->time_ = 0;
     }
@@ -227,20 +237,23 @@ void ParticleSystem::EmitSpan(float from, float to, bool throughEnd, float until
             (b.time >= from && b.time < to) || (throughEnd && b.time == duration && from <= b.time);
         if (!inside) continue;
         // No more are tried than could live at once: a burst set huge from code ends at once.
-        const int count = std::min(b.count, std::max(0, maxParticles - static_cast<int>(particles_.size())));
+        const int count =
+            std::min(BurstCount(b.count), std::max(0, maxParticles - static_cast<int>(particles_.size())));
         for (int i = 0; i < count; ++i) Spawn(to - b.time + untilStepEnd);
     }
-    if (rateOverTime > 0) {
+    const double rate =
+        static_cast<double>(rateOverTime) * (ReducedMotion::On() ? ReducedMotion::PARTICLE_SHARE : 1.0f);
+    if (rate > 0) {
         // Counted from the cycle's clock rather than accumulated, so the total over a cycle
         // is exact whatever the frame times.
-        const double first = std::floor(static_cast<double>(rateOverTime) * from);
-        const double last = std::floor(static_cast<double>(rateOverTime) * to);
+        const double first = std::floor(rate * from);
+        const double last = std::floor(rate * to);
         // At most as many as there is room for, the youngest (the ones that live longest):
         // a rate set huge from code still does bounded work.
         const double room = std::max(0, maxParticles - static_cast<int>(particles_.size()));
         for (double k = std::max(first + 1, last - room + 1); k <= last; ++k) {
             if (static_cast<int>(particles_.size()) >= maxParticles) break;
-            const float at = static_cast<float>(k / rateOverTime);
+            const float at = static_cast<float>(k / rate);
             Spawn(std::max(0.0f, to - at) + untilStepEnd);
         }
     }
@@ -266,7 +279,9 @@ void ParticleSystem::EmitDeaths(float dt) {
 }
 
 void ParticleSystem::Spawn(float age, const glm::vec3* at) {
-    if (static_cast<int>(particles_.size()) >= maxParticles || age >= startLifetime) return;
+    const float pace = ReducedMotion::On() ? ReducedMotion::PARTICLE_PACE : 1.0f;
+    const float lifetime = startLifetime / pace;
+    if (static_cast<int>(particles_.size()) >= maxParticles || age >= lifetime) return;
     glm::vec3 localPosition(0.0f);
     glm::vec3 localDirection(0.0f, 0.0f, 1.0f);
     switch (shape) {
@@ -305,7 +320,8 @@ void ParticleSystem::Spawn(float age, const glm::vec3* at) {
         p.startPosition = toLocal * (p.startPosition - t->Position());
         p.startVelocity = toLocal * p.startVelocity;
     }
-    p.lifetime = startLifetime;
+    p.lifetime = lifetime;
+    p.pace = pace;
     p.age = age;
     Integrate(p);
     particles_.push_back(p);
@@ -318,14 +334,16 @@ glm::vec3 ParticleSystem::Gravity() const {
 }
 
 glm::vec3 ParticleSystem::PositionAt(const Particle& p, float age) const {
-    const glm::vec3 at = p.startPosition + p.startVelocity * age + 0.5f * Gravity() * age * age;
+    // The path's own clock: a slower particle runs the same path.
+    const float run = age * p.pace;
+    const glm::vec3 at = p.startPosition + p.startVelocity * run + 0.5f * Gravity() * run * run;
     if (simulationSpace == ParticleSpace::World) return at;
     return framePosition_ + frameRotation_ * at;
 }
 
 void ParticleSystem::Integrate(Particle& p) const {
     p.position = PositionAt(p, p.age);
-    const glm::vec3 velocity = p.startVelocity + Gravity() * p.age;
+    const glm::vec3 velocity = (p.startVelocity + Gravity() * (p.age * p.pace)) * p.pace;
     p.velocity = simulationSpace == ParticleSpace::World ? velocity : frameRotation_ * velocity;
     const float life = p.lifetime > 0 ? p.age / p.lifetime : 1.0f;
     p.size =

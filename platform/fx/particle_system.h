@@ -90,6 +90,9 @@ struct Particle {
     /// In the simulation space: world, or the object's frame (position and rotation) for Local.
     glm::vec3 startPosition{0.0f};
     glm::vec3 startVelocity{0.0f};
+    /// How fast it runs along its path: 1, or less with reduced motion, when it lives the
+    /// longer for it (its lifetime is in seconds of game time either way).
+    float pace = 1;
 };
 
 /// Emits and simulates particles in world space; drawing them is a renderer's job.
@@ -108,6 +111,8 @@ struct Particle {
 /// - The system advances in the animation step, after animators, while it is enabled on an
 ///   active object. Disabling it stops it and clears its particles; enabling it plays it when
 ///   `playOnAwake` is set.
+/// - With reduced motion (ReducedMotion) bursts and rates emit a share of their particles, each
+///   running its usual path more slowly, and a system marked `flash` does not play at all.
 /// - Random draws come from engine::Random, so a seeded run repeats exactly.
 /// - Child systems are the ParticleSystems on the objects below this one (active ones only);
 ///   `withChildren` calls reach all of them, at every depth.
@@ -145,9 +150,12 @@ public:
     float speedScale = 0;
     std::vector<DeathEmitter> onDeath;
     ParticleSpace simulationSpace = ParticleSpace::World;
+    /// A flash (a muzzle's fire, a white-hot burst): left out with reduced motion.
+    bool flash = false;
 
     /// Starts emitting from time 0. A system already playing (until a one-shot's last particle
-    /// dies) goes on as it is; one on an inactive object or disabled does nothing.
+    /// dies) goes on as it is; one on an inactive object or disabled does nothing, and so does a
+    /// flash with reduced motion.
     void Play(bool withChildren);
     void Play() { Play(true); }
     /// Ends emission; the live particles live out their lives.

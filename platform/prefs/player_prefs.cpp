@@ -12,6 +12,7 @@
 #include <string_view>
 
 namespace engine {
+
 namespace {
 
 /// No preference needs values nested deeper; writing one back would recurse as deep.

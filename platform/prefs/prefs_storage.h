@@ -5,9 +5,7 @@
 // owns the format and the messages; these only move text.
 
 #include <cstddef>
-#include <functional>
 #include <string>
-#include <sys/types.h>
 
 namespace engine::prefs_storage {
 
@@ -41,26 +39,8 @@ bool RemoveStale(const std::string& name);
 /// Moves what is stored under `name` to `aside`, replacing anything there; false with a reason.
 [[nodiscard]] bool MoveAside(const std::string& name, const std::string& aside, std::string& reason);
 /// Replaces the text under `name` in one step: a reader sees the old text or the new, never
-/// a mix; false with a reason.
+/// a mix; false with a reason. Natively the folder is made if missing and the file written
+/// by files::WriteAtomically (platform/base/atomic_write.h), whose calls a test can replace.
 [[nodiscard]] bool Write(const std::string& name, const std::string& text, std::string& reason);
 
 } // namespace engine::prefs_storage
-
-#ifndef __EMSCRIPTEN__
-namespace engine::prefs_storage {
-
-/// The system calls behind a native write, in one place so that a test can make any of them
-/// fail. Each has the system call's contract (-1 and errno on failure).
-struct FileCalls {
-    std::function<int(const char* path, int flags, mode_t mode)> open;
-    std::function<ssize_t(int fd, const void* data, size_t size)> write;
-    std::function<int(int fd)> fsync;
-    std::function<int(int fd)> close;
-    std::function<int(const char* from, const char* to)> rename;
-};
-/// The calls in use; assign to replace them, Reset() for the system's own.
-FileCalls& Calls();
-void ResetCalls();
-
-} // namespace engine::prefs_storage
-#endif

@@ -290,8 +290,11 @@ void Renderer::DrawCamera(const Camera& camera) {
         const float depth = std::isfinite(centre.z) ? centre.z : 0.0f;
         const GameObject& object = *m->GetGameObject();
         if (const DrawOver* over = DrawOver::Of(object)) {
-            // Carried under a finger: drawn over the UI, by the main camera only.
-            if (main) over_.push_back({m, depth, nullptr, over, over_.size()});
+            // Carried under a finger: drawn over the UI, by the main camera only; a ghost's
+            // shapes (a hint's stand-in for a piece) see-through there too.
+            const MeshGhost* ghost = MeshGhost::Of(object);
+            if (main && (!ghost || ghost->opacity > 0))
+                over_.push_back({m, depth, ghost, over, over_.size()});
             continue;
         }
         if (const MeshGhost* ghost = MeshGhost::Of(object)) {
@@ -479,11 +482,22 @@ void Renderer::DrawOverUi() {
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     for (const Item& item : over_)
-        if (!item.renderer->SeeThrough()) DrawMesh(item, overViewProjection_);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
+        if (!item.ghost && !item.renderer->SeeThrough()) DrawMesh(item, overViewProjection_);
+    // Ghosts as in the scene: their depth first, then their colour on the front surface only.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     for (const Item& item : over_)
-        if (item.renderer->SeeThrough()) DrawMesh(item, overViewProjection_);
+        if (item.ghost) DrawMesh(item, overViewProjection_);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_EQUAL);
+    for (const Item& item : over_)
+        if (item.ghost) DrawMesh(item, overViewProjection_);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    for (const Item& item : over_)
+        if (!item.ghost && item.renderer->SeeThrough()) DrawMesh(item, overViewProjection_);
+    glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
 }
 

@@ -29,7 +29,8 @@ class Sprite;
 /// the ContactShadows on the ground, then transparent ones far to near, then additive glows)
 /// and the live particles; then the UI is drawn over everything, canvas by canvas, in the UI's
 /// drawing order. Shapes under a MeshGhost are drawn as see-through stand-ins after the opaque
-/// ones; shapes carried under a finger (DrawOver) are drawn last, over the UI, with a soft shadow.
+/// ones; shapes carried under a finger (DrawOver) are drawn last, over the UI, with a soft shadow
+/// (see-through there too when a MeshGhost is over them).
 ///
 /// Made once a GL context is current, and added to the world as a system by whoever owns
 /// both; it must be removed from the world before it goes.

@@ -2,6 +2,7 @@
 
 #include "platform/object/game_object.h"
 #include "platform/object/reflect.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/panel_manager.h"
 #include "platform/ui/rect_transform.h"
@@ -102,12 +103,30 @@ void PanelAnimator::RestoreHome() {
 }
 
 void PanelAnimator::Apply(const PanelAnimation& a, float t) {
+    if (ReducedMotion::On()) {
+        ApplyStill(a, t);
+        return;
+    }
     const float k = Evaluate(a.ease, t);
     if (a.scale) GetTransform()->SetLocalScale(homeScale_ * glm::vec3(Lerp(a.scaleFrom, a.scaleTo, k), 1.0f));
     if (a.fade) Group().alpha = a.alphaFrom + (a.alphaTo - a.alphaFrom) * k;
     if (a.move)
         if (auto* rt = GetComponent<RectTransform>())
             rt->SetAnchoredPosition(homePosition_ + Lerp(a.moveFrom, a.moveTo, k));
+}
+
+void PanelAnimator::ApplyStill(const PanelAnimation& a, float t) {
+    // At rest where a panel is seen whole: where the in-animation ends, where the out-animation
+    // starts. The fade runs without its ease, which may overshoot.
+    const bool in = &a == &inAnimation;
+    if (a.scale) GetTransform()->SetLocalScale(homeScale_ * glm::vec3(in ? a.scaleTo : a.scaleFrom, 1.0f));
+    if (a.move)
+        if (auto* rt = GetComponent<RectTransform>())
+            rt->SetAnchoredPosition(homePosition_ + (in ? a.moveTo : a.moveFrom));
+    if (a.fade)
+        Group().alpha = a.alphaFrom + (a.alphaTo - a.alphaFrom) * t;
+    else if (a.scale || a.move)
+        Group().alpha = in ? t : 1.0f - t; // a fade stands in for the motion
 }
 
 void PanelAnimator::Show(bool instant) {

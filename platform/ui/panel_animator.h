@@ -59,6 +59,10 @@ struct PanelAnimation {
 /// - With useBackground, the PanelManager shows one of its background copies behind the panel
 ///   while it is shown.
 ///
+/// With reduced motion (ReducedMotion) a panel does not move or scale: it stands at its resting
+/// place and size and fades in or out over the animation's time (its own fade, or a plain one
+/// when the animation only moves or scales).
+///
 /// Animations advance in the frame's animation step: a Show in frame N has run one frame's time
 /// by the end of frame N.
 class PanelAnimator : public Component {
@@ -95,6 +99,8 @@ private:
     /// Moves the running animation on by dt; false once it has finished (and notified).
     bool Advance(float dt);
     void Apply(const PanelAnimation& a, float t);
+    /// Apply with reduced motion: no move or scaling, a fade in their place.
+    void ApplyStill(const PanelAnimation& a, float t);
     void Finish();
     void CaptureHome();
     void RestoreHome();

@@ -42,7 +42,8 @@ using JobHandle = std::shared_ptr<Job>;
 /// The job facility's single-instance accessor for scene components: the component stored
 /// when it was created; otherwise one found in the scene; otherwise a new scene object with
 /// the component, named after the type. Once the stored one is destroyed, or the application
-/// quits, it yields nothing for the rest of the run.
+/// quits, it yields nothing for the rest of the run: until a new world, or a new scene loaded
+/// in place of the old one, starts another.
 template <class T>
 class JobSingleton {
 public:
@@ -73,16 +74,20 @@ public:
 private:
     struct State {
         int generation = -1;
+        int scene = -1;
         Ref<T> instance;
         bool stored = false;
         bool gone = false;
     };
     static State& GetState() {
         static State state;
-        // A new world (a test, a restart) starts a new run.
-        if (state.generation != World::Generation()) {
+        // A new world (a test, a restart) or a new scene in it starts a new run.
+        const World* world = World::CurrentOrNull();
+        const int scene = world ? world->SceneLoads() : state.scene;
+        if (state.generation != World::Generation() || state.scene != scene) {
             state = State();
             state.generation = World::Generation();
+            state.scene = scene;
         }
         return state;
     }

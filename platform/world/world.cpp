@@ -517,6 +517,7 @@ bool World::LoadSceneNow(const std::string& assetPath, bool logErrors) {
         return false;
     }
     UnloadSceneObjects();
+    ++sceneLoads_;
     // Every tree of the scene is cloned with one mapping, so references between the trees
     // are kept; creation hooks run in execution order.
     std::vector<const GameObject*> roots(scene->roots.begin(), scene->roots.end());

@@ -95,6 +95,9 @@ public:
     bool LoadScene(const std::string& assetPath);
     /// The error of the last failed scene load.
     const std::string& LastLoadError() const { return lastLoadError_; }
+    /// Scenes loaded into this world so far; what is kept per scene (JobSingleton) keys itself
+    /// on it. It moves on once the old scene's objects are gone, before the new one's wake.
+    int SceneLoads() const { return sceneLoads_; }
 
     /// Builds objects without running hooks; Activate runs their creation hooks afterwards.
     GameObject* CreateInert(std::string name);
@@ -196,6 +199,7 @@ private:
     TweenRunner tweens_;
     std::string pendingScene_;
     std::string lastLoadError_;
+    int sceneLoads_ = 0;
     bool inFrame_ = false;
     bool quitting_ = false;
     bool listsDirty_ = false;

@@ -60,6 +60,84 @@ TEST(TouchLines, ABadLineSaysWhatIsWrong) {
     }
 }
 
+TEST(InputLines, AFormattedLineReadsBackAsTheSameEvent) {
+    using engine::InputEvent;
+    using engine::Key;
+    using engine::KeyMods;
+    using engine::MouseButton;
+    struct Row {
+        snapfit::InputLine input;
+        const char* line;
+    };
+    const Row rows[] = {
+        {{3, InputEvent::KeyDown(Key::Z, KeyMods::Ctrl | KeyMods::Shift)},
+         R"({"frame":3,"key":"z","mods":"ctrl+shift","down":true})"},
+        // With no modifier held the line leaves "mods" out.
+        {{4, InputEvent::KeyUp(Key::PageDown)}, R"({"frame":4,"key":"pagedown","down":false})"},
+        {{5, InputEvent::Typed("-1.5\xc3\xa9")}, "{\"frame\":5,\"text\":\"-1.5\xc3\xa9\"}"},
+        {{6, InputEvent::Wheel({0, -1.25f}, {10, 20.5f})},
+         R"({"frame":6,"wheel":[0.0,-1.25],"x":10.0,"y":20.5})"},
+        {{7, InputEvent::ButtonDown(MouseButton::Middle, {1, 2})},
+         R"({"frame":7,"button":"middle","down":true,"x":1.0,"y":2.0})"},
+        {{8, InputEvent::ButtonUp(MouseButton::Left, {1, 2})},
+         R"({"frame":8,"button":"left","down":false,"x":1.0,"y":2.0})"},
+        {{9, InputEvent::MouseMove({1.0f / 3, -7})}, nullptr},
+    };
+    for (const Row& row : rows) {
+        const std::string line = snapfit::FormatInputLine(row.input);
+        if (row.line) {
+            EXPECT_EQ(line, row.line);
+        }
+        snapfit::InputLine back;
+        ASSERT_EQ(snapfit::ParseInputLine(line, back), "") << line;
+        EXPECT_EQ(back, row.input) << line;
+    }
+}
+
+TEST(InputLines, ABadLineSaysWhatIsWrong) {
+    struct Row {
+        const char* line;
+        const char* mentions;
+    };
+    const Row rows[] = {
+        {R"({"frame":1,"key":"a","down":true)", "not JSON"},
+        {R"({"frame":1,"x":1,"y":2})", R"(expected a touch ("finger") or an input ("key", "text")"},
+        {R"({"frame":1,"key":"a","text":"a","down":true})", R"("key" and "text" cannot share a line)"},
+        {R"({"key":"a","down":true})", "missing \"frame\""},
+        {R"({"frame":1099511627776,"mouse":"move","x":1,"y":2})",
+         "\"frame\" must be a whole number from 0 to"},
+        {R"({"frame":1,"key":"A","down":true})", "\"key\" must be a key's name (\"a\", \"0\", \"f1\""},
+        {R"({"frame":1,"key":"none","down":true})", "\"key\" must be a key's name"},
+        {R"({"frame":1,"key":65,"down":true})", "\"key\" must be a key's name"},
+        {R"({"frame":1,"key":"a"})", "missing \"down\""},
+        {R"({"frame":1,"key":"a","down":1})", "\"down\" must be true or false, got 1"},
+        {R"({"frame":1,"key":"a","mods":"ctrl+meta","down":true})",
+         "\"mods\" must be \"ctrl\", \"shift\" or"},
+        {R"({"frame":1,"key":"a","mods":["ctrl"],"down":true})", "\"mods\" must be"},
+        {R"({"frame":1,"key":"a","down":true,"x":1})", "unknown key \"x\""},
+        {R"({"frame":1,"text":""})", "\"text\" must be typed text, 1 to 256 bytes"},
+        {R"({"frame":1,"text":"a\u0007"})", "with no control characters, got \"a\\x07\""},
+        {R"({"frame":1,"text":7})", "\"text\" must be typed text"},
+        {R"({"frame":1,"wheel":[0,1],"x":1})", "missing \"y\""},
+        {R"({"frame":1,"wheel":[0],"x":1,"y":2})",
+         "\"wheel\" must be [dx, dy] in notches, each from -10000 to 10000"},
+        {R"({"frame":1,"wheel":[0,10001],"x":1,"y":2})", "got [0,10001]"},
+        {R"({"frame":1,"wheel":{"dy":1},"x":1,"y":2})", "\"wheel\" must be [dx, dy]"},
+        {R"({"frame":1,"button":"back","down":true,"x":1,"y":2})",
+         "\"button\" must be \"left\", \"right\" or \"middle\", got \"back\""},
+        {R"({"frame":1,"button":"left","down":true,"x":"a","y":2})", "\"x\" must be a number of pixels"},
+        {R"({"frame":1,"mouse":"leave","x":1,"y":2})", "\"mouse\" must be \"move\", got \"leave\""},
+        {R"({"frame":1,"mouse":"move","x":1,"y":2,"down":true})", "unknown key \"down\""},
+    };
+    for (const Row& row : rows) {
+        const snapfit::InputLine untouched{9, engine::InputEvent::Typed("untouched")};
+        snapfit::InputLine in = untouched;
+        const std::string error = snapfit::ParseInputLine(row.line, in);
+        EXPECT_NE(error.find(row.mentions), std::string::npos) << row.line << " -> " << error;
+        EXPECT_EQ(in, untouched) << "left alone";
+    }
+}
+
 class TouchFile : public ::testing::Test {
 protected:
     std::string path = (std::filesystem::temp_directory_path() /
@@ -129,6 +207,44 @@ TEST_F(TouchFile, ARecordingsHeaderReadsBackAndABadOneSaysWhatIsWrong) {
         EXPECT_NE(error.find("line 1: "), std::string::npos) << error;
         EXPECT_NE(error.find(row.mentions), std::string::npos) << error;
     }
+}
+
+TEST_F(TouchFile, TouchAndInputLinesMixInOneFileWhoseFramesNeverGoBack) {
+    std::ofstream(path) << R"({"snapfit":"0.1.0","screen":[450,800],"dpi":160.5,"level":3,"seed":42})"
+                           "\n"
+                        << R"({"frame":1,"key":"a","down":true})"
+                           "\n"
+                        << R"({"frame":1,"finger":0,"phase":"down","x":1,"y":2})"
+                           "\n"
+                        << R"({"frame":2,"text":"a"})"
+                           "\n";
+    auto good = snapfit::ReadTouchFile(path);
+    ASSERT_EQ(good.error, "");
+    EXPECT_TRUE(good.header);
+    ASSERT_EQ(good.touches.size(), 1u);
+    ASSERT_EQ(good.inputs.size(), 2u);
+    EXPECT_EQ(good.inputs[0], (snapfit::InputLine{1, engine::InputEvent::KeyDown(engine::Key::A)}));
+    EXPECT_EQ(good.inputs[1].event.text, "a");
+
+    // A touch after an input line of a later frame goes back as much as one after a touch.
+    std::ofstream(path, std::ios::app) << R"({"frame":1,"finger":0,"phase":"up","x":1,"y":2})"
+                                          "\n";
+    auto bad = snapfit::ReadTouchFile(path);
+    EXPECT_EQ(bad.error, "replay file '" + path + "' line 5: frame 1 comes after frame 2");
+    EXPECT_TRUE(bad.touches.empty());
+    EXPECT_TRUE(bad.inputs.empty());
+
+    // A header after the first event is no header; a line of no kind says what it lacks.
+    std::ofstream(path) << R"({"frame":1,"key":"a","down":true})"
+                           "\n"
+                        << R"({"snapfit":"0.1.0","screen":[450,800],"dpi":160.5,"level":3,"seed":42})"
+                           "\n";
+    EXPECT_NE(snapfit::ReadTouchFile(path).error.find("line 2: unknown key \"dpi\""), std::string::npos);
+    std::ofstream(path) << R"({"frame":1,"x":1,"y":2})"
+                           "\n";
+    EXPECT_NE(
+        snapfit::ReadTouchFile(path).error.find(R"(line 1: expected a touch ("finger") or an input ("key")"),
+        std::string::npos);
 }
 
 } // namespace

@@ -17,6 +17,7 @@ namespace {
 
 using json = engine::Json;
 
+using e2e::Drag;
 using e2e::Events;
 using e2e::ReadTrace;
 using e2e::RunGame;
@@ -215,20 +216,6 @@ Layout ReadLayout(const std::vector<json>& trace) {
                                         r[1].get<double>() + r[3].get<double>() / 2};
     }
     return l;
-}
-
-std::string TouchAt(long long frame, const char* phase, std::array<double, 2> at) {
-    return engine::DumpJson(
-               json{{"frame", frame}, {"finger", 0}, {"phase", phase}, {"x", at[0]}, {"y", at[1]}}) +
-           "\n";
-}
-
-std::string Drag(long long frame, std::array<double, 2> from, std::array<double, 2> to) {
-    std::string s = TouchAt(frame, "down", from);
-    for (int i = 1; i <= 10; ++i)
-        s += TouchAt(frame + i, "move",
-                     {from[0] + (to[0] - from[0]) * i / 10.0, from[1] + (to[1] - from[1]) * i / 10.0});
-    return s + TouchAt(frame + 11, "up", to);
 }
 
 TEST_P(AutomationOn, AReplayedWrongSlotAndEmptySpaceFailCleanly) {

@@ -35,6 +35,9 @@ TEST_F(RealGame, AutoplayWinsEightLevelsInTheirCycle) {
     std::vector<int> wins;
     for (const json& e : Events(trace, "win")) wins.push_back(e["index"].get<int>());
     EXPECT_EQ(wins, (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3}));
+    // It presses the first card as soon as the strip rests, before the first-run guide comes,
+    // and never waits long enough for a hint.
+    EXPECT_TRUE(Events(trace, "hint_shown").empty());
 
     // Pencils fly only after index 0 is won, and none once the next level has loaded.
     int lastWin = -1;
@@ -53,6 +56,13 @@ TEST_F(RealGame, AutoplayWinsEightLevelsInTheirCycle) {
         }
     }
     EXPECT_GT(pencils, 0);
+}
+
+TEST_F(RealGame, WithReducedMotionAutoplayWinsEveryLevel) {
+    const auto r = e2e::RunGame("--headless --reduce-motion --level 0 --autoplay 4 --prefs " +
+                                Path("prefs.json") + " --trace " + Path("t.jsonl"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Events(e2e::ReadTrace(Path("t.jsonl")), "win").size(), 4u);
 }
 
 } // namespace

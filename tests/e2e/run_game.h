@@ -87,4 +87,20 @@ inline std::vector<engine::Json> Events(const std::vector<engine::Json>& trace, 
     return out;
 }
 
+/// One line of a --replay file: finger 0 at this frame, going down, moving or coming up.
+inline std::string TouchAt(long long frame, const char* phase, std::array<double, 2> at) {
+    return nlohmann::json{{"frame", frame}, {"finger", 0}, {"phase", phase}, {"x", at[0]}, {"y", at[1]}}
+               .dump() +
+           "\n";
+}
+
+/// A press at `from`, ten moves to `to`, a lift there.
+inline std::string Drag(long long frame, std::array<double, 2> from, std::array<double, 2> to) {
+    std::string s = TouchAt(frame, "down", from);
+    for (int i = 1; i <= 10; ++i)
+        s += TouchAt(frame + i, "move",
+                     {from[0] + (to[0] - from[0]) * i / 10.0, from[1] + (to[1] - from[1]) * i / 10.0});
+    return s + TouchAt(frame + 11, "up", to);
+}
+
 } // namespace e2e

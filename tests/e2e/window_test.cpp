@@ -69,9 +69,12 @@ protected:
 };
 
 TEST_F(Window, TheFirstLevelIsDrawnWithItsSkyModelLabelAndCards) {
+    // Drawn as it is before the first-run guide darkens it, half a second after the strip rests.
     const std::string shot = Path("level1.png");
-    RunResult r = RunWindowed("--level 0 --frames 120 --size 270x480 --screenshot " + shot);
+    RunResult r = RunWindowed("--level 0 --frames 40 --size 270x480 --screenshot " + shot + " --trace " +
+                              Path("level1.jsonl"));
     ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(e2e::Events(e2e::ReadTrace(Path("level1.jsonl")), "hint_shown").empty());
     ASSERT_TRUE(Load(shot)) << shot;
     ASSERT_EQ(width, 270);
     ASSERT_EQ(height, 480);
@@ -156,6 +159,121 @@ TEST_F(Window, AHeldPieceIsDrawnOverTheBar) {
     const int green = Count(fx - 0.03f, fy - 0.015f, fx + 0.03f, fy + 0.015f,
                             [](Pixel p) { return p.g > p.r + 40 && p.g > p.b + 40; });
     EXPECT_GT(green, 60) << "the turret's green shows at the finger, over the pale bar";
+}
+
+int Luma(Pixel p) { return (p.r * 3 + p.g * 6 + p.b) / 10; }
+
+TEST_F(Window, TheFirstRunGuideLightsTheFirstCardThenTheSlotItsHandCarriesTo) {
+    const std::string trace = Path("guide.jsonl");
+    ASSERT_EQ(RunWindowed("--level 0 --frames 90 --size 540x960 --trace " + trace).status, 0);
+    const auto events = e2e::ReadTrace(trace);
+    const auto loaded = e2e::Events(events, "level_loaded");
+    const auto shown = e2e::Events(events, "hint_shown");
+    ASSERT_EQ(loaded.size(), 1u);
+    ASSERT_EQ(shown.size(), 1u);
+    const int from = shown[0]["frame"].get<int>();
+    // A point on each card's white frame, left of its picture; and the first piece's slot.
+    const auto onFrame = [&](int id) {
+        const auto& r = loaded[0]["cards"][static_cast<size_t>(id)]["screen"];
+        return glm::vec2(r[0].get<float>() + 3, r[1].get<float>() + r[3].get<float>() / 2);
+    };
+    glm::vec2 slot{0.0f};
+    for (const auto& s : loaded[0]["slots"])
+        if (s["type"] == 1) slot = {s["screen"][0].get<float>(), s["screen"][1].get<float>()};
+    const auto at = [&](glm::vec2 p) {
+        return At(p.x / static_cast<float>(width), 1 - p.y / static_cast<float>(height));
+    };
+    struct Seen {
+        int first, second, slot, sky;
+    };
+    const auto look = [&](int frame) {
+        const std::string shot = Path("guide" + std::to_string(frame) + ".png");
+        EXPECT_EQ(RunWindowed("--level 0 --size 540x960 --frames " + std::to_string(frame + 1) +
+                              " --screenshot " + shot)
+                      .status,
+                  0);
+        EXPECT_TRUE(Load(shot)) << shot;
+        return Seen{Luma(at(onFrame(0))), Luma(at(onFrame(1))), Luma(at(slot)), Luma(At(0.5f, 0.12f))};
+    };
+    // While the hand presses, the hole is around the first card; the rest lies in the dark.
+    const Seen press = look(from + 20);
+    EXPECT_GT(press.first, 200) << "the first card, lit";
+    EXPECT_LT(press.second, 120) << "the second card, darkened";
+    EXPECT_LT(press.sky, 120) << "the sky, darkened";
+    // While it carries the ghost, the hole is around the slot and the card is dark with the rest.
+    const Seen carry = look(from + 36 + 30);
+    EXPECT_LT(carry.first, 120);
+    EXPECT_LT(carry.sky, 120);
+    EXPECT_GT(carry.slot, press.slot + 50) << "the slot, lit: " << press.slot << " then " << carry.slot;
+}
+
+TEST_F(Window, WithReducedMotionAWinShowsNoFlashAndNoScalePunch) {
+    const std::string trace = Path("win.jsonl");
+    ASSERT_EQ(RunWindowed("--level 0 --autoplay 1 --size 540x960 --trace " + trace).status, 0);
+    const auto events = e2e::ReadTrace(trace);
+    const int win = e2e::Events(events, "win").at(0)["frame"].get<int>();
+    const int panel = e2e::Events(events, "panel_shown").at(0)["frame"].get<int>();
+    const auto shoot = [&](const std::string& extra, int frame) {
+        const std::string shot = Path("win" + std::to_string(frame) + ".png");
+        // Cut short, autoplay reports the level unwon; the picture is what matters.
+        RunWindowed("--level 0 --autoplay 1 --size 540x960 --frames " + std::to_string(frame + 1) + " " +
+                    extra + " --screenshot " + shot);
+        EXPECT_TRUE(Load(shot)) << shot;
+    };
+    const auto pixel = [&](int x, int y) {
+        return At((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
+                  (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
+    };
+    // The fireworks' white-hot bursts are cream-white, between the label and the bar.
+    const auto whiteHot = [&] {
+        return Count(0.0f, 0.12f, 1.0f, 0.7f,
+                     [](Pixel p) { return p.r >= 248 && p.g >= 240 && p.b >= 200 && p.b <= 238; });
+    };
+    // The win panel's box: the row where it is widest in white once it is in, and how far its
+    // left edge lies from the middle along that row, by the step out of its even fill.
+    int row = 0;
+    const auto findRow = [&] {
+        int best = 0;
+        for (int y = height / 2; y < height; ++y) {
+            int white = 0;
+            for (int x = 0; x < width; ++x)
+                if (const Pixel p = pixel(x, y); std::min({p.r, p.g, p.b}) > 245) ++white;
+            if (white > best) {
+                best = white;
+                row = y;
+            }
+        }
+    };
+    const auto halfWidth = [&] {
+        const int inside = Luma(pixel(width / 2, row));
+        for (int x = width / 2; x > 0; --x)
+            if (std::abs(Luma(pixel(x, row)) - inside) > 6) return width / 2 - x;
+        return width / 2;
+    };
+
+    shoot("", win + 4);
+    const int fullFlash = whiteHot();
+    shoot("", panel + 40);
+    findRow();
+    const int settled = halfWidth();
+    shoot("", panel + 3);
+    const int popping = halfWidth();
+    EXPECT_GT(fullFlash, 100) << "with full motion the fireworks flash";
+    EXPECT_LT(popping, settled - 6) << "and the box pops in from smaller";
+
+    const std::string reduced = "--reduce-motion";
+    shoot(reduced, win + 4);
+    // What stays is the model's own highlights.
+    const int reducedFlash = whiteHot();
+    EXPECT_LT(reducedFlash, fullFlash / 10)
+        << "with reduced motion no flash: " << reducedFlash << " of " << fullFlash;
+    shoot(reduced, panel + 40);
+    EXPECT_EQ(halfWidth(), settled);
+    // Fading in, the box is at its own size in every frame it can be told apart.
+    for (int frame : {panel + 6, panel + 12}) {
+        shoot(reduced, frame);
+        EXPECT_NEAR(halfWidth(), settled, 1) << "frame " << frame << " of the panel's fade";
+    }
 }
 
 TEST_F(Window, EachSlotMarkerLiesWithinItsFittedPiece) {

@@ -121,6 +121,72 @@ TEST_F(HandTest, WithTheDefaultsTouchesNeitherShowNorMoveTheHand) {
     EXPECT_FALSE(h->clickEff->IsPlaying());
 }
 
+TEST_F(HandTest, AGuidedHandShowsWithTheOverlayOffWhileRealTouchesStillDoNot) {
+    HandController::isShowHand = false;
+    HandController* h = MakeOverlay();
+    Frames(1);
+    h->HandDown({100, 200});
+    EXPECT_FALSE(Shown(*h)) << "not guided: the overlay is off";
+    h->BeginGuided();
+    h->HandDown({100, 200});
+    Frames(1);
+    EXPECT_TRUE(Shown(*h));
+    EXPECT_EQ(At(*h), glm::vec2(100 - 540, 200 - 960));
+    // A real finger meanwhile leaves the guided hand where the guide puts it.
+    Touch::Of(*world).Down(0, {700, 900});
+    Frames(1);
+    Touch::Of(*world).Move(0, {720, 920});
+    Frames(1);
+    EXPECT_EQ(At(*h), glm::vec2(100 - 540, 200 - 960));
+    h->UpdateHandPos({300, 400});
+    EXPECT_EQ(At(*h), glm::vec2(300 - 540, 400 - 960));
+    Touch::Of(*world).Up(0, {720, 920});
+    Frames(6);
+    EXPECT_EQ(Picture(*h), down[0].get()) << "the guided press's pose, 0.1 s in";
+    EXPECT_TRUE(h->isHolding) << "the real lift does not end the guided press";
+}
+
+TEST_F(HandTest, EndingTheGuideHidesTheHandAtOnceAndNoRoutineOfItComesBack) {
+    HandController::isShowHand = false;
+    HandController* h = MakeOverlay();
+    Frames(1);
+    h->BeginGuided();
+    h->HandDown({100, 200});
+    Frames(3);
+    h->HandUp({300, 400});
+    Frames(1);
+    h->EndGuided();
+    EXPECT_FALSE(Shown(*h));
+    EXPECT_FALSE(h->isHolding);
+    // The press's and the release's routines would switch the pose and play the click.
+    const Sprite* pose = Picture(*h);
+    Frames(90);
+    EXPECT_FALSE(Shown(*h));
+    EXPECT_EQ(Picture(*h), pose);
+    EXPECT_FALSE(h->clickEff->IsPlaying());
+    // Unguided again, the overlay is as off as before.
+    h->HandDown({100, 200});
+    EXPECT_FALSE(Shown(*h));
+    EXPECT_FLOAT_EQ(h->ReleaseTime(), 0.1f + h->tapTime);
+}
+
+TEST_F(HandTest, WithTheOverlayOnAFingerTakesTheHandFromTheGuide) {
+    HandController* h = MakeOverlay();
+    Frames(1);
+    h->BeginGuided();
+    h->HandDown({100, 200});
+    Frames(2);
+    Touch::Of(*world).Down(0, {700, 900});
+    Frames(1);
+    EXPECT_FALSE(h->IsGuided());
+    EXPECT_EQ(At(*h), glm::vec2(700 - 540, 900 - 960));
+    // The guide's end, as its hint hears the same touch, leaves the finger's hand shown.
+    h->EndGuided();
+    EXPECT_TRUE(Shown(*h));
+    Frames(6);
+    EXPECT_EQ(Picture(*h), down[0].get()) << "the finger's press goes on";
+}
+
 TEST_F(HandTest, ATapWalksThroughTheTableOfStates) {
     HandController::handOffset = {5, -7};
     HandController* h = MakeOverlay();

@@ -266,6 +266,19 @@ TEST_F(ModelStage, OnAWideScreenAPanelWithRoomMovesTheModelAsideWhileItShows) {
     EXPECT_LT(framed().Center().x, centred.Center().x - 1) << "on its way back";
     Frames(30);
     EXPECT_NEAR(framed().Center().x, centred.Center().x, 0.5f) << "back in the middle";
+
+    // With reduced motion the framing cuts: aside in the frame the panel shows, back in the
+    // frame it goes.
+    testkit::ReducedMotionOn reduced;
+    group->alpha = 1;
+    Frames(1);
+    const Rect cut = framed();
+    Frames(30);
+    EXPECT_NEAR(cut.Center().x, framed().Center().x, 0.5f) << "already where the glide would end";
+    EXPECT_LT(cut.Center().x, centred.Center().x - 1);
+    group->alpha = 0;
+    Frames(1);
+    EXPECT_NEAR(framed().Center().x, centred.Center().x, 0.5f);
 }
 
 } // namespace

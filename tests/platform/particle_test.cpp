@@ -300,6 +300,66 @@ TEST_F(ParticleTest, GravityPullsParticlesDownWorldY) {
     }
 }
 
+TEST_F(ParticleTest, WithReducedMotionAShareFliesTheSamePathsSlowlyAndFlashesStayOut) {
+    // A burst and a stream thrown up and pulled down: each particle's path is the one it
+    // would take anyway, run at a slower pace, and it lives until the end of that path.
+    const auto configure = [](ParticleSystem& p) {
+        p.bursts = {{0, 9}};
+        p.rateOverTime = 40;
+        p.startSpeed = 3;
+        p.startLifetime = 0.6f;
+        p.gravityModifier = 0.4f;
+    };
+    const auto firstPath = [&](float after) {
+        Random::Seed(7);
+        ParticleSystem* s = Make(configure);
+        s->Play();
+        Frames(1, after);
+        const glm::vec3 at = s->Particles().front().position;
+        const int count = s->ParticleCount();
+        s->GetGameObject()->SetActive(false);
+        return std::pair{at, count};
+    };
+    const auto [normalAt, normalCount] = firstPath(0.25f);
+    int reducedCount = 0;
+    {
+        testkit::ReducedMotionOn reduced;
+        const auto [at, count] = firstPath(0.25f / ReducedMotion::PARTICLE_PACE);
+        EXPECT_NEAR(glm::distance(at, normalAt), 0, 1e-4f) << "the same point of the same path, later";
+        reducedCount = count;
+        // The end of the path comes at 0.6 s / pace: the slower particle lives that much longer.
+        Random::Seed(7);
+        ParticleSystem* s = Make(configure);
+        s->Play();
+        Frames(1, 0.6f / ReducedMotion::PARTICLE_PACE - 0.01f);
+        ASSERT_GT(s->ParticleCount(), 0);
+        EXPECT_GT(Ages(*s).back(), 0.6f) << "the burst's particles outlive their 0.6 s";
+        s->GetGameObject()->SetActive(false);
+        ParticleSystem* flash = Make([&](ParticleSystem& p) {
+            configure(p);
+            p.flash = true;
+        });
+        flash->Play();
+        Frames(2, DT);
+        EXPECT_FALSE(flash->IsPlaying());
+        EXPECT_EQ(flash->ParticleCount(), 0);
+        flash->GetGameObject()->SetActive(false);
+    }
+    // 9 + 10 in a quarter second at full motion; half the burst and half the rate, over the
+    // longer time the same stretch of path takes.
+    EXPECT_EQ(normalCount, 9 + 10);
+    EXPECT_EQ(reducedCount, 5 + static_cast<int>(40 * ReducedMotion::PARTICLE_SHARE * 0.25f /
+                                                 ReducedMotion::PARTICLE_PACE));
+    // Without reduced motion a flash plays like any other system.
+    ParticleSystem* flash = Make([&](ParticleSystem& p) {
+        configure(p);
+        p.flash = true;
+    });
+    flash->Play();
+    Frames(1, DT);
+    EXPECT_GT(flash->ParticleCount(), 0);
+}
+
 TEST_F(ParticleTest, SameSeedSameParticles) {
     ParticleSystem* s = Make([](ParticleSystem& p) {
         p.shape = ParticleShape::Sphere;

@@ -1,8 +1,8 @@
 // Saves that fail or are cut short: the file always holds a whole old or new value, and a
 // save that did not reach the disk is never reported as saved.
 
+#include "platform/base/atomic_write.h"
 #include "platform/prefs/player_prefs.h"
-#include "platform/prefs/prefs_storage.h"
 #include "testkit/engine/headless.h"
 
 #include <cerrno>
@@ -42,7 +42,7 @@ int StoredLevel(const std::string& path) {
 class PrefsSave : public testkit::Headless {
 protected:
     ~PrefsSave() override {
-        prefs_storage::ResetCalls();
+        files::ResetCalls();
         PlayerPrefs::SetWriteListener({});
         PlayerPrefs::Close();
     }
@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(PrefsSave, AFailedFileCallKeepsTheOldFileAndIsNeverReportedAsSaved) {
-    using prefs_storage::Calls;
+    using files::Calls;
     struct Row {
         const char* call;
         int error;
@@ -86,7 +86,7 @@ TEST_F(PrefsSave, AFailedFileCallKeepsTheOldFileAndIsNeverReportedAsSaved) {
     int injected = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.call);
-        prefs_storage::ResetCalls();
+        files::ResetCalls();
         PlayerPrefs::Open(File());
         PlayerPrefs::SetInt("g_l", 1);
         ASSERT_EQ(StoredLevel(File()), 1);
@@ -104,7 +104,7 @@ TEST_F(PrefsSave, AFailedFileCallKeepsTheOldFileAndIsNeverReportedAsSaved) {
                   2)
             << log.All();
         // Once the calls work again the value kept in memory reaches the file.
-        prefs_storage::ResetCalls();
+        files::ResetCalls();
         EXPECT_TRUE(PlayerPrefs::Save());
         EXPECT_EQ(StoredLevel(File()), 2);
         PlayerPrefs::SetWriteListener({});
@@ -113,7 +113,7 @@ TEST_F(PrefsSave, AFailedFileCallKeepsTheOldFileAndIsNeverReportedAsSaved) {
 }
 
 TEST_F(PrefsSave, ShortAndInterruptedWritesStillWriteTheWholeFile) {
-    using prefs_storage::Calls;
+    using files::Calls;
     int calls = 0;
     Calls().write = [&calls](int fd, const void* data, size_t size) -> ssize_t {
         // Every other call is interrupted before writing anything; the rest write 3 bytes.

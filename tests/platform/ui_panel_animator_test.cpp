@@ -104,6 +104,34 @@ TEST_F(UiPanelAnimator, ShowAndHideRunTheirAuthoredAnimationsAndNotifications) {
         << "its place is put back";
 }
 
+TEST_F(UiPanelAnimator, WithReducedMotionAPanelStaysInPlaceAndFades) {
+    PanelAnimator* panel = LoadPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* group = panel->GetComponent<CanvasGroup>();
+    auto* rect = panel->GetComponent<RectTransform>();
+    testkit::ReducedMotionOn reduced;
+    // In: scaled and faded as authored, it now only fades, at its full size throughout.
+    panel->Show();
+    EXPECT_EQ(panel->GetTransform()->LocalScale(), glm::vec3(1));
+    EXPECT_EQ(group->alpha, 0);
+    Frames(9);
+    EXPECT_NEAR(group->alpha, 0.5f, 1e-4);
+    EXPECT_EQ(panel->GetTransform()->LocalScale(), glm::vec3(1));
+    Frames(9);
+    EXPECT_EQ(panel->GetState(), PanelAnimator::State::Visible);
+    EXPECT_EQ(group->alpha, 1);
+    // Out: authored as a move alone, it stays where it is and a fade stands in for the move.
+    panel->Hide();
+    Frames(6);
+    EXPECT_EQ(rect->AnchoredPosition(), glm::vec2(0, 0));
+    EXPECT_NEAR(group->alpha, 0.5f, 1e-4);
+    Frames(6);
+    EXPECT_EQ(panel->GetState(), PanelAnimator::State::Hidden);
+    EXPECT_EQ(group->alpha, 0);
+    EXPECT_EQ(Take(), (Lines{"Win:in start", "Win:in finish", "Win:out start", "Win:out finish"}))
+        << "the same notifications at the same times";
+}
+
 TEST_F(UiPanelAnimator, RepeatedAndInterruptedCalls) {
     PanelAnimator* panel = LoadPanel();
     panel->Show();

@@ -7,6 +7,7 @@
 #include "platform/object/field_json.h"
 #include "platform/object/reflect.h"
 #include "testkit/engine/headless.h"
+#include "tool_test.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,73 +20,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace tooltest;
 using engine::Json;
 using engine::TypeInfo;
 using engine::TypeKind;
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-
-    std::vector<std::string> OutLines() const { return Lines(out); }
-    std::vector<std::string> ErrLines() const { return Lines(err); }
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::stringstream in(text);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-};
-
-std::string ShellQuote(const std::string& s) {
-    std::string q = "'";
-    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return q + "'";
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool StartsWith(const std::string& s, const std::string& head) { return s.rfind(head, 0) == 0; }
-
-class ToolTest : public testkit::Headless {
-protected:
-    /// Runs the tool with these arguments; its standard error goes to a file beside (never
-    /// inside) the folders it works on.
-    ToolRun Tool(const std::vector<std::string>& args) {
-        const std::string errFile = TempDir() + "/stderr.txt";
-        std::string command = ShellQuote(SNAPFIT_ASSETS_EXE);
-        for (const std::string& a : args) command += " " + ShellQuote(a);
-        command += " 2>" + ShellQuote(errFile);
-        ToolRun run;
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) return run;
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-        const int status = ::pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.err = ReadText(errFile);
-        return run;
-    }
-    /// An empty folder under the test's temp folder.
-    std::string Folder(const std::string& name) {
-        const std::string path = TempDir() + "/" + name;
-        fs::create_directories(path);
-        return path;
-    }
-    static std::set<std::string> FilesUnder(const std::string& dir) {
-        std::set<std::string> files;
-        for (auto& e : fs::recursive_directory_iterator(dir))
-            if (e.is_regular_file()) files.insert(e.path().lexically_relative(dir).generic_string());
-        return files;
-    }
-};
 
 struct MenuLine {
     std::string path, type, file;
@@ -460,6 +398,10 @@ TEST_F(AssetsToolCommandLine, BadCommandLinesExitTwoWithOneLine) {
         {"menu", "extra"},                                           // stray argument
         {"validate"},                                                // missing folder
         {"schema", "a", "b"},                                        // two folders
+        {"format"},                                                  // no file
+        {"format", "a.json", "--assets"},                            // the folder's option without it
+        {"new-level"},                                               // no name
+        {"new-level", "a", "b"},                                     // two names
     };
     for (const auto& args : rows) {
         std::string shown;
@@ -475,7 +417,8 @@ TEST_F(AssetsToolCommandLine, BadCommandLinesExitTwoWithOneLine) {
 TEST_F(AssetsToolCommandLine, HelpNamesEveryCommand) {
     const ToolRun run = Tool({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* word : {"new", "--dir", "--name", "menu", "validate", "schema"})
+    for (const char* word :
+         {"new", "--dir", "--name", "menu", "validate", "schema", "format", "--assets", "new-level"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/json_text.h"
 #include "platform/log/log.h"
+#include "platform/time/reduced_motion.h"
 #include "platform/world/world.h"
 
 #include <gtest/gtest.h>
@@ -99,5 +100,13 @@ std::string SourceDir();
 /// JSON text a test reads (a file the game wrote, an expected value), through the engine's one
 /// parser; null, and a failure of the test, when it is not JSON.
 engine::Json ParsedJson(std::string_view text);
+
+/// Reduced motion on while it lives, off again after (a failed expectation included).
+struct ReducedMotionOn {
+    ReducedMotionOn() { engine::ReducedMotion::Set(true); }
+    ~ReducedMotionOn() { engine::ReducedMotion::Set(false); }
+    ReducedMotionOn(const ReducedMotionOn&) = delete;
+    ReducedMotionOn& operator=(const ReducedMotionOn&) = delete;
+};
 
 } // namespace testkit

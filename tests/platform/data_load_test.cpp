@@ -503,6 +503,12 @@ TEST_F(DataLoad, APaletteIndexPastThePaletteIsRefused) {
     }
 }
 
+// The JSON parser ends its input at a NUL byte: a file with one is refused, not read up to it.
+TEST_F(DataLoad, ANulByteIsRefusedWhereverItIs) {
+    EXPECT_EQ(Load(std::string("[ ]\0 garbage", 13)),
+              TempDir() + "/scenes/s.json: at byte 17: expected JSON text, got a NUL byte");
+}
+
 // Eight files that each name the next eight times would expand to millions of objects: the
 // file whose expansion passes the cap is refused at the entry that passes it.
 TEST_F(DataLoad, TemplatesThatMultiplyPastTheObjectCapAreRefused) {

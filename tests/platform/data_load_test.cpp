@@ -505,7 +505,7 @@ TEST_F(DataLoad, APaletteIndexPastThePaletteIsRefused) {
 
 // The JSON parser ends its input at a NUL byte: a file with one is refused, not read up to it.
 TEST_F(DataLoad, ANulByteIsRefusedWhereverItIs) {
-    EXPECT_EQ(Load(std::string("[ ]\0 garbage", 13)),
+    EXPECT_EQ(Load(std::string("[ ]\0 garbage", 12)),
               TempDir() + "/scenes/s.json: at byte 17: expected JSON text, got a NUL byte");
 }
 

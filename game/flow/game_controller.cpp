@@ -41,7 +41,9 @@ engine::Routine GameController::IeLoadLevel() {
 
 SNAPFIT_REGISTER(GameController, void) {
     t.Field("inputController", &GameController::inputController)
+        .Required()
         .Field("levelController", &GameController::levelController)
+        .Required()
         .Method("LoadLevel", &GameController::LoadLevel)
         .Method("NextLevel", &GameController::NextLevel)
         .Method("PreviousLevel", &GameController::PreviousLevel);

@@ -23,5 +23,5 @@ void GameManager::OnApplicationQuit() {
 }
 
 SNAPFIT_REGISTER(GameManager, void) {
-    t.Field("pooler", &GameManager::pooler).Field("gameData", &GameManager::gameData);
+    t.Field("pooler", &GameManager::pooler).Field("gameData", &GameManager::gameData).Required();
 }

@@ -84,5 +84,8 @@ engine::Routine LevelController::IeWin() {
 }
 
 SNAPFIT_REGISTER(LevelController, void) {
-    t.Field("spawnArrow", &LevelController::spawnArrow).Field("phaoHoa", &LevelController::phaoHoa);
+    t.Field("spawnArrow", &LevelController::spawnArrow)
+        .Required()
+        .Field("phaoHoa", &LevelController::phaoHoa)
+        .Required();
 }

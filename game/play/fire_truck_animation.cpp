@@ -24,8 +24,12 @@ void FireTruckAnimation::FireTruck() {
 
 SNAPFIT_REGISTER(FireTruckAnimation, void) {
     t.Field("fireTruck", &FireTruckAnimation::fireTruck)
+        .Required()
         .Field("posFire", &FireTruckAnimation::posFire)
+        .Required()
         .Field("pos1", &FireTruckAnimation::pos1)
+        .Required()
         .Field("pos2", &FireTruckAnimation::pos2)
+        .Required()
         .Method("FireTruck", &FireTruckAnimation::FireTruck);
 }

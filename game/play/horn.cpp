@@ -22,5 +22,5 @@ void Horn::SetActiveLight() {
 }
 
 SNAPFIT_REGISTER(Horn, void) {
-    t.Field("fxLight", &Horn::fxLight).Method("SetActiveLight", &Horn::SetActiveLight);
+    t.Field("fxLight", &Horn::fxLight).Required().Method("SetActiveLight", &Horn::SetActiveLight);
 }

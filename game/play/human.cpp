@@ -10,6 +10,7 @@ void Human::SetAnim() { animator->SetTrigger(RUN_TRIGGER); }
 
 SNAPFIT_REGISTER(Human, void) {
     t.Field("animator", &Human::animator)
+        .Required()
         .Method("SetAnim", &Human::SetAnim)
         .CheckInFile([](const Human& h, engine::LoadContext& ctx) {
             // The trigger SetAnim sets must start something.

@@ -36,5 +36,5 @@ engine::Routine PenncilChild::IeSetParentNull(engine::Ref<engine::Collider> othe
 }
 
 SNAPFIT_REGISTER(PenncilChild, void) {
-    t.Field("fx", &PenncilChild::fx).Field("sensor", &PenncilChild::sensor);
+    t.Field("fx", &PenncilChild::fx).Required().Field("sensor", &PenncilChild::sensor).Required();
 }

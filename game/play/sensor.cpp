@@ -2,6 +2,7 @@
 
 #include "platform/object/reflect.h"
 #include "platform/object/transform.h"
+#include "platform/physics/geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,32 @@ bool Sensor::Scan() {
     }
     if (hit_) info = found;
     return hit_;
+}
+
+bool Sensor::Reaches(const glm::vec3& position, const engine::physics::Shape& target) const {
+    namespace physics = engine::physics;
+    const engine::Transform& t = *GetTransform();
+    const glm::vec3 forward = t.Forward();
+    const glm::quat r = t.Rotation();
+    const float depth = raycastLength / static_cast<float>(boxSlices);
+    switch (raycastType) {
+    case Type::LineCast:
+        return physics::CastSegment(position, position + forward * raycastLength, target).has_value();
+    case Type::BoxCast:
+    case Type::FullBoxCast:
+        return physics::CastBox(physics::Obb{position, r, BoxHalfExtents(depth)}, forward,
+                                raycastLength - depth / 2, target)
+            .has_value();
+    case Type::SphereCast:
+        return physics::CastSphere(physics::Sphere{position, raycastThin}, forward, raycastLength, target)
+            .has_value();
+    case Type::CheckBox:
+        return physics::Overlaps(
+            physics::Shape::MakeBox(physics::Obb{position, r, BoxHalfExtents(raycastLength)}), target);
+    case Type::CurvedCast:
+        return true;
+    }
+    return false;
 }
 
 float Sensor::Percent() const {

@@ -46,6 +46,10 @@ public:
     bool Hit() const { return hit_; }
     /// Runs the query of raycastType; returns and records whether it found something.
     bool Scan();
+    /// Whether the query of raycastType, run from `position` with the sensor's own turn, meets
+    /// this one shape (layers aside): what a level's check asks of a piece dropped over a slot,
+    /// before anything is in a world. A curved query is taken to reach.
+    bool Reaches(const glm::vec3& position, const engine::physics::Shape& target) const;
     /// How much of the reach lies beyond the hit point; 0 without a hit.
     float Percent() const;
     /// Distance from the sensor to the hit point. Throws std::runtime_error without a hit.

@@ -35,7 +35,9 @@ void SpawnArrow::SpawnPencil() {
 
 SNAPFIT_REGISTER(SpawnArrow, void) {
     t.Field("spencil", &SpawnArrow::spencil)
+        .Required()
         .Field("posSpawn", &SpawnArrow::posSpawn)
+        .Required()
         .Method("RunSpawnPencil", &SpawnArrow::RunSpawnPencil)
         .Method("Stop", &SpawnArrow::Stop);
 }

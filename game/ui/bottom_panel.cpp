@@ -51,8 +51,11 @@ void BottomPanel::ShowCount() { engine::Log::Info(std::to_string(sss->NumberOfPa
 
 SNAPFIT_REGISTER(BottomPanel, BaseUI) {
     t.Field("barRect", &BottomPanel::barRect)
+        .Required()
         .Field("sss", &BottomPanel::sss)
+        .Required()
         .Field("item", &BottomPanel::item)
+        .Required()
         .Method("Previous", &BottomPanel::Previous)
         .Method("Next", &BottomPanel::Next)
         .Method("ShowCount", &BottomPanel::ShowCount);

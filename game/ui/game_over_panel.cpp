@@ -27,7 +27,10 @@ void GameOverPanel::OnContinue() {
 
 SNAPFIT_REGISTER(GameOverPanel, BaseUI) {
     t.Field("winGo", &GameOverPanel::winGo)
+        .Required()
         .Field("loseGo", &GameOverPanel::loseGo)
+        .Required()
         .Field("banner", &GameOverPanel::banner)
+        .Required()
         .Method("OnContinue", &GameOverPanel::OnContinue);
 }

@@ -205,16 +205,43 @@ void DrawOutline(HandController& hand) { hand.DrawFrameOutline(); }
 
 } // namespace
 
+namespace {
+
+// Each hand look is a lifted and a pressing sprite at the same index of the two lists, and the
+// hand type picks an index: the lists must be parallel and hold at least one look.
+bool CheckHandSprites(const HandController& hand, engine::LoadContext& ctx) {
+    if (hand.fingerUpSprites.empty()) {
+        engine::LoadContext::Scope scope(ctx, "fingerUpSprites");
+        return ctx.Fail("expected at least one sprite, one for each hand look");
+    }
+    if (hand.fingerDownSprites.size() != hand.fingerUpSprites.size()) {
+        engine::LoadContext::Scope scope(ctx, "fingerDownSprites");
+        return ctx.Fail("expected " + std::to_string(hand.fingerUpSprites.size()) +
+                        " sprites, one for each of fingerUpSprites, got " +
+                        std::to_string(hand.fingerDownSprites.size()));
+    }
+    return true;
+}
+
+} // namespace
+
 SNAPFIT_REGISTER(HandController, void) {
     t.Field("clickEff", &HandController::clickEff)
+        .Required()
         .Field("handTrans", &HandController::handTrans)
+        .Required()
         .Field("handImg", &HandController::handImg)
+        .Required()
         .Field("handShadow", &HandController::handShadow)
+        .Required()
         .Field("fingerUpSprites", &HandController::fingerUpSprites)
+        .Required()
         .Field("fingerDownSprites", &HandController::fingerDownSprites)
+        .Required()
         .Field("tapTime", &HandController::tapTime)
         .Method("SetHandType", &HandController::SetHandType)
         .Method("SetHandFollowMouse", &HandController::SetHandFollowMouse)
         .Method("SetHandShadow", &HandController::SetHandShadow)
-        .Method("SetHandRotation", &HandController::SetHandRotation);
+        .Method("SetHandRotation", &HandController::SetHandRotation)
+        .Check(CheckHandSprites);
 }

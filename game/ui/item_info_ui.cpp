@@ -92,7 +92,9 @@ void ItemInfoUI::MatchSuccessEventCallback(const MatchSuccessEvent& e) {
 
 SNAPFIT_REGISTER(ItemInfoUI, void) {
     t.Field("img", &ItemInfoUI::img)
+        .Required()
         .Field("itemRaycast", &ItemInfoUI::itemRaycast)
+        .Required()
         .Method("PointerDown", static_cast<void (ItemInfoUI::*)()>(&ItemInfoUI::PointerDown))
         .Method("PointerDown",
                 static_cast<void (ItemInfoUI::*)(const engine::PointerEventData&)>(&ItemInfoUI::PointerDown))

@@ -27,5 +27,7 @@ struct UIMainManagerFields {
 SNAPFIT_REGISTER(UIMainManager, void) {
     t.Field("background", UIMainManagerFields::Background())
         .Field("bottomPannel", &UIMainManager::bottomPannel)
-        .Field("gameOverPanel", &UIMainManager::gameOverPanel);
+        .Required()
+        .Field("gameOverPanel", &UIMainManager::gameOverPanel)
+        .Required();
 }

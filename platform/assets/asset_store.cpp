@@ -93,6 +93,13 @@ bool ParseJsonText(std::string_view text, const std::string& name, Json& out, st
                 ": expected values nested at most " + std::to_string(MAX_JSON_DEPTH) + " deep";
         return false;
     }
+    // The parser takes a NUL byte for the end of the text and would accept "1\0anything" as 1;
+    // JSON never holds one (a string escapes it as \u0000).
+    if (const size_t at = text.find('\0'); at != std::string_view::npos) {
+        error = PrintableText(name) + ": at byte " + std::to_string(at + 1) +
+                ": expected JSON text, got a NUL byte";
+        return false;
+    }
     std::string why;
     if (!ParseJson(text, out, why)) {
         error = PrintableText(name + ": not valid JSON: " + why);
@@ -207,6 +214,23 @@ std::shared_ptr<Object> AssetStore::LoadTree(const std::string& path, LoadContex
     return asset;
 }
 
+// The budgets count what the store holds now, so an asset a reload replaced or a new run
+// cleared no longer counts.
+uint64_t AssetStore::HeldPixels() const {
+    uint64_t pixels = 0;
+    for (const auto& [path, asset] : cache_)
+        if (const auto* sprite = As<Sprite>(asset.get()))
+            pixels += static_cast<uint64_t>(sprite->width) * static_cast<uint64_t>(sprite->height);
+    return pixels;
+}
+
+double AssetStore::HeldSoundSeconds() const {
+    double seconds = 0;
+    for (const auto& [path, asset] : cache_)
+        if (const auto* clip = As<AudioClip>(asset.get()); clip && clip->pcm) seconds += clip->length;
+    return seconds;
+}
+
 std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadContext& ctx) {
     ctx.loadAsset = [this](const std::string& p, LoadContext& c) { return LoadTree(p, c); };
     const auto dot = path.rfind('.');
@@ -219,6 +243,14 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
         const bool read = ReadFileBytes(root_ + "/" + path, bytes);
         if (!read || !sprite->Decode(bytes, error)) {
             ctx.Fail(read ? error : "cannot be read");
+            return nullptr;
+        }
+        const uint64_t pixels = static_cast<uint64_t>(sprite->width) * static_cast<uint64_t>(sprite->height);
+        const uint64_t held = HeldPixels();
+        if (held + pixels > MAX_SPRITE_PIXELS) {
+            ctx.Fail("expected the pictures loaded to hold at most " + std::to_string(MAX_SPRITE_PIXELS) +
+                     " pixels in all, but this one's " + std::to_string(pixels) + " bring them to " +
+                     std::to_string(held + pixels));
             return nullptr;
         }
         sprite->rect = {0, 0, static_cast<float>(sprite->width), static_cast<float>(sprite->height)};
@@ -245,6 +277,14 @@ std::shared_ptr<Object> AssetStore::LoadUncached(const std::string& path, LoadCo
         std::string why;
         if (!clip->LoadFile(root_ + "/" + path, why)) {
             ctx.Fail("the sound " + why);
+            return nullptr;
+        }
+        const double held = HeldSoundSeconds();
+        if (held + clip->length > MAX_SOUND_SECONDS) {
+            ctx.Fail("expected the sounds loaded to last at most " +
+                     std::to_string(static_cast<int>(MAX_SOUND_SECONDS)) + " s in all, but this one's " +
+                     std::to_string(static_cast<int>(clip->length)) + " s bring them to " +
+                     std::to_string(static_cast<int>(held + clip->length)) + " s");
             return nullptr;
         }
         return clip;
@@ -341,8 +381,8 @@ GameObject* Resources::Load(const std::string& name) {
     return tpl->Root();
 }
 
-bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
-                const std::vector<std::string>& skipKeys) {
+bool ReadFieldValues(Object& object, const Json& fields, LoadContext& ctx,
+                     const std::vector<std::string>& skipKeys) {
     const TypeInfo& type = object.GetType();
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         if (std::find(skipKeys.begin(), skipKeys.end(), it.key()) != skipKeys.end()) continue;
@@ -351,9 +391,20 @@ bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
         if (f == nullptr) return ctx.Fail("unknown field \"" + it.key() + "\" of " + type.name);
         if (!ReadField(*f, object, it.value(), ctx)) return false;
     }
-    for (const TypeInfo* t = &type; t; t = t->base)
+    return true;
+}
+
+bool CheckReadObject(const Object& object, const Json& given, LoadContext& ctx) {
+    // Required references first: the type's own checks may follow them.
+    if (!CheckRequiredFields(object, given, ctx)) return false;
+    for (const TypeInfo* t = &object.GetType(); t; t = t->base)
         if (t->validate && !t->validate(object, ctx)) return false;
     return true;
+}
+
+bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
+                const std::vector<std::string>& skipKeys) {
+    return ReadFieldValues(object, fields, ctx, skipKeys) && CheckReadObject(object, fields, ctx);
 }
 
 Json WriteFields(const Object& object) {

@@ -2,6 +2,7 @@
 
 #include "platform/object/type_info.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,10 @@ class GameObject;
 /// outside the asset folder can be reached through data.
 class AssetStore {
 public:
+    /// The most pixels all the pictures loaded in a run may hold: 64 Mpixel, 256 MB decoded.
+    /// The game's own hold 0.4 Mpixel; a picture alone may be 4096 x 4096 (16 Mpixel).
+    static constexpr uint64_t MAX_SPRITE_PIXELS = uint64_t{64} << 20;
+
     static AssetStore& Get();
 
     void SetRoot(std::string root);
@@ -65,6 +70,9 @@ private:
     /// Load, for a file that names the asset: a template it names is used as one tree.
     std::shared_ptr<Object> LoadTree(const std::string& path, LoadContext& ctx);
     std::shared_ptr<Object> LoadUncached(const std::string& path, LoadContext& ctx);
+    /// What the pictures and the sound files held hold, against their budgets.
+    uint64_t HeldPixels() const;
+    double HeldSoundSeconds() const;
     std::shared_ptr<Object> LoadDocument(const Json& doc, const std::string& path, LoadContext& ctx);
 
     std::string root_ = "assets";
@@ -90,9 +98,16 @@ public:
 /// text that is not JSON, holds a number too large for a double or nests too deep.
 bool ParseJsonText(std::string_view text, const std::string& name, Json& out, std::string& error);
 
-/// Reads the fields of a reflected object from a JSON object; unknown keys are errors.
+/// Reads the fields of a reflected object from a JSON object, then checks it (CheckReadObject);
+/// unknown keys are errors.
 bool ReadFields(Object& object, const Json& fields, LoadContext& ctx,
                 const std::vector<std::string>& skipKeys);
+/// The values alone, for an object whose fields come from more than one JSON object.
+bool ReadFieldValues(Object& object, const Json& fields, LoadContext& ctx,
+                     const std::vector<std::string>& skipKeys);
+/// Once every field is read: its required references are set (`given` holds the keys the
+/// file gave, for the error's words), then the checks its type registered pass.
+bool CheckReadObject(const Object& object, const Json& given, LoadContext& ctx);
 /// Writes every field of a reflected object.
 Json WriteFields(const Object& object);
 

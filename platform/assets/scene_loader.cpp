@@ -8,6 +8,8 @@
 #include "platform/object/object_access.h"
 #include "platform/object/reflect.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
@@ -42,6 +44,41 @@ bool ReadOptional(const Json& entry, const char* key, F& out, LoadContext& ctx) 
     if (!entry.contains(key)) return true;
     LoadContext::Scope scope(ctx, key);
     return ReadJson(entry[key], out, ctx);
+}
+
+// A pose a level can be played in: the shipped objects sit within 10 units of their parents
+// and keep the scale of 1 (their shapes carry their sizes), so a position past 10,000 units or
+// a scale off 1e-4..1e4 in magnitude (a model shrunk to nothing, or blown past every camera)
+// is an authoring fault, not a look.
+constexpr float MAX_POSITION = 10000.0f;
+constexpr float MIN_SCALE = 1e-4f;
+constexpr float MAX_SCALE = 1e4f;
+
+bool CheckPose(const Json& entry, const glm::vec3& pos, const glm::vec3& scale, LoadContext& ctx) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(pos[i]) > MAX_POSITION) {
+            LoadContext::Scope key(ctx, "position");
+            if (!entry.contains("position")) return ctx.Fail("expected a position from -10000 to 10000");
+            LoadContext::Scope at(ctx, static_cast<size_t>(i));
+            return ctx.Expected("a position from -10000 to 10000", entry["position"][static_cast<size_t>(i)]);
+        }
+        const float s = std::fabs(scale[i]);
+        if (s < MIN_SCALE || s > MAX_SCALE) {
+            LoadContext::Scope key(ctx, "scale");
+            if (!entry.contains("scale")) return ctx.Fail("expected a scale of 0.0001 to 10000 in magnitude");
+            LoadContext::Scope at(ctx, static_cast<size_t>(i));
+            return ctx.Expected("a scale of 0.0001 to 10000 in magnitude (either sign)",
+                                entry["scale"][static_cast<size_t>(i)]);
+        }
+    }
+    return true;
+}
+
+bool CheckObjectCount(size_t count, LoadContext& ctx) {
+    if (count <= Template::MAX_OBJECTS) return true;
+    return ctx.Fail("expected at most " + std::to_string(Template::MAX_OBJECTS) +
+                    " objects in a file once its templates are expanded, got " + std::to_string(count) +
+                    " with this one");
 }
 
 #ifndef __EMSCRIPTEN__
@@ -154,12 +191,14 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
             if (!asset) return false;
             if (!tpl || !tpl->Root())
                 return ctx.Fail("\"" + e["template"].get<std::string>() + "\" is not a template");
+            if (!CheckObjectCount(out.objects.size() + tpl->objects.size(), ctx)) return false;
             CloneContext map;
             auto clones = CloneTrees(
                 {tpl->Root()}, [&](const std::string& n) { return out.NewObject(n); }, map);
             go = clones.front();
             if (e.contains("name")) go->SetName(name);
         } else {
+            if (!CheckObjectCount(out.objects.size() + 1, ctx)) return false;
             go = out.NewObject(name);
         }
         made[i] = go;
@@ -189,6 +228,7 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
         if (!ReadOptional(e, "position", pos, ctx) || !ReadOptional(e, "rotation", rot, ctx) ||
             !ReadOptional(e, "scale", scale, ctx))
             return false;
+        if (!CheckPose(e, pos, scale, ctx)) return false;
         ObjectAccess::SetLocal(*go->GetTransform(), pos, rot, scale);
 
         if (e.contains("components")) {
@@ -239,6 +279,10 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
         auto it = byId.find(id);
         return it == byId.end() ? nullptr : it->second;
     };
+    ctx.inThisFile = [&out](const Object& gameObject) {
+        return std::any_of(out.objects.begin(), out.objects.end(),
+                           [&](const std::shared_ptr<GameObject>& o) { return o.get() == &gameObject; });
+    };
     for (auto& p : pending) {
         LoadContext::Scope s1(ctx, p.entry);
         LoadContext::Scope s2(ctx, "components");
@@ -246,15 +290,22 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
         bool enabled = true;
         if (!ReadOptional(*p.json, "enabled", enabled, ctx)) return false;
         ObjectAccess::SetEnabledFlag(*p.component, enabled);
-        if (!ReadFields(*p.component, *p.json, ctx, {"type", "enabled", "fields"})) return false;
+        if (!ReadFieldValues(*p.component, *p.json, ctx, {"type", "enabled", "fields"})) return false;
         // "type" and "enabled" name the component itself; a field of the same name (a piece's
         // own type, say) is given in a nested "fields" object instead.
-        if (p.json->contains("fields")) {
-            LoadContext::Scope fs(ctx, "fields");
-            const Json& nested = (*p.json)["fields"];
-            if (!nested.is_object()) return ctx.Expected("an object of fields", nested);
-            if (!ReadFields(*p.component, nested, ctx, {})) return false;
+        if (!p.json->contains("fields")) {
+            if (!CheckReadObject(*p.component, *p.json, ctx)) return false;
+            continue;
         }
+        const Json& nested = (*p.json)["fields"];
+        {
+            LoadContext::Scope fs(ctx, "fields");
+            if (!nested.is_object()) return ctx.Expected("an object of fields", nested);
+            if (!ReadFieldValues(*p.component, nested, ctx, {})) return false;
+        }
+        Json given = *p.json;
+        for (auto it = nested.begin(); it != nested.end(); ++it) given[it.key()] = it.value();
+        if (!CheckReadObject(*p.component, given, ctx)) return false;
     }
     ctx.resolveLocal = nullptr;
 
@@ -265,9 +316,13 @@ bool BuildTemplate(const Json& doc, Template& out, LoadContext& ctx) {
             LoadContext::Scope s1(ctx, p.entry);
             LoadContext::Scope s2(ctx, "components");
             LoadContext::Scope s3(ctx, p.index);
-            if (!t->validateInFile(*p.component, ctx)) return false;
+            if (!t->validateInFile(*p.component, ctx)) {
+                ctx.inThisFile = nullptr;
+                return false;
+            }
         }
     }
+    ctx.inThisFile = nullptr;
     return true;
 }
 

@@ -17,6 +17,11 @@ namespace engine {
 class Template final : public Object {
     SNAPFIT_OBJECT(Template)
 public:
+    /// The most objects one file may hold once the templates it names are expanded: far past
+    /// any level (the main scene and the largest model hold 46 each), and few enough that a
+    /// file naming templates that name templates cannot multiply into millions.
+    static constexpr size_t MAX_OBJECTS = 100000;
+
     GameObject* NewObject(std::string name);
     GameObject* Root() const { return roots.empty() ? nullptr : roots.front(); }
     Object* AssetRoot() override { return Root(); }

@@ -25,6 +25,16 @@ uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1]
 
 } // namespace
 
+std::string SampleRateError(int rate) {
+    return "is not at a usable rate (" + std::to_string(rate) + " Hz, expected " +
+           std::to_string(MIN_SAMPLE_RATE) + " to " + std::to_string(MAX_SAMPLE_RATE) + " Hz)";
+}
+
+std::string SoundTooLongError(double seconds) {
+    return "would play for " + std::to_string(static_cast<long long>(seconds)) + " s, more than the " +
+           std::to_string(static_cast<int>(MAX_SOUND_SECONDS)) + " s a sound may last";
+}
+
 bool DecodeWav(const std::vector<unsigned char>& bytes, Pcm& out, std::string& error) {
     const size_t size = bytes.size();
     const unsigned char* d = bytes.data();
@@ -53,11 +63,13 @@ bool DecodeWav(const std::vector<unsigned char>& bytes, Pcm& out, std::string& e
             rate = static_cast<int>(Le32(body + 4));
             bits = Le16(body + 14);
             // 0xFFFE (extensible) carries plain PCM for 16-bit files too.
-            if ((format != 1 && format != 0xFFFE) || bits != 16 || channels < 1 || rate < 1000 ||
-                rate > 192000) {
-                error = "is not 16-bit PCM at a usable rate (format " + std::to_string(format) + ", " +
-                        std::to_string(bits) + " bits, " + std::to_string(channels) + " channels, " +
-                        std::to_string(rate) + " Hz)";
+            if ((format != 1 && format != 0xFFFE) || bits != 16 || channels < 1) {
+                error = "is not 16-bit PCM (format " + std::to_string(format) + ", " + std::to_string(bits) +
+                        " bits, " + std::to_string(channels) + " channels)";
+                return false;
+            }
+            if (rate < MIN_SAMPLE_RATE || rate > MAX_SAMPLE_RATE) {
+                error = SampleRateError(rate);
                 return false;
             }
             haveFormat = true;
@@ -67,6 +79,10 @@ bool DecodeWav(const std::vector<unsigned char>& bytes, Pcm& out, std::string& e
                 return false;
             }
             const size_t frames = chunk / (2u * static_cast<unsigned>(channels));
+            if (static_cast<double>(frames) > MAX_SOUND_SECONDS * rate) {
+                error = SoundTooLongError(static_cast<double>(frames) / rate);
+                return false;
+            }
             out.sampleRate = rate;
             out.samples.resize(frames);
             for (size_t f = 0; f < frames; ++f) {

@@ -10,6 +10,20 @@
 
 namespace engine {
 
+/// Sample rates a sound file may have, both ends included: below it a short sound would play for
+/// hours, above it no device plays.
+constexpr int MIN_SAMPLE_RATE = 1000;
+constexpr int MAX_SAMPLE_RATE = 192000;
+/// The longest a sound file may be once decoded, and the most all the sounds loaded in a run
+/// may add up to, in seconds: the game's sounds are clicks and jingles (7.3 seconds together),
+/// and ten minutes of samples at 48 kHz is 55 MB.
+constexpr double MAX_SOUND_SECONDS = 600;
+
+/// "is not at a usable rate (1 Hz, expected 1000 to 192000 Hz)": both decoders' words.
+std::string SampleRateError(int rate);
+/// The words for a sound longer than MAX_SOUND_SECONDS.
+std::string SoundTooLongError(double seconds);
+
 /// Decoded sound: mono 16-bit samples at their own rate.
 struct Pcm {
     int sampleRate = 0;

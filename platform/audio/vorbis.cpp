@@ -1,6 +1,8 @@
 // The Ogg Vorbis decoder, compiled here once.
 #include "platform/audio/audio_clip.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #define STB_VORBIS_NO_STDIO
@@ -12,6 +14,27 @@ namespace engine {
 bool DecodeVorbis(const std::vector<unsigned char>& bytes, Pcm& out, std::string& error) {
     if (bytes.size() > 0x7fffffff) {
         error = "is too large";
+        return false;
+    }
+    // The header first: a rate outside what plays, or a length past the budget, is refused
+    // before anything is decoded.
+    int openError = 0;
+    stb_vorbis* probe =
+        stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &openError, nullptr);
+    if (probe == nullptr) {
+        error = "cannot be decoded as Ogg Vorbis";
+        return false;
+    }
+    const stb_vorbis_info info = stb_vorbis_get_info(probe);
+    const unsigned int length = stb_vorbis_stream_length_in_samples(probe);
+    stb_vorbis_close(probe);
+    if (info.sample_rate < static_cast<unsigned>(MIN_SAMPLE_RATE) ||
+        info.sample_rate > static_cast<unsigned>(MAX_SAMPLE_RATE)) {
+        error = SampleRateError(static_cast<int>(std::min<unsigned>(info.sample_rate, INT32_MAX)));
+        return false;
+    }
+    if (static_cast<double>(length) > MAX_SOUND_SECONDS * info.sample_rate) {
+        error = SoundTooLongError(static_cast<double>(length) / info.sample_rate);
         return false;
     }
     int channels = 0, rate = 0;

@@ -62,6 +62,36 @@ bool CheckSystem(const ParticleSystem& s, LoadContext& ctx) {
     return true;
 }
 
+// Checked once the whole file is read, when every system's list is: the systems its deaths
+// emit from are of this file (an asset's system is an inert template that never draws), and no
+// chain of them leads back here, however long, or deaths would feed deaths without end.
+bool CheckDeathChain(const ParticleSystem& s, LoadContext& ctx) {
+    for (size_t i = 0; i < s.onDeath.size(); ++i) {
+        const ParticleSystem* target = s.onDeath[i].system.Get();
+        if (target == nullptr || !ctx.inThisFile || ctx.inThisFile(*target->GetGameObject())) continue;
+        LoadContext::Scope list(ctx, "onDeath");
+        LoadContext::Scope scope(ctx, i);
+        LoadContext::Scope field(ctx, "system");
+        return ctx.Fail("expected a particle system of this file ({\"ref\": id}), got an asset's");
+    }
+    std::vector<const ParticleSystem*> seen;
+    std::vector<const ParticleSystem*> next;
+    for (const DeathEmitter& e : s.onDeath) next.push_back(e.system.Get());
+    while (!next.empty()) {
+        const ParticleSystem* at = next.back();
+        next.pop_back();
+        if (at == nullptr || std::find(seen.begin(), seen.end(), at) != seen.end()) continue;
+        if (at == &s) {
+            LoadContext::Scope list(ctx, "onDeath");
+            return ctx.Fail("leads back to this particle system through the systems it emits from, which "
+                            "would emit without end");
+        }
+        seen.push_back(at);
+        for (const DeathEmitter& e : at->onDeath) next.push_back(e.system.Get());
+    }
+    return true;
+}
+
 } // namespace
 
 void ParticleBurst::Describe(StructBuilder<ParticleBurst>& b) {
@@ -114,7 +144,8 @@ SNAPFIT_REGISTER(ParticleSystem, void) {
         .Method("Play", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Play))
         .Method("Stop", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Stop))
         .Method("Clear", static_cast<void (ParticleSystem::*)()>(&ParticleSystem::Clear))
-        .Check(&CheckSystem);
+        .Check(&CheckSystem)
+        .CheckInFile(&CheckDeathChain);
 }
 
 std::vector<ParticleSystem*> ParticleSystem::Systems(bool withChildren) const {

@@ -181,6 +181,16 @@ FieldInfo& AddField(std::vector<FieldInfo>& fields, const char* name, const Fiel
     return f;
 }
 
+void MarkRequired(std::vector<FieldInfo>& fields) {
+    SNAPFIT_ASSERT(!fields.empty(), "Required() follows the field it marks");
+    FieldInfo& f = fields.back();
+    const FieldType* held = f.type;
+    if (held->kind == FieldKind::List || held->kind == FieldKind::Map) held = held->element;
+    SNAPFIT_ASSERT(held->kind == FieldKind::Ref,
+                   "only a reference, or a list or dictionary of them, is required");
+    f.flags |= FIELD_REQUIRED;
+}
+
 void AddMethod(std::vector<MethodInfo>& methods, const char* name, const std::type_info* argType,
                void (*invoke)(Object&, const MethodInfo&, const void*), const void* method,
                size_t methodSize) {

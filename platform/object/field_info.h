@@ -119,9 +119,13 @@ struct FieldType {
     const char* EnumNameOf(int64_t value) const;
 };
 
-/// Marks on a field, for tools that treat fields differently; none are set yet.
+/// Marks on a field, set at its registration.
 enum FieldFlags : uint32_t {
     FIELD_NONE = 0,
+    /// A reference (or a list or dictionary of them) of a type's own the code follows without a
+    /// check: a file must give it, and give every entry, or the load is refused
+    /// (`TypeBuilder::Required()`; a struct's fields are checked by their holder's Check).
+    FIELD_REQUIRED = 1u << 0,
 };
 
 /// One reflected field: a name, a value type, an optional range, flags, and where it sits in
@@ -142,6 +146,8 @@ struct FieldInfo {
     /// struct's fields (FieldType::fields).
     void* AddressIn(void* holder) const { return at(holder, *this); }
     const void* AddressIn(const void* holder) const { return at(const_cast<void*>(holder), *this); }
+
+    bool IsRequired() const { return (flags & FIELD_REQUIRED) != 0; }
 
     /// The field as an F, or nullptr when the field is not of type F (reflect.h defines it).
     template <class F>

@@ -183,6 +183,12 @@ bool ReadColor(const Json& j, Color& out, LoadContext& ctx) {
     } else if (!j.is_array() || j.size() != 4 || !ReadFloats(j, f, 4, ctx)) {
         return ctx.Expected(what, j);
     }
+    // A channel is a fraction: 255 is a byte written where the array form was meant.
+    for (size_t i = 0; i < j.size(); ++i)
+        if (!(f[i] >= 0.0f && f[i] <= 1.0f)) {
+            LoadContext::Scope scope(ctx, i);
+            return ctx.Expected("a colour channel from 0 to 1", j[i]);
+        }
     out = {f[0], f[1], f[2], f[3]};
     return true;
 }
@@ -483,6 +489,51 @@ Json ValueSchema(const FieldType& type) {
         return ValueSchema(*type.element);
     }
     return Json::object();
+}
+
+namespace {
+
+std::string RequiredExpectation(const FieldType& ref) {
+    const std::string name = ref.refName;
+    const bool vowel = !name.empty() && std::string_view("AEIOU").find(name[0]) != std::string_view::npos;
+    return std::string("a reference to ") + (vowel ? "an " : "a ") + name + " (this field must be set)";
+}
+
+} // namespace
+
+bool CheckRequiredFields(const Object& object, const Json& given, LoadContext& ctx) {
+    bool ok = true;
+    object.GetType().ForEachField([&](const FieldInfo& f) {
+        if (!ok || !f.IsRequired()) return;
+        const FieldType& type = *f.type;
+        const void* value = f.Address(object);
+        LoadContext::Scope scope(ctx, f.name);
+        if (type.kind == FieldKind::Ref) {
+            if (GetRef(type, value) != nullptr) return;
+            ok = given.is_object() && given.contains(f.name)
+                     ? ctx.Expected(RequiredExpectation(type), given[f.name])
+                     : ctx.Fail("expected " + RequiredExpectation(type) + ", got nothing");
+            return;
+        }
+        if (type.kind == FieldKind::List) {
+            void* list = const_cast<void*>(value);
+            for (size_t i = 0; ok && i < type.containerSize(value); ++i) {
+                if (GetRef(*type.element, type.listElement(list, i)) != nullptr) continue;
+                LoadContext::Scope entry(ctx, i);
+                ok = ctx.Expected(RequiredExpectation(*type.element), Json(nullptr));
+            }
+            return;
+        }
+        if (type.kind == FieldKind::Map) {
+            ForEachEntry(type, value, [&](int64_t key, const void* entry) {
+                if (!ok || GetRef(*type.element, entry) != nullptr) return;
+                const char* name = type.key->EnumNameOf(key);
+                LoadContext::Scope at(ctx, name ? std::string(name) : std::to_string(key));
+                ok = ctx.Expected(RequiredExpectation(*type.element), Json(nullptr));
+            });
+        }
+    });
+    return ok;
 }
 
 bool ReadField(const FieldInfo& field, Object& object, const Json& j, LoadContext& ctx) {

@@ -31,6 +31,11 @@ bool ReadField(const FieldInfo& field, Object& object, const Json& j, LoadContex
 Json WriteField(const FieldInfo& field, const Object& object);
 Json FieldSchema(const FieldInfo& field);
 
+/// Every required field of the object (FIELD_REQUIRED, its type and bases) is set: a reference
+/// not null, a list's or dictionary's entries none null. False with the error at the first that
+/// is not; `given` is the JSON object the fields were read from, to tell "nothing" from null.
+bool CheckRequiredFields(const Object& object, const Json& given, LoadContext& ctx);
+
 /// A value read in code (a scene entry's pose, a test's struct); FieldTypeOf is in reflect.h.
 template <class F>
 bool ReadJson(const Json& j, F& out, LoadContext& ctx) {

@@ -118,6 +118,10 @@ SNAPFIT_INLINE FieldInfo& AddField(std::vector<FieldInfo>& fields, const char* n
                     sizeof member);
 }
 
+/// Marks the field last added as required; only a reference, or a list or dictionary of them,
+/// can be (the load checks that each is set).
+void MarkRequired(std::vector<FieldInfo>& fields);
+
 template <class F>
 SNAPFIT_INLINE void AddRange(FieldInfo& f, FieldRange range) {
     static_assert(std::is_arithmetic_v<F> && !std::is_same_v<F, bool>, "a range is for a number");
@@ -359,6 +363,14 @@ public:
     SNAPFIT_INLINE TypeBuilder& Field(const char* name, F C::*member, FieldRange range) {
         static_assert(std::is_base_of_v<C, T>, "the field must belong to the type or a base");
         detail::AddRange<F>(detail::AddField<true, T, C, F>(info_.fields, name, member), range);
+        return *this;
+    }
+    /// The reference field just added is one the code follows without a check: a file that
+    /// leaves it out, or gives null (for a list or dictionary of references: any entry null),
+    /// is refused at load, naming the field.
+    ///   t.Field("inputController", &GameController::inputController).Required()
+    TypeBuilder& Required() {
+        detail::MarkRequired(info_.fields);
         return *this;
     }
     /// A no-argument method callable by name.

@@ -34,6 +34,9 @@ public:
     std::string error;
     /// Finds an object of the file being read by its local id.
     std::function<Object*(const std::string& id)> resolveLocal;
+    /// While an object file's fields and checks are read: whether a game object is one of
+    /// its own (not one of an asset it refers to). Unset elsewhere.
+    std::function<bool(const Object& gameObject)> inThisFile;
     /// Loads an asset by its path under the asset folder; sets the error itself on failure.
     std::function<std::shared_ptr<Object>(const std::string& assetPath, LoadContext& ctx)> loadAsset;
 

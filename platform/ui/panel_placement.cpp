@@ -122,6 +122,7 @@ void PanelPlacement::OnDisable() {
 SNAPFIT_REGISTER(PanelPlacement, void) {
     t.Field("framing", &PanelPlacement::framing)
         .Field("panel", &PanelPlacement::panel)
+        .Required()
         .Field("gap", &PanelPlacement::gap, FieldRange::Between(0, 10000))
         .Field("margin", &PanelPlacement::margin, FieldRange::Between(0, 10000))
         .Field("room", &PanelPlacement::room, FieldRange::Between(0, 0.8));

@@ -1,5 +1,6 @@
 #include "platform/ui/rect_transform.h"
 
+#include "platform/base/file_bytes.h"
 #include "platform/camera/camera.h"
 #include "platform/object/game_object.h"
 #include "platform/object/reflect.h"
@@ -277,12 +278,45 @@ bool RectTransform::ContainsScreenPoint(glm::vec2 screenPoint, const Camera* cam
     return ScreenPointToLocalPoint(screenPoint, camera, local) && GetRect().Contains(local);
 }
 
+namespace {
+
+// A layout a screen can show: the canvas is 1080 x 1920 units and the shipped rectangles
+// move and size within 800 of them, their anchors and pivots fractions from 0 to 1. Past
+// 100,000 units, or anchors a hundred parents away, a rectangle is an authoring fault.
+constexpr float MAX_RECT_UNITS = 100000.0f;
+constexpr float MAX_RECT_FRACTION = 100.0f;
+
+bool CheckRectPose(const RectTransform& r, LoadContext& ctx) {
+    const struct {
+        const char* field;
+        glm::vec2 value;
+        float limit;
+    } rows[] = {{"anchorMin", r.AnchorMin(), MAX_RECT_FRACTION},
+                {"anchorMax", r.AnchorMax(), MAX_RECT_FRACTION},
+                {"anchoredPosition", r.AnchoredPosition(), MAX_RECT_UNITS},
+                {"sizeDelta", r.SizeDelta(), MAX_RECT_UNITS},
+                {"pivot", r.Pivot(), MAX_RECT_FRACTION}};
+    for (const auto& row : rows)
+        for (int i = 0; i < 2; ++i)
+            if (!(std::fabs(row.value[i]) <= row.limit)) {
+                LoadContext::Scope field(ctx, row.field);
+                LoadContext::Scope at(ctx, static_cast<size_t>(i));
+                const std::string limit = ShortNumber(row.limit);
+                return ctx.Fail("expected a number from -" + limit + " to " + limit + ", got " +
+                                ShortNumber(row.value[i]));
+            }
+    return true;
+}
+
+} // namespace
+
 void RectTransform::Describe(TypeBuilder<RectTransform>& t) {
     t.Field("anchorMin", &RectTransform::anchorMin_)
         .Field("anchorMax", &RectTransform::anchorMax_)
         .Field("anchoredPosition", &RectTransform::anchoredPosition_)
         .Field("sizeDelta", &RectTransform::sizeDelta_)
-        .Field("pivot", &RectTransform::pivot_);
+        .Field("pivot", &RectTransform::pivot_)
+        .Check(CheckRectPose);
 }
 
 SNAPFIT_REGISTER(RectTransform, void) { RectTransform::Describe(t); }

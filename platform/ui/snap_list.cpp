@@ -286,6 +286,7 @@ void SnapList::OnEndDrag(const PointerEventData& /*data*/) {
 
 SNAPFIT_REGISTER(SnapList, void) {
     t.Field("content", &SnapList::content)
+        .Required()
         .Field("automaticLayout", &SnapList::automaticLayout)
         .Field("spacing", &SnapList::spacing, FieldRange::NonNegative())
         .Field("paddingLeft", &SnapList::paddingLeft, FieldRange::NonNegative())

@@ -315,6 +315,49 @@ INSTANTIATE_TEST_SUITE_P(
             R"("spots": [[0.15, 0.8], [0.85, 0.55], [0.6, 1.0]])", R"("spots": [[0.15, 0.8], [0.85, 0.55]])",
             "scenes/main.json: at /objects/7/components/0/spots: must hold one point for each of the 3 "
             "bursts, not 2"},
+        BrokenAssetRow{
+            "a bare game controller in a template", "templates/pencil.json",
+            R"({"type": "Pencil", "speed": 6})",
+            R"({"type": "Pencil", "speed": 6}, {"type": "GameController"})",
+            "templates/pencil.json: at /objects/0/components/1/inputController: expected a reference "
+            "to an InputController (this field must be set), got nothing"},
+        BrokenAssetRow{
+            "a game controller without its input", "scenes/main.json",
+            R"({"type": "GameController", "inputController": {"ref": "gc"}, )",
+            R"({"type": "GameController", )",
+            "scenes/main.json: at /objects/2/components/0/inputController: expected a reference to "
+            "an InputController (this field must be set), got nothing"},
+        BrokenAssetRow{
+            "a hand without lifted sprites", "scenes/main.json",
+            R"("fingerUpSprites": [{"asset": "sprites/ui/hand1_up.png"}, {"asset": "sprites/ui/hand2_up.png"}])",
+            R"("fingerUpSprites": [])",
+            "scenes/main.json: at /objects/42/components/1/fingerUpSprites: expected at least one "
+            "sprite, one for each hand look"},
+        BrokenAssetRow{
+            "a hand with one pressing sprite for two looks", "scenes/main.json",
+            R"(, {"asset": "sprites/ui/hand2_down.png"}])", "]",
+            "scenes/main.json: at /objects/42/components/1/fingerDownSprites: expected 2 sprites, one "
+            "for each of fingerUpSprites, got 1"},
+        BrokenAssetRow{
+            "a hand sprite left null", "scenes/main.json", R"({"asset": "sprites/ui/hand1_down.png"})",
+            "null",
+            "scenes/main.json: at /objects/42/components/1/fingerDownSprites/0: expected a reference "
+            "to a Sprite (this field must be set), got null"},
+        BrokenAssetRow{
+            "a slot far behind its model", "templates/horn/model.json",
+            R"("position": [1.2, 0.3, 0], "layer": 6)", R"("position": [1.2, 0.3, 500], "layer": 6)",
+            "levels/horn/level.json: at /item: the model's slot for Insert1 lies out of reach of the "
+            "piece's sensor dropped over it"},
+        BrokenAssetRow{
+            "a model scaled to nothing", "templates/pencilbox/model.json", R"("position": [0, 1.2, 0], )",
+            R"("position": [0, 1.2, 0], "scale": [0, 0, 0], )",
+            "templates/pencilbox/model.json: at /objects/0/scale/0: expected a scale of 0.0001 to 10000 in "
+            "magnitude (either sign), got the number 0"},
+        BrokenAssetRow{
+            "a slot a long way off", "templates/horn/model.json", R"("position": [1.2, 0.3, 0])",
+            R"("position": [1e30, 0.3, 0])",
+            "templates/horn/model.json: at /objects/2/position/0: expected a position from -10000 to "
+            "10000, got the number 1e+30"},
         BrokenAssetRow{"an empty level list", "data/GameData.json", "",
                        R"({ "type": "GameData", "levelDatas": [] })",
                        "data/GameData.json: at /: levelDatas needs at least one level"}),

@@ -9,11 +9,13 @@
 #include "platform/audio/audio.h"
 #include "platform/physics/collider.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/png.h"
 #include "platform/time/screen.h"
 #include "platform/ui/mute_button.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/world/world.h"
 
+#include <filesystem>
 #include <string>
 
 using namespace engine;
@@ -219,12 +221,21 @@ TEST_F(Hint, WithReducedMotionTheHandCarriesAtItsSlowerPace) {
 
 TEST_F(Hint, ASceneMissingWhatTheHintNeedsIsRefusedAtLoad) {
     UseTempAssets();
+    std::string error;
+    std::filesystem::create_directories(TempDir() + "/sprites");
+    ASSERT_TRUE(engine::WritePng(TempDir() + "/sprites/hand.png", 1, 1, {0, 0, 0, 255}, error)) << error;
+    // A hand with all it needs, so that what is refused is the hint's.
     const std::string objects = R"(
         { "id": "canvas", "name": "Canvas", "components": [ { "type": "Canvas" } ] },
         { "id": "mask", "name": "Mask", "parent": "canvas", "components": [ { "type": "RectTransform" },
             { "type": "GuideMask", "_targetArea": { "ref": "hole" } } ] },
         { "id": "hole", "name": "Hole", "parent": "canvas", "components": [ { "type": "RectTransform" } ] },
-        { "id": "hand", "name": "Hand", "parent": "canvas", "components": [ { "type": "HandController" } ] },
+        { "id": "hand", "name": "Hand", "parent": "canvas", "components": [ { "type": "RectTransform" },
+            { "type": "Image" }, { "type": "Shadow" }, { "type": "ParticleSystem" },
+            { "type": "HandController", "clickEff": { "ref": "hand" }, "handTrans": { "ref": "hand" },
+              "handImg": { "ref": "hand" }, "handShadow": { "ref": "hand" },
+              "fingerUpSprites": [ { "asset": "sprites/hand.png" } ],
+              "fingerDownSprites": [ { "asset": "sprites/hand.png" } ] } ] },
         { "id": "over", "name": "Over", "components": [ { "type": "DrawOver" } ] },
         { "id": "plain", "name": "Plain", "parent": "over" },)";
     struct Row {

@@ -61,6 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
             R"({ "type": "BoxCollider", "size": [0.9, 0.9, 0.2] },)", "",
             "levels/level.json: at /item: the model has no slot for Insert1 that its piece can find"},
         UnplayableRow{
+            "a slot far behind the model, past the sensor's reach", "templates/model.json",
+            R"(, 0], "components": [)", R"(, 500], "components": [)",
+            "levels/level.json: at /item: the model's slot for Insert1 lies out of reach of the piece's "
+            "sensor dropped over it"},
+        UnplayableRow{
+            "slots outside the box the camera frames", "templates/model.json", R"("position": [0, 1, 0] })",
+            R"("position": [0, 1, 0], "components": [ { "type": "FrameTarget", "size": [0.1, 0.1] } ] })",
+            "levels/level.json: at /item: the model's slot for Insert1 lies outside the box the camera "
+            "frames"},
+        UnplayableRow{
             "a slot on a layer its piece's sensor skips", "templates/piece3.json", R"("hitMask": [6])",
             R"("hitMask": [7])",
             "levels/level.json: at /item: the model has no slot for Insert3 that its piece can find"},

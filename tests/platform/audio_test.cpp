@@ -351,6 +351,23 @@ TEST_F(AudioTest, ASourceOrVibrationOutOfRangeIsABadValue) {
     }
 }
 
+// The sounds loaded in a run add up to ten minutes at most: the one past it is refused.
+TEST_F(AudioTest, SoundsPastTheirTotalLengthAreRefused) {
+    UseTempAssets();
+    WriteFile("sounds/a.wav", WavBytes(1000, 1, 400000, 1));
+    WriteFile("sounds/b.wav", WavBytes(1000, 1, 400000, 1));
+    LoadContext first;
+    ASSERT_NE(AssetStore::Get().Load("sounds/a.wav", first), nullptr) << first.error;
+    LoadContext second;
+    EXPECT_EQ(AssetStore::Get().Load("sounds/b.wav", second), nullptr);
+    EXPECT_EQ(second.error,
+              TempDir() + "/sounds/b.wav: at /: expected the sounds loaded to last at most 600 s in all, but "
+                          "this one's 400 s bring them to 800 s");
+    AssetStore::Get().Clear();
+    LoadContext afresh;
+    EXPECT_NE(AssetStore::Get().Load("sounds/b.wav", afresh), nullptr) << "a new run starts from nothing";
+}
+
 TEST_F(AudioTest, ASoundFileThatCannotBeReadFailsNamingTheFile) {
     UseTempAssets();
     struct Row {
@@ -360,12 +377,25 @@ TEST_F(AudioTest, ASoundFileThatCannotBeReadFailsNamingTheFile) {
     };
     std::string cut = WavBytes(24000, 1, 100, 1);
     cut.resize(60);
+    // A shipped sound with its identification header's rate (after the first page's 28 header
+    // bytes, the packet type, "vorbis", the version and the channel count) set to 1 Hz.
+    std::ifstream shipped(testkit::SourceDir() + "/assets/sounds/snap.ogg", std::ios::binary);
+    std::string slowOgg((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+    ASSERT_GT(slowOgg.size(), 44u);
+    ASSERT_EQ(slowOgg.substr(29, 6), "vorbis");
+    slowOgg.replace(40, 4, std::string("\x01\0\0\0", 4));
     const Row rows[] = {
         {"sounds/noise.ogg", "OggS but not really a Vorbis stream", "cannot be decoded as Ogg Vorbis"},
         {"sounds/text.wav", "hello", "is not a RIFF WAVE file"},
         {"sounds/eight.wav", WavBytes(24000, 1, 100, 1, 8), "is not 16-bit PCM"},
         {"sounds/cut.wav", cut, "cut short"},
         {"sounds/empty.wav", WavBytes(24000, 1, 0, 0), "holds no sound"},
+        // At 1 Hz a click would sound for minutes; both decoders refuse it in the same words.
+        {"sounds/slow.wav", WavBytes(1, 1, 100, 1),
+         "is not at a usable rate (1 Hz, expected 1000 to 192000 Hz)"},
+        {"sounds/slow.ogg", slowOgg, "is not at a usable rate (1 Hz, expected 1000 to 192000 Hz)"},
+        {"sounds/fast.wav", WavBytes(400000, 1, 100, 1), "is not at a usable rate (400000 Hz"},
+        {"sounds/long.wav", WavBytes(1000, 1, 600001, 1), "would play for 600 s, more than the 600 s"},
     };
     for (const Row& r : rows) {
         WriteFile(r.file, r.bytes);

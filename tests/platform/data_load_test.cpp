@@ -2,10 +2,12 @@
 #include "platform/assets/template.h"
 #include "platform/log/log.h"
 #include "platform/object/reflect.h"
+#include "platform/render/png.h"
 #include "platform/world/world.h"
 #include "testkit/engine/headless.h"
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -61,6 +63,23 @@ SNAPFIT_REGISTER(LoadTestProbe, void) {
         .Field("data", &LoadTestProbe::data)
         .Field("count", &LoadTestProbe::count, FieldRange::Between(0, 100))
         .Field("icon", &LoadTestProbe::icon);
+}
+
+// References a type follows without a check: a file must give them.
+struct LoadTestNeeds : Component {
+    SNAPFIT_OBJECT(LoadTestNeeds)
+public:
+    Ref<Transform> anchor;
+    std::vector<Ref<Sprite>> looks;
+    Ref<GameObject> optional;
+};
+
+SNAPFIT_REGISTER(LoadTestNeeds, void) {
+    t.Field("anchor", &LoadTestNeeds::anchor)
+        .Required()
+        .Field("looks", &LoadTestNeeds::looks)
+        .Required()
+        .Field("optional", &LoadTestNeeds::optional);
 }
 
 // A 2 x 3 red picture.
@@ -335,6 +354,50 @@ INSTANTIATE_TEST_SUITE_P(
                       { "name": "Legs", "parent": "a" } ])",
             "scenes/s.json: at /objects/0/components/0/controller: the event \"Play\" of anim/walk.json at "
             "/states/0/clip/events/0 names no method of a component of \"GameObject\""},
+        BadDataRow{"a position far past any camera", R"([ { "position": [0, 1e30, 0] } ])",
+                   "scenes/s.json: at /objects/0/position/1: expected a position from -10000 to 10000, got "
+                   "the number 1e+30"},
+        BadDataRow{"a rectangle far off its canvas",
+                   R"([ { "components": [ { "type": "RectTransform", "anchoredPosition": [0, -3e6] } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/anchoredPosition/1: expected a number from "
+                   "-100000 to 100000, got -3e+06"},
+        BadDataRow{"a model scaled to nothing", R"([ { "scale": [1, 0, 1] } ])",
+                   "scenes/s.json: at /objects/0/scale/1: expected a scale of 0.0001 to 10000 in magnitude "
+                   "(either sign), got the number 0"},
+        BadDataRow{
+            "particle deaths that feed each other through two systems",
+            R"([ { "id": "a", "components": [ { "type": "ParticleSystem", "onDeath": [ { "system": { "ref": "b" } } ] } ] },
+                 { "id": "b", "components": [ { "type": "ParticleSystem", "onDeath": [ { "system": { "ref": "a" } } ] } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/onDeath: leads back to this particle system through "
+            "the "
+            "systems it emits from, which would emit without end"},
+        BadDataRow{
+            "a colour channel written as a byte",
+            R"([ { "components": [ { "type": "ParticleSystem", "startColor": [1, 1, 255, 1] } ] } ])",
+            "scenes/s.json: at /objects/0/components/0/startColor/2: expected a colour channel from 0 to 1, "
+            "got the number 255"},
+        BadDataRow{"a panel placement with no panel",
+                   R"([ { "components": [ { "type": "PanelPlacement" } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/panel: expected a reference to a RectTransform "
+                   "(this field must be set), got nothing"},
+        BadDataRow{"a required reference left out",
+                   R"([ { "id": "a", "components": [ { "type": "LoadTestNeeds", "looks": [] } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/anchor: expected a reference to a Transform "
+                   "(this field must be set), got nothing"},
+        BadDataRow{"a required reference given as null",
+                   R"([ { "components": [ { "type": "LoadTestNeeds", "anchor": null } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/anchor: expected a reference to a Transform "
+                   "(this field must be set), got null"},
+        BadDataRow{"a required reference to an object without the type",
+                   R"([ { "id": "a", "components": [ { "type": "LoadTestNeeds", "looks": [],
+                          "anchor": { "asset": "sprites/icon.png" } } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/anchor: asset \"sprites/icon.png\" is not a "
+                   "Transform"},
+        BadDataRow{"a null entry in a required list",
+                   R"([ { "id": "a", "components": [ { "type": "LoadTestNeeds", "anchor": { "ref": "a" },
+                          "looks": [ { "asset": "sprites/icon.png" }, null ] } ] } ])",
+                   "scenes/s.json: at /objects/0/components/0/looks/1: expected a reference to a Sprite "
+                   "(this field must be set), got null"},
         BadDataRow{
             "a component without a type", R"([ { "components": [ { "speed": 1 } ] } ])",
             "scenes/s.json: at /objects/0/components/0: expected a component with a \"type\" name, got "
@@ -356,8 +419,157 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A system's deaths emit from a system of the same file: an asset's system is an inert template
+// that never plays, so naming one is refused; a chain of three systems that ends is fine.
+TEST_F(DataLoad, ParticleDeathsEmitFromSystemsOfTheSameFile) {
+    WriteFile("templates/puff.json",
+              R"({ "objects": [ { "components": [ { "type": "ParticleSystem" } ] } ] })");
+    EXPECT_EQ(Load(R"([ { "components": [ { "type": "ParticleSystem",
+                           "onDeath": [ { "system": { "asset": "templates/puff.json" } } ] } ] } ])"),
+              TempDir() + "/scenes/s.json: at /objects/0/components/0/onDeath/0/system: expected a particle "
+                          "system of this file ({\"ref\": id}), got an asset's");
+    EXPECT_EQ(
+        Load(
+            R"([ { "id": "a", "components": [ { "type": "ParticleSystem", "onDeath": [ { "system": { "ref": "b" } } ] } ] },
+                     { "id": "b", "components": [ { "type": "ParticleSystem", "onDeath": [ { "system": { "ref": "c" } } ] } ] },
+                     { "id": "c", "components": [ { "type": "ParticleSystem" } ] } ])"),
+        "");
+}
+
+// A paletted PNG (8 bits an index, one row, its data stored uncompressed) whose row holds these
+// bytes after the filter byte.
+std::string PalettedPng(int entries, int filter, const std::vector<unsigned char>& row) {
+    auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xffffffffu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xffffffffu;
+    };
+    auto word = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& body) {
+        return word(static_cast<uint32_t>(body.size())) + type + body + word(crc(type + body));
+    };
+    std::string raw(1, static_cast<char>(filter));
+    raw.append(row.begin(), row.end());
+    uint32_t a = 1, b = 0;
+    for (unsigned char ch : raw) {
+        a = (a + ch) % 65521;
+        b = (b + a) % 65521;
+    }
+    const auto n = static_cast<uint16_t>(raw.size());
+    std::string zlib = std::string("\x78\x01\x01", 3) + static_cast<char>(n & 0xff) +
+                       static_cast<char>(n >> 8) + static_cast<char>(~n & 0xff) +
+                       static_cast<char>((~n >> 8) & 0xff) + raw + word((b << 16) | a);
+    const std::string header =
+        word(static_cast<uint32_t>(row.size())) + word(1) + std::string("\x08\x03\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+           chunk("PLTE", std::string(static_cast<size_t>(entries) * 3, '\x7f')) + chunk("IDAT", zlib) +
+           chunk("IEND", "");
+}
+
+// A paletted picture is decoded through its palette: an index past the palette's entries is
+// refused, naming the pixel, whichever way its row is filtered.
+TEST_F(DataLoad, APaletteIndexPastThePaletteIsRefused) {
+    struct Row {
+        int filter;
+        std::vector<unsigned char> stored;
+        const char* error; ///< Empty: it loads.
+    };
+    const Row rows[] = {
+        {0, {0, 1, 1}, ""},
+        {0,
+         {0, 1, 5},
+         "uses palette entry 5 at pixel (2, 0 from the top left), but its palette holds 2 colours"},
+        {1, {0, 1, 0}, ""}, // left differences: 0, 1, 1
+        {1,
+         {0, 1, 2},
+         "uses palette entry 3 at pixel (2, 0 from the top left), but its palette holds 2 colours"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        const std::string file = "sprites/palette" + std::to_string(n++) + ".png";
+        WriteFile(file, PalettedPng(2, row.filter, row.stored));
+        LoadContext ctx;
+        const bool loaded = AssetStore::Get().Load(file, ctx) != nullptr;
+        EXPECT_EQ(loaded, *row.error == '\0') << file << ": " << ctx.error;
+        if (*row.error) {
+            EXPECT_EQ(ctx.error, TempDir() + "/" + file + ": at /: " + row.error);
+        }
+    }
+}
+
+// The JSON parser ends its input at a NUL byte: a file with one is refused, not read up to it.
+TEST_F(DataLoad, ANulByteIsRefusedWhereverItIs) {
+    EXPECT_EQ(Load(std::string("[ ]\0 garbage", 12)),
+              TempDir() + "/scenes/s.json: at byte 17: expected JSON text, got a NUL byte");
+}
+
+// Eight files that each name the next eight times would expand to millions of objects: the
+// file whose expansion passes the cap is refused at the entry that passes it.
+TEST_F(DataLoad, TemplatesThatMultiplyPastTheObjectCapAreRefused) {
+    for (int k = 1; k <= 8; ++k) {
+        std::string objects = R"([ { "id": "root" })";
+        for (int i = 0; k < 8 && i < 8; ++i)
+            objects +=
+                R"(, { "parent": "root", "template": "templates/t)" + std::to_string(k + 1) + R"(.json" })";
+        WriteFile("templates/t" + std::to_string(k) + ".json", "{ \"objects\": " + objects + "] }");
+    }
+    // t3 expands to 37449 objects; t2's root and three of them pass 100000.
+    const std::string root = TempDir();
+    EXPECT_EQ(
+        Load(R"([ { "template": "templates/t1.json" } ])"),
+        root +
+            "/templates/t2.json: at /objects/3/template: expected at most 100000 objects in a file once "
+            "its templates are expanded, got 112348 with this one (reached from " +
+            root + "/templates/t1.json at /objects/1/template) (reached from " + root +
+            "/scenes/s.json at /objects/0/template)");
+    EXPECT_EQ(Load(R"([ { "template": "templates/t3.json" } ])"), "") << "37449 objects are within it";
+}
+
+// Pictures are decoded whole: the ones loaded in a run hold 64 Mpixel at most, and the one
+// that would pass it is refused, naming itself.
+TEST_F(DataLoad, PicturesPastTheirTotalPixelsAreRefused) {
+    const int side = Sprite::MAX_SIDE;
+    std::string error;
+    ASSERT_TRUE(WritePng(TempDir() + "/sprites/big0.png", side, side,
+                         std::vector<unsigned char>(static_cast<size_t>(side) * side * 4, 200), error))
+        << error;
+    for (int i = 1; i < 4; ++i)
+        std::filesystem::copy_file(TempDir() + "/sprites/big0.png",
+                                   TempDir() + "/sprites/big" + std::to_string(i) + ".png");
+    for (int i = 0; i < 4; ++i) {
+        LoadContext ctx;
+        ASSERT_NE(AssetStore::Get().Load("sprites/big" + std::to_string(i) + ".png", ctx), nullptr)
+            << ctx.error;
+    }
+    LoadContext ctx;
+    EXPECT_EQ(AssetStore::Get().Load("sprites/icon.png", ctx), nullptr);
+    EXPECT_EQ(ctx.error,
+              TempDir() +
+                  "/sprites/icon.png: at /: expected the pictures loaded to hold at most 67108864 pixels "
+                  "in all, but this one's 6 bring them to 67108870");
+}
+
 // The fault sits in a nested file: that file and its own JSON path are named first, then
 // each file and path it was reached through.
+// What is required is only what the type marks: an empty required list and an unmarked
+// reference left out load.
+TEST_F(DataLoad, RequiredReferencesGivenLoadAndUnmarkedOnesMayBeLeftOut) {
+    EXPECT_EQ(Load(R"([ { "id": "a", "components": [ { "type": "LoadTestNeeds", "anchor": { "ref": "a" },
+                       "looks": [ { "asset": "sprites/icon.png" } ] } ] },
+                     { "components": [ { "type": "LoadTestNeeds", "anchor": { "ref": "a" } } ] } ])"),
+              "");
+    const FieldInfo* anchor = TypeOf<LoadTestNeeds>().FindField("anchor");
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_TRUE(anchor->IsRequired());
+    EXPECT_FALSE(TypeOf<LoadTestNeeds>().FindField("optional")->IsRequired());
+}
+
 TEST_F(DataLoad, AFaultInANestedAssetNamesItsFileAndTheWayThere) {
     const std::string root = TempDir();
     WriteFile("data/bad.json", R"({ "type": "LoadTestData", "level": "three" })");

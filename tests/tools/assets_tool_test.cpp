@@ -195,7 +195,7 @@ const std::vector<std::pair<std::string, std::string>> GOOD_FILES = {
                                     { "type": "ItemController", "animator": { "ref": "a" } } ] } ] })"},
     {"templates/piece.json", R"({ "objects": [ { "id": "p", "name": "Piece", "components": [
                                   { "type": "ItemDrag", "fields": { "type": "Insert1" }, "sensor": { "ref": "p" } },
-                                  { "type": "Sensor", "hitMask": [6] } ] } ] })"},
+                                  { "type": "Sensor", "hitMask": [6], "raycastLength": 3 } ] } ] })"},
     {"scenes/main.json", R"({ "objects": [
         { "id": "gm", "name": "GameManager",
           "components": [ { "type": "GameManager", "enabled": true,

@@ -93,13 +93,6 @@ bool ParseJsonText(std::string_view text, const std::string& name, Json& out, st
                 ": expected values nested at most " + std::to_string(MAX_JSON_DEPTH) + " deep";
         return false;
     }
-    // The parser takes a NUL byte for the end of the text and would accept "1\0anything" as 1;
-    // JSON never holds one (a string escapes it as \u0000).
-    if (const size_t at = text.find('\0'); at != std::string_view::npos) {
-        error = PrintableText(name) + ": at byte " + std::to_string(at + 1) +
-                ": expected JSON text, got a NUL byte";
-        return false;
-    }
     std::string why;
     if (!ParseJson(text, out, why)) {
         error = PrintableText(name + ": not valid JSON: " + why);

@@ -506,7 +506,9 @@ TEST_F(DataLoad, APaletteIndexPastThePaletteIsRefused) {
 // The JSON parser ends its input at a NUL byte: a file with one is refused, not read up to it.
 TEST_F(DataLoad, ANulByteIsRefusedWhereverItIs) {
     EXPECT_EQ(Load(std::string("[ ]\0 garbage", 12)),
-              TempDir() + "/scenes/s.json: at byte 17: expected JSON text, got a NUL byte");
+              TempDir() +
+                  "/scenes/s.json: not valid JSON: parse error at byte 17: a NUL byte, which JSON text "
+                  "never holds");
 }
 
 // Eight files that each name the next eight times would expand to millions of objects: the

@@ -101,6 +101,20 @@ void Driver::ClickItem(const std::string& label) {
     Click({rect->x + rect->z / 2, rect->y + rect->w / 2});
 }
 
+void Driver::TypeInto(const std::string& label, const std::string& text) {
+    const auto rect = editor_.ItemRect(label);
+    ASSERT_TRUE(rect) << "the editor shows no \"" << label << "\"";
+    const glm::vec2 at{rect->x + 20, rect->y + rect->w / 2};
+    MoveTo(at);
+    Frames(1, {engine::InputEvent::KeyDown(engine::Key::Ctrl, engine::KeyMods::Ctrl),
+               engine::InputEvent::ButtonDown(engine::MouseButton::Left, at)});
+    Frames(1, {engine::InputEvent::ButtonUp(engine::MouseButton::Left, at),
+               engine::InputEvent::KeyUp(engine::Key::Ctrl, engine::KeyMods::None)});
+    Key(engine::Key::A, engine::KeyMods::Ctrl);
+    Type(text);
+    Key(engine::Key::Enter);
+}
+
 void Driver::MoveByHandle(engine::GameObject& go, int axis, float units) {
     SelectInHierarchy(go);
     ASSERT_EQ(editor_.Selected(), &go);

@@ -69,6 +69,9 @@ public:
     void Type(const std::string& text);
     /// Clicks the middle of a menu, menu entry or button as the editor last laid it out.
     void ClickItem(const std::string& label);
+    /// Types `text` into the number field `label` as an author would: Ctrl+click it, select
+    /// all, type, Enter.
+    void TypeInto(const std::string& label, const std::string& text);
     /// Selects `go` in the hierarchy and drags its move handle along one of its parent's axes
     /// by `units`, Ctrl held so it snaps to tenths.
     void MoveByHandle(engine::GameObject& go, int axis, float units);

@@ -205,18 +205,8 @@ TEST_F(EditorOnFirstLevel, ANumberTypedOutOfItsFieldsRangeIsHeldToTheRange) {
     const engine::FieldInfo* punch = feedback->GetType().FindField("punchScale");
     ASSERT_TRUE(punch && punch->hasRange);
     d.Frames(1);
-    const auto rect = d.Ed().ItemRect("DropFeedback.punchScale");
-    ASSERT_TRUE(rect);
-    // Ctrl+click types a value: 5 is past the field's 1 to 2.
-    const glm::vec2 at{rect->x + 20, rect->y + rect->w / 2};
-    d.MoveTo(at);
-    d.Frames(1, {engine::InputEvent::KeyDown(engine::Key::Ctrl, engine::KeyMods::Ctrl),
-                 engine::InputEvent::ButtonDown(engine::MouseButton::Left, at)});
-    d.Frames(1, {engine::InputEvent::ButtonUp(engine::MouseButton::Left, at),
-                 engine::InputEvent::KeyUp(engine::Key::Ctrl, engine::KeyMods::None)});
-    d.Key(engine::Key::A, engine::KeyMods::Ctrl);
-    d.Type("5");
-    d.Key(engine::Key::Enter);
+    // 5 is past the field's 1 to 2.
+    ASSERT_NO_FATAL_FAILURE(d.TypeInto("DropFeedback.punchScale", "5"));
     EXPECT_EQ(engine::GetNumber(*punch->type, punch->Address(*feedback)), punch->range.max);
     const editor::ObjectSource* s = d.Ed().SourceOf(*gc);
     ASSERT_NE(s, nullptr);
@@ -277,18 +267,8 @@ TEST_F(EditorOnFirstLevel, AnEditTheLoaderRefusesIsShownAndNotSaved) {
     ASSERT_NE(head, nullptr);
     d.SelectInHierarchy(*head);
     d.Frames(1);
-    const auto rect = d.Ed().ItemRect("MeshRenderer.size");
-    ASSERT_TRUE(rect);
     // A shape of no width: the loader's check of the renderer refuses it.
-    const glm::vec2 at{rect->x + 20, rect->y + rect->w / 2};
-    d.MoveTo(at);
-    d.Frames(1, {engine::InputEvent::KeyDown(engine::Key::Ctrl, engine::KeyMods::Ctrl),
-                 engine::InputEvent::ButtonDown(engine::MouseButton::Left, at)});
-    d.Frames(1, {engine::InputEvent::ButtonUp(engine::MouseButton::Left, at),
-                 engine::InputEvent::KeyUp(engine::Key::Ctrl, engine::KeyMods::None)});
-    d.Key(engine::Key::A, engine::KeyMods::Ctrl);
-    d.Type("0");
-    d.Key(engine::Key::Enter);
+    ASSERT_NO_FATAL_FAILURE(d.TypeInto("MeshRenderer.size", "0"));
     ASSERT_EQ(d.Ed().Problems().count(PENCILBOX_MODEL), 1u);
     const std::string line = d.Ed().Problems().at(PENCILBOX_MODEL);
     EXPECT_NE(line.find("every extent must be more than 0"), std::string::npos) << line;
